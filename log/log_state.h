@@ -1,0 +1,24 @@
+// The program's shared data, created once at start-up and owned by the main
+// window; every window reads and writes it on the user-interface thread.
+#pragma once
+
+#include "page_window.h"
+#include "reading_log.h"
+
+#include <cstdint>
+
+namespace ampertrace {
+
+inline constexpr std::int32_t kDefaultChartRange = 400;
+inline constexpr double kExtremeNotSet = 50000.0; // varmax/varmin before a reading
+
+struct LogState {
+    ReadingLog log;
+    PageWindow page;
+    std::int32_t chartRange = kDefaultChartRange; // value at the top grid line; always positive
+    PlotPoints plotPoints;
+    double varmax = kExtremeNotSet;
+    double varmin = kExtremeNotSet;
+};
+
+} // namespace ampertrace

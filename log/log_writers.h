@@ -1,0 +1,67 @@
+// The two files the reading log is saved as: the text report and the CSV
+// export. Both write records 1 to recordCount, oldest first, in UTF-8 with
+// CR LF after every line, and replace the target file only once the whole
+// text has been written.
+#pragma once
+
+#include "reading_log.h"
+#include "stamp_clock.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace ampertrace {
+
+// What a write did. On failure `error` says what went wrong, for the caller
+// to show or log; the target file is then left as it was before.
+struct WriteResult {
+    bool ok = false;
+    std::string error;
+
+    explicit operator bool() const { return ok; }
+    static WriteResult success() { return {true, {}}; }
+    static WriteResult failure(std::string reason) { return {false, std::move(reason)}; }
+};
+
+// Width of the text report's columns, in characters.
+inline constexpr std::size_t kReportColumnWidth = 14;
+
+// Number of characters (UTF-8 code points) in a text.
+std::size_t textWidth(std::string_view utf8);
+
+// Appends one text report line: each item starts at the next multiple of 14
+// characters after the end of the one before it, at least one blank apart.
+// Ends the line with CR LF.
+void appendReportLine(std::string &out, std::initializer_list<std::string_view> items);
+
+// The full text of each file, exactly as written.
+std::string textReportContent(const ReadingLog &log, std::string_view title,
+                              const StampText &stamp);
+std::string csvExportContent(const ReadingLog &log);
+
+// Shortest text that reads back as exactly `value`, with a full stop as the
+// decimal separator whatever the locale ("1.2345", "-0.5", "1e-07").
+std::string csvNumber(double value);
+
+// Writes `bytes` to `path`, creating or replacing it: through a temporary
+// file in the same folder that is renamed over the target at the end, so a
+// failure never leaves a half-written file in its place. A symbolic link is
+// written through to its target; an existing file keeps its permissions, and
+// one that may not be written is refused as it would be by a direct write,
+// and so is a folder, a device or a pipe at the path.
+WriteResult writeFileReplacing(const std::filesystem::path &path, std::string_view bytes);
+
+// The text report: line 1 the title, the date and the time from `clock`,
+// line 2 empty, then one line per record: number, function, data, unit, time.
+WriteResult writeTextReport(const ReadingLog &log, const std::filesystem::path &path,
+                            std::string_view title, const StampClock &clock);
+
+// The CSV export: the header "NO.","FUN","DATA","UNIT","TIME", then one line
+// per record: number,"function",value,"unit","time".
+WriteResult writeCsvExport(const ReadingLog &log, const std::filesystem::path &path);
+
+} // namespace ampertrace
