@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 // A chart that shows the shared page: the meter panel's trend chart or the
 // graph window's chart. The page operations refresh charts through this.

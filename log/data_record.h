@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 // One stored reading.
 struct DataRecord {

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 inline constexpr std::int32_t kDefaultChartRange = 400;
 inline constexpr double kExtremeNotSet = 50000.0; // varmax/varmin before a reading

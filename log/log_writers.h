@@ -14,7 +14,8 @@
 #include <string_view>
 #include <utility>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 // What a write did. On failure `error` says what went wrong, for the caller
 // to show or log; the target file is then left as it was before.

@@ -4,7 +4,8 @@
 
 #include "log_state.h"
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 class ChartView;
 

@@ -5,14 +5,15 @@
 #include <array>
 #include <cstdint>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 inline constexpr std::int32_t kPageSize = 100;
 
 struct PageWindow {
-    std::int32_t pageFirst = 1;  // record drawn at the left edge (point 1); 1 + a multiple of 100
-    std::int32_t pageCount = 0;  // records on the page, 0 to 100
-    bool pageBrowsing = false;   // true: the user paged away and new records leave the page alone
+    std::int32_t pageFirst = 1; // record drawn at the left edge (point 1); 1 + a multiple of 100
+    std::int32_t pageCount = 0; // records on the page, 0 to 100
+    bool pageBrowsing = false;  // true: the user paged away and new records leave the page alone
 };
 
 struct PlotPoint {
@@ -26,7 +27,10 @@ class PlotPoints
 {
 public:
     PlotPoint &operator[](std::int32_t i) { return m_points.at(static_cast<std::size_t>(i)); }
-    const PlotPoint &operator[](std::int32_t i) const { return m_points.at(static_cast<std::size_t>(i)); }
+    const PlotPoint &operator[](std::int32_t i) const
+    {
+        return m_points.at(static_cast<std::size_t>(i));
+    }
 
 private:
     std::array<PlotPoint, kPageSize + 1> m_points{}; // entry 0 unused

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 class ReadingLog
 {

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 // Filters in the form "description (*.ext)|*.ext".
 inline constexpr std::string_view kTextFileFilter = "text files (*.txt)|*.txt";

@@ -5,7 +5,8 @@
 #include <string>
 #include <utility>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 // The current moment as the user's locale writes it.
 struct StampText {

@@ -1,0 +1,237 @@
+#include "log_writers.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace ampertrace
+{
+
+namespace
+{
+
+std::string errnoText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// Room for "NO." through "TIME" in a typical record plus column padding.
+constexpr std::size_t kBytesPerRecordGuess = 80;
+
+void appendInt(std::string &out, std::int32_t value)
+{
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+// One open temporary file next to the target; removed again unless released.
+class TempFile
+{
+public:
+    ~TempFile()
+    {
+        if (m_file)
+            std::fclose(m_file);
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            fs::remove(m_path, ignored);
+        }
+    }
+
+    // Creates a new file with a name nobody else uses in `folder`.
+    bool create(const fs::path &folder, const fs::path &name, int &error)
+    {
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path candidate = folder / ("." + name.string() + "." +
+                                                 std::to_string(random() % 1000000000) + ".tmp");
+            errno = 0;
+            // "x": fail rather than reuse a file that already exists.
+            if (std::FILE *file = std::fopen(candidate.c_str(), "wbx")) {
+                m_file = file;
+                m_path = candidate;
+                return true;
+            }
+            error = errno;
+            if (error != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    std::FILE *file() const { return m_file; }
+    const fs::path &path() const { return m_path; }
+
+    // Closes the file; false (with the reason) when buffered data could not be written.
+    bool close(int &error)
+    {
+        errno = 0;
+        const int result = std::fclose(m_file);
+        m_file = nullptr;
+        error = errno;
+        return result == 0;
+    }
+
+    void release() { m_path.clear(); }
+
+private:
+    std::FILE *m_file = nullptr;
+    fs::path m_path;
+};
+
+} // namespace
+
+std::size_t textWidth(std::string_view utf8)
+{
+    std::size_t width = 0;
+    for (const char c : utf8)
+        width += (static_cast<unsigned char>(c) & 0xC0) != 0x80; // not a continuation byte
+    return width;
+}
+
+void appendReportLine(std::string &out, std::initializer_list<std::string_view> items)
+{
+    std::size_t column = 0;
+    bool first = true;
+    for (const std::string_view item : items) {
+        if (!first) {
+            // Next multiple of the column width, at least one blank after the previous item.
+            const std::size_t start = (column / kReportColumnWidth + 1) * kReportColumnWidth;
+            out.append(start - column, ' ');
+            column = start;
+        }
+        first = false;
+        out += item;
+        column += textWidth(item);
+    }
+    out += "\r\n";
+}
+
+std::string textReportContent(const ReadingLog &log, std::string_view title, const StampText &stamp)
+{
+    const std::int32_t count = log.recordCount();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(count) * kBytesPerRecordGuess + 256);
+    appendReportLine(out, {title, stamp.date, stamp.time});
+    out += "\r\n";
+    char number[16];
+    for (std::int32_t i = 1; i <= count; ++i) {
+        const DataRecord &r = log.record(i);
+        const auto end = std::to_chars(number, number + sizeof number, r.number).ptr;
+        appendReportLine(out, {std::string_view(number, static_cast<std::size_t>(end - number)),
+                               r.function, r.data, r.unit, r.time});
+    }
+    return out;
+}
+
+std::string csvNumber(double value)
+{
+    char buffer[32]; // the longest shortest form of a double is 24 characters
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string csvExportContent(const ReadingLog &log)
+{
+    const std::int32_t count = log.recordCount();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(count) * kBytesPerRecordGuess + 64);
+    out += "\"NO.\",\"FUN\",\"DATA\",\"UNIT\",\"TIME\"\r\n";
+    char value[32];
+    for (std::int32_t i = 1; i <= count; ++i) {
+        const DataRecord &r = log.record(i);
+        appendInt(out, r.number);
+        out += ",\"";
+        out += r.function;
+        out += "\",";
+        out.append(value, std::to_chars(value, value + sizeof value, r.value).ptr);
+        out += ",\"";
+        out += r.unit;
+        out += "\",\"";
+        out += r.time;
+        out += "\"\r\n";
+    }
+    return out;
+}
+
+WriteResult writeFileReplacing(const fs::path &path, std::string_view bytes)
+{
+    const std::string shown = path.string();
+    if (path.empty() || !path.has_filename())
+        return WriteResult::failure("cannot write \"" + shown + "\": not a file name");
+
+    std::error_code ec;
+    fs::path target = path;
+    // Renaming over a symbolic link would replace the link itself; write where it points.
+    if (fs::is_symlink(path, ec)) {
+        fs::path resolved = fs::weakly_canonical(path, ec);
+        if (!ec)
+            target = resolved;
+    }
+
+    const fs::file_status existing = fs::status(target, ec);
+    const bool exists = fs::exists(existing);
+    if (exists) {
+        if (fs::is_directory(existing))
+            return WriteResult::failure("cannot write \"" + shown + "\": it is a folder");
+        // A device or pipe would be replaced by a plain file, not written to.
+        if (!fs::is_regular_file(existing))
+            return WriteResult::failure("cannot write \"" + shown + "\": not a regular file");
+        // Replacing by rename would bypass a file's own write protection; refuse
+        // exactly when a direct write would fail. "r+" opens for writing without
+        // changing anything.
+        errno = 0;
+        std::FILE *probe = std::fopen(target.c_str(), "r+b");
+        if (!probe)
+            return WriteResult::failure("cannot write \"" + shown + "\": " + errnoText(errno));
+        std::fclose(probe);
+    }
+
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+
+    TempFile temp;
+    int error = 0;
+    if (!temp.create(folder, target.filename(), error))
+        return WriteResult::failure("cannot create a file in \"" + folder.string() +
+                                    "\": " + errnoText(error));
+
+    std::setvbuf(temp.file(), nullptr, _IONBF, 0); // one write straight from our buffer
+    errno = 0;
+    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), temp.file());
+    if (written != bytes.size()) {
+        error = errno;
+        return WriteResult::failure("cannot write \"" + shown + "\": " + errnoText(error));
+    }
+    if (!temp.close(error))
+        return WriteResult::failure("cannot write \"" + shown + "\": " + errnoText(error));
+
+    if (exists)
+        fs::permissions(temp.path(), existing.permissions(), ec); // best effort
+
+    fs::rename(temp.path(), target, ec);
+    if (ec)
+        return WriteResult::failure("cannot write \"" + shown + "\": " + ec.message());
+    temp.release();
+    return WriteResult::success();
+}
+
+WriteResult writeTextReport(const ReadingLog &log, const fs::path &path, std::string_view title,
+                            const StampClock &clock)
+{
+    return writeFileReplacing(path, textReportContent(log, title, clock.now()));
+}
+
+WriteResult writeCsvExport(const ReadingLog &log, const fs::path &path)
+{
+    return writeFileReplacing(path, csvExportContent(log));
+}
+
+} // namespace ampertrace
