@@ -52,9 +52,12 @@ public:
     bool waitingArrivedTogether() const override { return together; }
 
     // Test side.
-    void receive(const std::vector<std::uint8_t> &bytes) { m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end()); }
     template <typename Bytes>
-    void receiveBytes(const Bytes &bytes) { m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end()); }
+    void receive(const Bytes &bytes)
+    {
+        for (std::uint8_t b : bytes)
+            m_buffer.push_back(b);
+    }
 
     int event = kEventReceive;
     bool together = true;
