@@ -1,0 +1,268 @@
+#include "cli_commands.h"
+
+#include "decode_frame.h"
+#include "hex_frames.h"
+#include "reading_json.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include <csignal>
+#include <pthread.h>
+
+namespace ampertrace
+{
+
+std::string usageText()
+{
+    return "usage:\n"
+           "  ampertrace-cli decode [FILE] [--raw]\n"
+           "      Decodes meter frames from FILE or standard input: one frame a line as 28\n"
+           "      hex digits (blanks ignored, blank lines skipped), or with --raw 14-byte\n"
+           "      blocks. Prints one JSON object a line.\n"
+           "  ampertrace-cli simulate [--rate HZ] [--scenario dc|walk|replay FILE]\n"
+           "                          [--whole-frames] [--faults] [--count N] [--seed N]\n"
+           "      A virtual meter on a pseudo-terminal. Prints the device path, then sends\n"
+           "      about HZ frames a second (default 2), each byte at the 19200-baud line\n"
+           "      rate unless --whole-frames. --faults now and then drops or adds a byte.\n"
+           "      Replay repeats the file's frames. Stops after N frames or on Ctrl-C.\n";
+}
+
+namespace
+{
+
+bool readRawFrames(std::istream &in, std::vector<MeterFrame> &frames, std::string &error)
+{
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        error = "read error";
+        return false;
+    }
+    if (bytes.size() % kFrameSize != 0) {
+        error = "input has " + std::to_string(bytes.size()) +
+                " bytes, not a whole number of 14-byte frames (" +
+                std::to_string(bytes.size() % kFrameSize) + " bytes left over)";
+        return false;
+    }
+    frames.resize(bytes.size() / kFrameSize);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        std::memcpy(frames[i].data(), bytes.data() + i * kFrameSize, kFrameSize);
+    return true;
+}
+
+template <typename Number> bool parseNumber(const std::string &text, Number &number)
+{
+    const char *end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, number);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+} // namespace
+
+int runDecode(std::istream &in, bool raw, std::ostream &out, std::ostream &err)
+{
+    std::vector<MeterFrame> frames;
+    std::string error;
+    if (!(raw ? readRawFrames(in, frames, error) : readHexFrames(in, frames, error))) {
+        err << "ampertrace-cli decode: " << error << '\n';
+        return kExitFailure;
+    }
+    for (const MeterFrame &frame : frames)
+        out << readingJson(decodeFrame(frame)) << '\n';
+    out.flush();
+    if (!out) {
+        err << "ampertrace-cli decode: cannot write the output\n";
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+bool parseSimulateOptions(const std::vector<std::string> &args, SimulateOptions &options,
+                          std::string &error)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        auto value = [&](std::string &text) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            text = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--rate") {
+            if (!value(text))
+                return false;
+            double rate = 0;
+            if (!parseNumber(text, rate) || !(rate >= VirtualMeter::kMinRate) ||
+                !(rate <= VirtualMeter::kMaxRate)) {
+                error = "--rate wants frames a second from 0.01 to 1000, not \"" + text + "\"";
+                return false;
+            }
+            options.meter.rate = rate;
+        } else if (arg == "--scenario") {
+            if (!value(text))
+                return false;
+            if (text == "dc") {
+                options.scenario = SimulateScenario::Dc;
+            } else if (text == "walk") {
+                options.scenario = SimulateScenario::Walk;
+            } else if (text == "replay") {
+                options.scenario = SimulateScenario::Replay;
+                if (!value(options.replayFile)) {
+                    error = "--scenario replay needs a FILE";
+                    return false;
+                }
+            } else {
+                error = "unknown scenario \"" + text + "\" (dc, walk or replay FILE)";
+                return false;
+            }
+        } else if (arg == "--whole-frames") {
+            options.meter.wholeFrames = true;
+        } else if (arg == "--faults") {
+            options.meter.faults = true;
+        } else if (arg == "--count" || arg == "--seed") {
+            if (!value(text))
+                return false;
+            std::uint64_t number = 0;
+            if (!parseNumber(text, number) || (arg == "--count" && number == 0) ||
+                (arg == "--seed" && number > 0xFFFFFFFFu)) {
+                error = arg + " wants a whole number" + (arg == "--count" ? " from 1" : "") +
+                        ", not \"" + text + "\"";
+                return false;
+            }
+            if (arg == "--count")
+                options.meter.count = number;
+            else
+                options.meter.seed = static_cast<std::uint32_t>(number);
+        } else {
+            error = "unknown option \"" + arg + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+int runSimulate(const SimulateOptions &options, std::ostream &out, std::ostream &err)
+{
+    std::unique_ptr<FrameScenario> scenario;
+    switch (options.scenario) {
+    case SimulateScenario::Dc:
+        scenario = makeDcScenario(options.meter.seed);
+        break;
+    case SimulateScenario::Walk:
+        scenario = makeWalkScenario();
+        break;
+    case SimulateScenario::Replay: {
+        std::ifstream file(options.replayFile);
+        if (!file) {
+            err << "ampertrace-cli simulate: cannot open " << options.replayFile << ": "
+                << std::strerror(errno) << '\n';
+            return kExitFailure;
+        }
+        std::vector<MeterFrame> frames;
+        std::string error;
+        if (!readHexFrames(file, frames, error)) {
+            err << "ampertrace-cli simulate: " << options.replayFile << ": " << error << '\n';
+            return kExitFailure;
+        }
+        if (frames.empty()) {
+            err << "ampertrace-cli simulate: " << options.replayFile << " holds no frame\n";
+            return kExitFailure;
+        }
+        scenario = makeReplayScenario(std::move(frames));
+        break;
+    }
+    }
+
+    // SIGINT and SIGTERM are taken here with sigtimedwait; blocking them
+    // before the meter's thread starts keeps them away from that thread.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previousMask);
+
+    int status = kExitOk;
+    try {
+        VirtualMeter meter(std::move(scenario), options.meter);
+        out << meter.devicePath() << '\n';
+        out.flush();
+        meter.start();
+        const timespec tick{0, 100'000'000};
+        while (!meter.finished()) {
+            if (::sigtimedwait(&stopSignals, nullptr, &tick) > 0)
+                break;
+        }
+        meter.stop();
+        err << "ampertrace-cli simulate: sent " << meter.framesSent() << " frames\n";
+    } catch (const std::system_error &e) {
+        err << "ampertrace-cli simulate: cannot open a pseudo-terminal: " << e.what() << '\n';
+        status = kExitFailure;
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    return status;
+}
+
+int runCli(const std::vector<std::string> &args, std::istream &in, std::ostream &out,
+           std::ostream &err)
+{
+    if (args.empty()) {
+        err << usageText();
+        return kExitUsage;
+    }
+    const std::string &command = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "--help" || command == "-h" || command == "help") {
+        out << usageText();
+        return kExitOk;
+    }
+    if (command == "decode") {
+        bool raw = false;
+        std::string file;
+        bool haveFile = false;
+        for (const std::string &arg : rest) {
+            if (arg == "--raw") {
+                raw = true;
+            } else if (!haveFile && (arg == "-" || arg.rfind("--", 0) != 0)) {
+                file = arg;
+                haveFile = true;
+            } else {
+                err << "ampertrace-cli decode: unexpected argument \"" << arg << "\"\n"
+                    << usageText();
+                return kExitUsage;
+            }
+        }
+        if (!haveFile || file == "-")
+            return runDecode(in, raw, out, err);
+        std::ifstream stream(file, std::ios::binary);
+        if (!stream) {
+            err << "ampertrace-cli decode: cannot open " << file << ": " << std::strerror(errno)
+                << '\n';
+            return kExitFailure;
+        }
+        return runDecode(stream, raw, out, err);
+    }
+    if (command == "simulate") {
+        SimulateOptions options;
+        std::string error;
+        if (!parseSimulateOptions(rest, options, error)) {
+            err << "ampertrace-cli simulate: " << error << '\n' << usageText();
+            return kExitUsage;
+        }
+        return runSimulate(options, out, err);
+    }
+    err << "ampertrace-cli: unknown command \"" << command << "\"\n" << usageText();
+    return kExitUsage;
+}
+
+} // namespace ampertrace

@@ -1,0 +1,45 @@
+// The commands of ampertrace-cli, callable in-process for tests.
+#pragma once
+
+#include "virtual_meter.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace ampertrace
+{
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1; // bad input, unreadable file, failed write
+inline constexpr int kExitUsage = 2;   // unknown command or option
+
+// The whole tool: args are the words after the program name.
+int runCli(const std::vector<std::string> &args, std::istream &in, std::ostream &out,
+           std::ostream &err);
+
+// decode: frames from `in` (hex lines, or 14-byte blocks when raw), one JSON
+// object a line on `out`. Input is checked completely before anything is
+// written, so malformed input leaves `out` untouched.
+int runDecode(std::istream &in, bool raw, std::ostream &out, std::ostream &err);
+
+enum class SimulateScenario { Dc, Walk, Replay };
+
+struct SimulateOptions {
+    SimulateScenario scenario = SimulateScenario::Dc;
+    std::string replayFile;
+    VirtualMeterOptions meter;
+};
+
+// Parses the words after "simulate"; false with `error` for a bad one.
+bool parseSimulateOptions(const std::vector<std::string> &args, SimulateOptions &options,
+                          std::string &error);
+
+// simulate: prints the device path on its own line, then streams until the
+// count is reached or SIGINT/SIGTERM arrives.
+int runSimulate(const SimulateOptions &options, std::ostream &out, std::ostream &err);
+
+std::string usageText();
+
+} // namespace ampertrace

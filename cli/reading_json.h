@@ -1,0 +1,21 @@
+// A decoded reading as one line of JSON.
+#pragma once
+
+#include "reading.h"
+
+#include <string>
+#include <string_view>
+
+namespace ampertrace
+{
+
+// Shortest text that reads back as exactly `number`.
+std::string jsonNumber(double number);
+// `text` as a JSON string, quotes included; UTF-8 passes through unchanged.
+std::string jsonString(std::string_view text);
+
+// One object: every field of the reading under its own name (texts and bar
+// that are none as null), then "barScale", the bar's four scale numbers.
+std::string readingJson(const Reading &reading);
+
+} // namespace ampertrace

@@ -1,0 +1,194 @@
+#include "qt_serial_control.h"
+
+#include "serial_errors.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <algorithm>
+#include <limits>
+
+namespace ampertrace
+{
+
+QtSerialControl::QtSerialControl(QObject *parent) : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialControl::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialControl::onErrorOccurred);
+}
+
+QtSerialControl::~QtSerialControl()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+std::string QtSerialControl::devicePathForPort(int port)
+{
+    if (port < kFirstPort || port > kLastPort)
+        return {};
+#ifdef Q_OS_WIN
+    return "COM" + std::to_string(port);
+#else
+    return "/dev/ttyS" + std::to_string(port - 1);
+#endif
+}
+
+void QtSerialControl::setCommPort(int port)
+{
+    if (port < kFirstPort || port > kLastPort)
+        return;
+    m_commPort = port;
+    m_devicePath.clear();
+}
+
+int QtSerialControl::commPort() const
+{
+    return m_commPort;
+}
+
+void QtSerialControl::setDevicePath(const std::string &path)
+{
+    m_devicePath = path;
+}
+
+std::string QtSerialControl::devicePath() const
+{
+    return m_devicePath.empty() ? devicePathForPort(m_commPort) : m_devicePath;
+}
+
+bool QtSerialControl::setPortOpen(bool open)
+{
+    if (!open) {
+        if (m_port.isOpen())
+            m_port.close();
+        forgetWaiting();
+        return true;
+    }
+    if (m_port.isOpen())
+        return true;
+
+    const std::string path = devicePath();
+    m_port.setPortName(QString::fromStdString(path));
+    detail::applyLineSettings(m_port);
+    if (!m_port.open(detail::kOpenMode)) {
+        m_errorText = detail::openFailureText(m_port, path);
+        return false;
+    }
+    // DTR and RTS are left as the driver sets them: the meter does not use
+    // them, and a pseudo-terminal refuses to set them at all.
+    ++m_openingNumber;
+    m_errorText.clear();
+    m_threshold = 0;
+    m_commEvent = 0;
+    forgetWaiting();
+    return true;
+}
+
+bool QtSerialControl::portOpen() const
+{
+    return m_port.isOpen();
+}
+
+std::string QtSerialControl::errorText() const
+{
+    return m_errorText;
+}
+
+void QtSerialControl::setRThreshold(int threshold)
+{
+    m_threshold = std::max(threshold, 0);
+}
+
+int QtSerialControl::rThreshold() const
+{
+    return m_threshold;
+}
+
+int QtSerialControl::inBufferCount() const
+{
+    if (!m_port.isOpen())
+        return 0;
+    return static_cast<int>(
+        std::min<qint64>(m_port.bytesAvailable(), std::numeric_limits<int>::max()));
+}
+
+void QtSerialControl::setInBufferCount(int count)
+{
+    if (count != 0 || !m_port.isOpen())
+        return;
+    // Drops what QSerialPort has taken in and what the driver still holds.
+    m_port.clear(QSerialPort::Input);
+    forgetWaiting();
+}
+
+std::vector<std::uint8_t> QtSerialControl::input()
+{
+    if (!m_port.isOpen())
+        return {};
+    const QByteArray bytes = m_port.readAll();
+    forgetWaiting();
+    return {bytes.begin(), bytes.end()};
+}
+
+int QtSerialControl::commEvent() const
+{
+    return m_commEvent;
+}
+
+bool QtSerialControl::waitingArrivedTogether() const
+{
+    return m_waitingSeen == 0 || m_together;
+}
+
+void QtSerialControl::onReadyRead()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const qint64 waiting = m_port.bytesAvailable();
+    if (m_waitingSeen == 0)
+        m_together = true;
+    else if (now - m_lastArrival > kArrivalGapLimit)
+        m_together = false;
+    m_lastArrival = now;
+    m_waitingSeen = waiting;
+
+    // QSerialPort does not emit readyRead again while this runs, so OnComm is
+    // never re-entered from a nested event loop; bytes wait meanwhile.
+    if (m_threshold > 0 && waiting >= m_threshold) {
+        m_commEvent = kEventReceive;
+        if (OnComm)
+            OnComm();
+    }
+}
+
+void QtSerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return; // e.g. DTR/RTS refused by a pseudo-terminal: not a fault of the line
+    if (!m_port.isOpen())
+        return;
+    // The device went away. QSerialPort keeps the port open and reports the
+    // error again at every turn of the event loop, so close it here.
+    m_errorText = m_port.errorString().toStdString();
+    m_port.close();
+    forgetWaiting();
+    // Tell the owner after this signal has returned, so it may reopen or
+    // delete the control; a notice for an opening already replaced is dropped.
+    const std::uint64_t opening = m_openingNumber;
+    const std::string reason = m_errorText;
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening, reason] {
+            if (opening == m_openingNumber && !m_port.isOpen() && onPortLost)
+                onPortLost(reason);
+        },
+        Qt::QueuedConnection);
+}
+
+void QtSerialControl::forgetWaiting()
+{
+    m_waitingSeen = 0;
+    m_together = true;
+}
+
+} // namespace ampertrace

@@ -1,0 +1,42 @@
+#include "serial_errors.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace ampertrace::detail
+{
+
+void applyLineSettings(QSerialPort &port)
+{
+    // Stored by QSerialPort and applied when it opens the device; an opening
+    // whose settings the device refuses fails.
+    port.setBaudRate(19200);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+std::string openFailureText(const QSerialPort &port, const std::string &path)
+{
+    switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return std::strerror(ENOENT);
+    case QSerialPort::PermissionError:
+        // Either the device's permissions refuse this user, or another holder
+        // has it open (lock file or exclusive-use flag).
+        if (::access(path.c_str(), R_OK) != 0 && errno == EACCES) {
+            return std::string(std::strerror(EACCES)) +
+                   " (serial devices usually need membership of the \"dialout\" group)";
+        }
+        return std::string(std::strerror(EBUSY)) + " (the device is in use)";
+    default:
+        break;
+    }
+    const std::string text = port.errorString().toStdString();
+    return text.empty() ? std::string("cannot open the device") : text;
+}
+
+} // namespace ampertrace::detail

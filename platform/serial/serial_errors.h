@@ -1,0 +1,19 @@
+// Turning a failed QSerialPort opening into a short reason in the operating
+// system's words. Shared by the serial control and the probe.
+#pragma once
+
+#include <QSerialPort>
+
+#include <string>
+
+namespace ampertrace::detail
+{
+
+std::string openFailureText(const QSerialPort &port, const std::string &path);
+
+// The line settings every opening of the meter's port uses: 19200 baud, 8
+// data bits, no parity, 1 stop bit, no flow control, read only.
+void applyLineSettings(QSerialPort &port);
+inline constexpr QIODevice::OpenMode kOpenMode = QIODevice::ReadOnly;
+
+} // namespace ampertrace::detail

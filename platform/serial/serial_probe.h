@@ -1,0 +1,20 @@
+// Checking that a serial device can be opened, before the serial control opens it.
+#pragma once
+
+#include <string>
+
+namespace ampertrace
+{
+
+struct SerialProbeResult {
+    bool ok = false;
+    std::string reason; // empty when ok; otherwise why not, in the operating system's words
+};
+
+// Opens the device exclusively, the same way the serial control will, and
+// closes it again. Fails for a missing device, a device another holder has
+// open (this program's own serial control included), a device the user may
+// not open, and a file that is not a terminal.
+SerialProbeResult probeSerialDevice(const std::string &path);
+
+} // namespace ampertrace
