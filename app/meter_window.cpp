@@ -1,0 +1,44 @@
+#include "meter_window.h"
+
+#include "connect_form.h"
+#include "link_controller.h"
+#include "qt_serial_control.h"
+#include "show_form.h"
+
+#include <QCloseEvent>
+
+namespace ampertrace {
+
+MeterWindow::MeterWindow(QWidget *parent)
+    : QWidget(parent), m_state(std::make_unique<LogState>()),
+      m_pages(std::make_unique<PageOperations>(*m_state))
+{
+    setWindowTitle(QStringLiteral("Ampertrace"));
+    setFixedSize(kWidth, kStripHeight + kPanelHeight);
+
+    m_comm = new QtSerialControl(this);
+    m_strip = new ConnectForm(this);
+    m_strip->move(0, 0);
+    m_panel = new ShowForm(*m_state, *m_pages, this);
+    m_panel->move(0, kStripHeight);
+
+    LinkController::PanelLook look{[this] { m_panel->showOnline(); }, [this] { m_panel->showOffline(); }};
+    m_link = new LinkController(*m_comm, *m_strip, std::move(look), this);
+
+    // Frames go to the panel; the recording pipeline joins here with the data window.
+    ReceiveSteps steps;
+    steps.applyReading = [this](const Reading &reading) { m_panel->applyReading(reading); };
+    m_link->setReceiveSteps(m_state->log, std::move(steps));
+}
+
+MeterWindow::~MeterWindow() = default;
+
+void MeterWindow::closeEvent(QCloseEvent *event)
+{
+    // No frame is taken from here on.
+    if (m_comm->portOpen())
+        m_comm->setPortOpen(false);
+    event->accept();
+}
+
+} // namespace ampertrace

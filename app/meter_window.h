@@ -1,0 +1,50 @@
+// The program's window: the connection strip across the top and the meter
+// panel below it, sharing one reading log, page window and serial control.
+#pragma once
+
+#include "log_state.h"
+#include "page_operations.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace ampertrace {
+
+class ConnectForm;
+class LinkController;
+class QtSerialControl;
+class ShowForm;
+struct ReceiveSteps;
+
+class MeterWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 938;
+    static constexpr int kStripHeight = 40;
+    static constexpr int kPanelHeight = 600;
+
+    explicit MeterWindow(QWidget *parent = nullptr);
+    ~MeterWindow() override;
+
+    LogState &state() { return *m_state; }
+    ConnectForm &connectForm() const { return *m_strip; }
+    ShowForm &showForm() const { return *m_panel; }
+    LinkController &link() const { return *m_link; }
+    QtSerialControl &serialControl() const { return *m_comm; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    std::unique_ptr<LogState> m_state;
+    std::unique_ptr<PageOperations> m_pages;
+    QtSerialControl *m_comm = nullptr;
+    ConnectForm *m_strip = nullptr;
+    ShowForm *m_panel = nullptr;
+    LinkController *m_link = nullptr;
+};
+
+} // namespace ampertrace

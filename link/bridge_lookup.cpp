@@ -1,0 +1,40 @@
+#include "bridge_lookup.h"
+
+#include "win_registry.h"
+
+#include <array>
+
+namespace ampertrace {
+
+using namespace winreg;
+
+std::optional<std::string> lookUpBridgePortName()
+{
+    constexpr DWORD kBufferSize = 100;
+    std::array<char, kBufferSize> buffer{};
+    DWORD size = kBufferSize;
+
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+
+    // The two driver variants register their first port under these names.
+    DWORD type = REG_SZ;
+    LONG result = RegQueryValueExA(key, "\\Device\\silabser0", nullptr, &type,
+                                   reinterpret_cast<BYTE *>(buffer.data()), &size);
+    if (result != ERROR_SUCCESS) {
+        type = REG_SZ;
+        result = RegQueryValueExA(key, "\\Device\\slabser0", nullptr, &type,
+                                  reinterpret_cast<BYTE *>(buffer.data()), &size);
+    }
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS)
+        return std::nullopt;
+
+    // The reported size counts the terminating NUL.
+    const DWORD length = size > 1 ? std::min<DWORD>(size - 1, kBufferSize) : 0;
+    return std::string(buffer.data(), length);
+}
+
+} // namespace ampertrace

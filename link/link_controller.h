@@ -1,0 +1,87 @@
+// The serial link as the user sees it: opening the meter's port (at start-up
+// from the serial-port map, or by the connect button after a probe), the link
+// watch that arms reception in a pause between frames, closing on a port
+// change or when the device goes away, and the strip's and panel's looks.
+#pragma once
+
+#include "receive_handler.h"
+#include "serial_control.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ampertrace {
+
+class ConnectForm;
+
+class LinkController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Receive threshold of an armed link: one frame.
+    static constexpr int kFrameThreshold = 14;
+    // Quiet time after the 14th byte before a frame is taken: a 15th byte of
+    // a garbled frame arrives within about two byte times (0.52 ms each).
+    static constexpr int kSettleMs = 1;
+
+    struct PanelLook {
+        std::function<void()> showOnline;
+        std::function<void()> showOffline;
+    };
+
+    LinkController(SerialControl &comm, ConnectForm &strip, PanelLook panel, QObject *parent = nullptr);
+
+    // The receive handler that takes frames once the link is armed.
+    void setReceiveSteps(const ReadingLog &log, ReceiveSteps steps);
+    const ReceiveHandler *receiveHandler() const { return m_handler.get(); }
+
+    // How "port error!" reaches the user; the default shows a message box
+    // titled "Ampertrace" with the reason on a second line.
+    void setPortErrorReporter(std::function<void(const QString &reason)> reporter);
+
+    // Start-up: looks the bridge up in the serial-port map and opens it
+    // without a probe. Returns whether a port was opened.
+    bool startUpLookUp();
+    // Start-up with a port name or device path given by the user: probed and
+    // opened like the connect button does, with "port error!" on failure.
+    bool openGivenPort(const QString &nameOrPath);
+
+    // The connect button.
+    bool connectPort();
+    // The link watch tick (Timer1).
+    void linkWatchTick();
+    // Hands the line back to the link watch; reception realigns at the next pause.
+    void resyncLink();
+    // The user picked an entry of the port list.
+    void portPicked();
+
+    bool isOnline() const;
+
+signals:
+    void linkOnline();
+    void linkOffline();
+
+private:
+    bool openPort(const std::string &name, bool probe);
+    void showOpened(const std::string &name);
+    void goOffline();
+    void onPortLost(const std::string &reason);
+    void reportPortError(const std::string &reason);
+
+    SerialControl &m_comm;
+    ConnectForm &m_strip;
+    PanelLook m_panel;
+    std::unique_ptr<ReceiveHandler> m_handler;
+    QTimer m_settle;
+    std::function<void(const QString &)> m_reportError;
+};
+
+} // namespace ampertrace

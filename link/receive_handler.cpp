@@ -1,0 +1,43 @@
+#include "receive_handler.h"
+
+#include "decode_frame.h"
+
+namespace ampertrace {
+
+ReceiveHandler::ReceiveHandler(SerialControl &comm, const ReadingLog &log, ReceiveSteps steps)
+    : m_comm(comm), m_log(log), m_steps(std::move(steps))
+{
+}
+
+void ReceiveHandler::onComm()
+{
+    const GateResult gate = receiveFrame(m_comm, m_log.recordCount());
+    switch (gate.outcome) {
+    case GateOutcome::Ignored:
+        return;
+    case GateOutcome::Discarded:
+        ++m_counters.discarded;
+        return;
+    case GateOutcome::Straddled:
+        // A byte was lost or added: the frames no longer start where the
+        // threshold expects. Realign at the next pause instead of storing
+        // readings built from two halves.
+        ++m_counters.straddled;
+        if (m_steps.resyncLink)
+            m_steps.resyncLink();
+        return;
+    case GateOutcome::Accepted:
+        break;
+    }
+
+    ++m_counters.accepted;
+    if (m_steps.openRecord)
+        m_steps.openRecord();
+    const Reading reading = decodeFrame(gate.frame);
+    if (m_steps.applyReading)
+        m_steps.applyReading(reading);
+    if (m_steps.recordReading)
+        m_steps.recordReading(reading);
+}
+
+} // namespace ampertrace

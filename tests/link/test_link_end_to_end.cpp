@@ -1,0 +1,386 @@
+// The serial link from a meter on a pseudo-terminal to the panel: opening,
+// alignment to frame starts, faults on the line, the device going away, the
+// port list, the probe and the start-up look-up.
+#include "connect_form.h"
+#include "fake_serial_control.h"
+#include "frame_fields.h"
+#include "link_controller.h"
+#include "paced_line.h"
+#include "page_operations.h"
+#include "pseudo_terminal.h"
+#include "qt_serial_control.h"
+#include "show_form.h"
+#include "win_registry.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace ampertrace {
+namespace {
+
+using testing::Bytes;
+using testing::LineChunk;
+using testing::PacedLine;
+
+// Frame number i of a test stream: "22.000V" range, digits 0 0 i/100 i/10 i.
+Bytes frameBytes(int i)
+{
+    FrameFields f;
+    f.functionCode = 11;
+    f.rangeCode = 1;
+    f.digits = {0, 1, (i / 100) % 10, (i / 10) % 10, i % 10};
+    f.dcFlag = true;
+    const MeterFrame frame = encodeFrame(f);
+    return Bytes(frame.begin(), frame.end());
+}
+
+// Which test frame a reading came from, or -1 when it matches none.
+int frameNumber(const Reading &r)
+{
+    if (r.functionCode != 11 || r.rangeCode != 1 || !r.dcFlag || r.digitValue < 10000 || r.digitValue > 10999)
+        return -1;
+    return r.digitValue - 10000;
+}
+
+bool isVisible(const QWidget &root, const char *name)
+{
+    const auto *w = root.findChild<QWidget *>(QString::fromLatin1(name));
+    return w && !w->isHidden();
+}
+
+class LinkEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pty = std::make_unique<PseudoTerminal>();
+        line = std::make_unique<PacedLine>(pty->controllerFd());
+        LinkController::PanelLook look{[this] {
+                                           ++onlineLooks;
+                                           panel.showOnline();
+                                       },
+                                       [this] {
+                                           ++offlineLooks;
+                                           panel.showOffline();
+                                       }};
+        link = std::make_unique<LinkController>(comm, strip, std::move(look));
+        link->setPortErrorReporter([this](const QString &reason) { errors << reason; });
+        ReceiveSteps steps;
+        steps.applyReading = [this](const Reading &r) {
+            panel.applyReading(r);
+            received.push_back(frameNumber(r));
+        };
+        link->setReceiveSteps(state.log, std::move(steps));
+    }
+
+    void TearDown() override
+    {
+        line->join();
+        if (comm.portOpen())
+            comm.setPortOpen(false);
+    }
+
+    bool connectTo(const std::string &path)
+    {
+        strip.portList()->setEditText(QString::fromStdString(path));
+        return link->connectPort();
+    }
+    bool waitOnline(int ms = 2000)
+    {
+        return QTest::qWaitFor([this] { return link->isOnline(); }, ms);
+    }
+    void waitLineDone()
+    {
+        QTest::qWaitFor([this] { return line->done(); }, 20000);
+        QTest::qWait(60); // the last frame's settle time and event
+    }
+
+    static std::vector<LineChunk> frames(int first, int count, std::chrono::milliseconds pause)
+    {
+        std::vector<LineChunk> chunks;
+        for (int i = first; i < first + count; ++i)
+            chunks.push_back({frameBytes(i), pause});
+        return chunks;
+    }
+
+    LogState state;
+    PageOperations pages{state};
+    QtSerialControl comm;
+    ConnectForm strip;
+    ShowForm panel{state, pages};
+    std::unique_ptr<PseudoTerminal> pty;
+    std::unique_ptr<PacedLine> line;
+    std::unique_ptr<LinkController> link;
+    std::vector<int> received;
+    QStringList errors;
+    int onlineLooks = 0;
+    int offlineLooks = 0;
+};
+
+TEST_F(LinkEndToEnd, IdleLineGoesOnlineAtTheFirstTick)
+{
+    ASSERT_TRUE(connectTo(pty->devicePath())) << errors.join(", ").toStdString();
+    EXPECT_FALSE(strip.isConnectEnabled());
+    EXPECT_EQ(strip.connectFace(), 1);
+    EXPECT_FALSE(strip.blinkTimer()->isActive());
+    EXPECT_TRUE(strip.linkWatchTimer()->isActive());
+    ASSERT_TRUE(waitOnline(500));
+    EXPECT_FALSE(strip.linkWatchTimer()->isActive()); // no polling while online
+    EXPECT_TRUE(isVisible(strip, "Label1_1"));
+    EXPECT_FALSE(isVisible(strip, "Label1_0"));
+    EXPECT_EQ(strip.flowFace(), 2);
+    EXPECT_EQ(onlineLooks, 1);
+    EXPECT_TRUE(isVisible(panel, "Label4"));
+    EXPECT_FALSE(isVisible(panel, "Label5"));
+}
+
+TEST_F(LinkEndToEnd, OpeningWhileTheMeterStreamsDecodesOnlyWholeFrames)
+{
+    line->start(frames(0, 24, std::chrono::milliseconds(40)));
+    // Open a few milliseconds into the third frame, with bytes already flowing.
+    QTest::qWait(2 * 47 + 3);
+    ASSERT_TRUE(connectTo(pty->devicePath()));
+    waitLineDone();
+
+    ASSERT_TRUE(link->isOnline());
+    ASSERT_FALSE(received.empty());
+    for (int n : received)
+        EXPECT_NE(n, -1) << "a reading made of parts of two frames";
+    EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
+    EXPECT_GE(received.front(), 2); // the frames before the opening are gone
+    EXPECT_EQ(received.back(), 23);
+    // Once aligned, every later frame arrives.
+    EXPECT_EQ(static_cast<int>(received.size()), 24 - received.front());
+}
+
+TEST_F(LinkEndToEnd, EveryFrameAtTheMetersPaceArrivesOnceInOrder)
+{
+    ASSERT_TRUE(connectTo(pty->devicePath()));
+    ASSERT_TRUE(waitOnline());
+    line->start(frames(0, 30, std::chrono::milliseconds(25)));
+    waitLineDone();
+
+    std::vector<int> expected(30);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(panel.findChild<QLabel *>(QStringLiteral("Label4"))->text(), QStringLiteral("01.029"));
+    EXPECT_EQ(link->receiveHandler()->counters().accepted, 30);
+}
+
+TEST_F(LinkEndToEnd, LostExtraAndGarbageBytesNeverGiveAWrongReading)
+{
+    ASSERT_TRUE(connectTo(pty->devicePath()));
+    ASSERT_TRUE(waitOnline());
+    std::vector<LineChunk> chunks = frames(0, 12, std::chrono::milliseconds(30));
+    chunks[3].bytes.erase(chunks[3].bytes.begin() + 5);                  // a byte lost
+    chunks[6].bytes.insert(chunks[6].bytes.begin() + 7, std::uint8_t{0x37}); // a byte added
+    chunks.insert(chunks.begin() + 9, LineChunk{{0xFF, 0x00, 0x3B, 0x11, 0x22}, std::chrono::milliseconds(30)});
+    line->start(std::move(chunks));
+    waitLineDone();
+
+    for (int n : received)
+        EXPECT_NE(n, -1) << "a wrong reading was decoded";
+    EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
+    const std::vector<int> damaged{3, 6};
+    for (int n : damaged)
+        EXPECT_EQ(std::count(received.begin(), received.end(), n), 0) << "damaged frame " << n << " was taken";
+    // Reception realigns by itself: the frames after each fault come through.
+    for (int n : {0, 1, 2, 5, 7, 8, 10, 11})
+        EXPECT_EQ(std::count(received.begin(), received.end(), n), 1) << "frame " << n;
+    EXPECT_TRUE(link->isOnline());
+}
+
+TEST_F(LinkEndToEnd, DeviceGoingAwayShowsOfflineAndConnectWorksAgain)
+{
+    ASSERT_TRUE(connectTo(pty->devicePath()));
+    ASSERT_TRUE(waitOnline());
+    line->start(frames(0, 5, std::chrono::milliseconds(20)));
+    waitLineDone();
+    ASSERT_EQ(received.size(), 5u);
+
+    pty->close(); // the cable is pulled
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !comm.portOpen(); }, 2000));
+    QTest::qWait(30);
+    EXPECT_TRUE(isVisible(strip, "Label1_0"));
+    EXPECT_FALSE(isVisible(strip, "Label1_1"));
+    EXPECT_EQ(strip.flowFace(), 1);
+    EXPECT_TRUE(strip.isConnectEnabled());
+    EXPECT_TRUE(strip.blinkTimer()->isActive());
+    EXPECT_EQ(offlineLooks, 1);
+    EXPECT_TRUE(isVisible(panel, "Label5"));
+    EXPECT_FALSE(isVisible(panel, "Label4"));
+    EXPECT_EQ(panel.findChild<QLabel *>(QStringLiteral("Label4"))->text(), QStringLiteral("01.004"));
+
+    // The device is back (a new line): connect opens it and readings flow again.
+    line->join();
+    pty = std::make_unique<PseudoTerminal>();
+    line = std::make_unique<PacedLine>(pty->controllerFd());
+    ASSERT_TRUE(connectTo(pty->devicePath())) << errors.join(", ").toStdString();
+    ASSERT_TRUE(waitOnline());
+    line->start(frames(5, 2, std::chrono::milliseconds(20)));
+    waitLineDone();
+    EXPECT_EQ(received, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(LinkEndToEnd, PickingAListEntryClosesAnOpenPortOnly)
+{
+    ASSERT_TRUE(connectTo(pty->devicePath()));
+    ASSERT_TRUE(waitOnline());
+    strip.portList()->setCurrentIndex(4);
+    emit strip.portPicked();
+    EXPECT_FALSE(comm.portOpen());
+    EXPECT_EQ(comm.rThreshold(), 0);
+    EXPECT_TRUE(strip.blinkTimer()->isActive());
+    EXPECT_TRUE(strip.isConnectEnabled());
+    EXPECT_TRUE(isVisible(strip, "Label1_0"));
+    EXPECT_EQ(offlineLooks, 1);
+
+    // While closed a pick changes nothing but the list's text.
+    strip.portList()->setCurrentIndex(6);
+    emit strip.portPicked();
+    EXPECT_EQ(offlineLooks, 1);
+    EXPECT_EQ(strip.portList()->currentText(), QStringLiteral("COM7"));
+    EXPECT_FALSE(comm.portOpen());
+}
+
+TEST_F(LinkEndToEnd, ProbeRefusesMissingBusyAndUnknownPorts)
+{
+    EXPECT_FALSE(connectTo("/dev/ampertrace-no-such-device"));
+    ASSERT_EQ(errors.size(), 1);
+
+    QSerialPort other(QString::fromStdString(pty->devicePath()));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(connectTo(pty->devicePath()));
+    EXPECT_EQ(errors.size(), 2);
+    other.close();
+
+    // Text that is neither a list entry nor a device path never opens the
+    // previously selected port.
+    comm.setDevicePath(pty->devicePath());
+    EXPECT_FALSE(connectTo("com3"));
+    EXPECT_EQ(errors.size(), 3);
+
+    EXPECT_FALSE(comm.portOpen());
+    EXPECT_TRUE(strip.blinkTimer()->isActive());
+    EXPECT_TRUE(strip.isConnectEnabled());
+}
+
+TEST_F(LinkEndToEnd, PortErrorBoxSaysWhy)
+{
+    link->setPortErrorReporter({}); // back to the message box
+    link.reset();
+    link = std::make_unique<LinkController>(comm, strip, LinkController::PanelLook{});
+    QString title, text, detail;
+    QTimer::singleShot(0, [&] {
+        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 2000);
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        detail = box->informativeText();
+        box->accept();
+    });
+    EXPECT_FALSE(connectTo("/dev/ampertrace-no-such-device"));
+    EXPECT_EQ(title, QStringLiteral("Ampertrace"));
+    EXPECT_EQ(text, QStringLiteral("port error!"));
+    EXPECT_FALSE(detail.isEmpty());
+}
+
+// The start-up look-up on a fixture of the kernel's device tree, with a
+// serial control that opens whatever it is given.
+class StartUpLookUp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path().toStdString();
+        winreg::configure({root / "store", root / "sys"});
+        link = std::make_unique<LinkController>(comm, strip, LinkController::PanelLook{});
+    }
+    void TearDown() override { winreg::configure(winreg::defaultConfig()); }
+
+    void addTty(const std::string &name, const std::string &driver)
+    {
+        namespace fs = std::filesystem;
+        const fs::path driverDir = root / "sys/bus/drivers" / driver;
+        const fs::path device = root / "sys/devices" / name;
+        fs::create_directories(driverDir);
+        fs::create_directories(device);
+        fs::create_symlink(driverDir, device / "driver");
+        fs::create_directories(root / "sys/class/tty" / name);
+        fs::create_symlink(device, root / "sys/class/tty" / name / "device");
+    }
+
+    QTemporaryDir dir;
+    std::filesystem::path root;
+    testing::FakeSerialControl comm;
+    ConnectForm strip;
+    std::unique_ptr<LinkController> link;
+};
+
+TEST_F(StartUpLookUp, OpensTheBridgePortWithoutAsking)
+{
+    addTty("ttyS0", "serial8250");
+    addTty("ttyUSB0", "cp210x");
+    ASSERT_TRUE(link->startUpLookUp());
+    EXPECT_TRUE(comm.portOpen());
+    EXPECT_EQ(comm.devicePath(), "/dev/ttyUSB0");
+    EXPECT_EQ(strip.portList()->currentText(), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_FALSE(strip.isConnectEnabled());
+    EXPECT_EQ(strip.connectFace(), 1);
+    EXPECT_FALSE(strip.blinkTimer()->isActive());
+    EXPECT_TRUE(strip.linkWatchTimer()->isActive());
+    link->linkWatchTick(); // nothing waiting: armed
+    EXPECT_EQ(comm.rThreshold(), 14);
+    EXPECT_TRUE(isVisible(strip, "Label1_1"));
+}
+
+TEST_F(StartUpLookUp, NoBridgeLeavesTheStripAsItStarted)
+{
+    addTty("ttyS0", "serial8250");
+    addTty("ttyACM0", "cdc_acm");
+    EXPECT_FALSE(link->startUpLookUp());
+    EXPECT_FALSE(comm.portOpen());
+    EXPECT_EQ(strip.portList()->currentText(), QStringLiteral("COM3"));
+    EXPECT_TRUE(strip.blinkTimer()->isActive());
+    EXPECT_TRUE(strip.isConnectEnabled());
+}
+
+TEST_F(StartUpLookUp, AFailedOpeningKeepsTheConnectButtonUsable)
+{
+    addTty("ttyUSB0", "cp210x");
+    comm.failOpen = true;
+    EXPECT_FALSE(link->startUpLookUp());
+    EXPECT_TRUE(strip.blinkTimer()->isActive());
+    EXPECT_TRUE(strip.isConnectEnabled());
+}
+
+TEST_F(StartUpLookUp, LinkWatchDiscardsUntilAPauseAndStopsWhenThePortCloses)
+{
+    addTty("ttyUSB0", "cp210x");
+    ASSERT_TRUE(link->startUpLookUp());
+    comm.receive(Bytes{1, 2, 3});
+    link->linkWatchTick();
+    EXPECT_EQ(comm.inBufferCount(), 0);
+    EXPECT_EQ(comm.rThreshold(), 0);
+    EXPECT_TRUE(strip.linkWatchTimer()->isActive());
+
+    comm.setPortOpen(false); // closed under the watch
+    link->linkWatchTick();
+    EXPECT_FALSE(strip.linkWatchTimer()->isActive());
+    EXPECT_EQ(comm.rThreshold(), 0);
+}
+
+} // namespace
+} // namespace ampertrace
