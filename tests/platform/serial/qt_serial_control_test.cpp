@@ -1,0 +1,318 @@
+// The serial control against a pseudo-terminal: line settings, the receive
+// threshold, discarding, arrival gaps and losing the device.
+#include "event_loop_wait.h"
+#include "meter_scenarios.h"
+#include "pseudo_terminal.h"
+#include "qt_serial_control.h"
+#include "virtual_meter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace ampertrace
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+using test::spinFor;
+using test::spinUntil;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes countingBytes(std::size_t n, std::uint8_t first = 0)
+{
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<std::uint8_t>(first + i);
+    return bytes;
+}
+
+// A serial control opened on the device side of a pseudo-terminal the test writes into.
+class SerialControlOnPty : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        control.setDevicePath(terminal.devicePath());
+        ASSERT_TRUE(control.setPortOpen(true)) << control.errorText();
+        control.OnComm = [this] {
+            ++events;
+            eventCounts.push_back(control.inBufferCount());
+            eventCommEvents.push_back(control.commEvent());
+        };
+        control.onPortLost = [this](const std::string &reason) {
+            ++losses;
+            lossReason = reason;
+        };
+    }
+
+    void send(const Bytes &bytes)
+    {
+        ASSERT_EQ(::write(terminal.controllerFd(), bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    bool waitForCount(int n)
+    {
+        return spinUntil([&] { return control.inBufferCount() >= n; }) &&
+               control.inBufferCount() == n;
+    }
+
+    PseudoTerminal terminal;
+    QtSerialControl control;
+    int events = 0;
+    std::vector<int> eventCounts;
+    std::vector<int> eventCommEvents;
+    int losses = 0;
+    std::string lossReason;
+};
+
+TEST_F(SerialControlOnPty, OpensWithTheMeterLineSettingsAndThresholdZero)
+{
+    const QSerialPort &port = control.port();
+    EXPECT_TRUE(control.portOpen());
+    EXPECT_EQ(port.baudRate(), 19200);
+    EXPECT_EQ(port.dataBits(), QSerialPort::Data8);
+    EXPECT_EQ(port.parity(), QSerialPort::NoParity);
+    EXPECT_EQ(port.stopBits(), QSerialPort::OneStop);
+    EXPECT_EQ(port.flowControl(), QSerialPort::NoFlowControl);
+    EXPECT_EQ(control.rThreshold(), 0);
+    EXPECT_EQ(control.inBufferCount(), 0);
+
+    // Reopening keeps the port; closing resets, and the next opening starts at threshold 0.
+    control.setRThreshold(14);
+    EXPECT_TRUE(control.setPortOpen(true));
+    EXPECT_EQ(control.rThreshold(), 14);
+    EXPECT_TRUE(control.setPortOpen(false));
+    EXPECT_FALSE(control.portOpen());
+    EXPECT_TRUE(control.setPortOpen(true)) << control.errorText();
+    EXPECT_EQ(control.rThreshold(), 0);
+}
+
+TEST_F(SerialControlOnPty, ThresholdZeroRaisesNoEventWhateverArrives)
+{
+    send(countingBytes(14));
+    ASSERT_TRUE(waitForCount(14));
+    send(countingBytes(30));
+    ASSERT_TRUE(waitForCount(44));
+    spinFor(50ms);
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(control.input(), [] {
+        Bytes all = countingBytes(14);
+        const Bytes more = countingBytes(30);
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }());
+    EXPECT_EQ(control.inBufferCount(), 0);
+}
+
+TEST_F(SerialControlOnPty, EventIsRaisedOnceTheThresholdIsReached)
+{
+    control.setRThreshold(14);
+    send(countingBytes(13));
+    ASSERT_TRUE(waitForCount(13));
+    spinFor(30ms);
+    EXPECT_EQ(events, 0) << "13 bytes are below the threshold";
+
+    send({0xAA});
+    ASSERT_TRUE(spinUntil([&] { return events > 0; }));
+    ASSERT_EQ(events, 1);
+    EXPECT_EQ(eventCounts[0], 14);
+    EXPECT_EQ(eventCommEvents[0], SerialControl::kEventReceive);
+    Bytes expected = countingBytes(13);
+    expected.push_back(0xAA);
+    EXPECT_EQ(control.input(), expected);
+}
+
+TEST_F(SerialControlOnPty, RaisingTheThresholdOverWaitingBytesWaitsForTheNextArrival)
+{
+    send(countingBytes(14));
+    ASSERT_TRUE(waitForCount(14));
+    control.setRThreshold(14);
+    spinFor(30ms);
+    EXPECT_EQ(events, 0);
+
+    send({0x55});
+    ASSERT_TRUE(spinUntil([&] { return events > 0; }));
+    EXPECT_EQ(eventCounts.at(0), 15);
+}
+
+TEST_F(SerialControlOnPty, WritingZeroDiscardsEverythingWaiting)
+{
+    send(countingBytes(20));
+    ASSERT_TRUE(waitForCount(20));
+    control.setInBufferCount(5); // only 0 discards
+    EXPECT_EQ(control.inBufferCount(), 20);
+    control.setInBufferCount(0);
+    EXPECT_EQ(control.inBufferCount(), 0);
+    spinFor(30ms);
+    EXPECT_EQ(control.inBufferCount(), 0) << "discarded bytes came back";
+
+    // The next frame is received alone, without a stale byte in front.
+    control.setRThreshold(14);
+    const Bytes frame = countingBytes(14, 0x40);
+    send(frame);
+    ASSERT_TRUE(spinUntil([&] { return events > 0; }));
+    EXPECT_EQ(eventCounts.at(0), 14);
+    EXPECT_EQ(control.input(), frame);
+}
+
+TEST_F(SerialControlOnPty, BytesAfterAPauseDoNotCountAsArrivedTogether)
+{
+    EXPECT_TRUE(control.waitingArrivedTogether()) << "nothing waiting";
+    send(countingBytes(14));
+    ASSERT_TRUE(waitForCount(14));
+    EXPECT_TRUE(control.waitingArrivedTogether());
+
+    // The first half of a frame, a pause far longer than a byte gap, the second half.
+    control.setInBufferCount(0);
+    send(countingBytes(7));
+    ASSERT_TRUE(waitForCount(7));
+    EXPECT_TRUE(control.waitingArrivedTogether());
+    spinFor(QtSerialControl::kArrivalGapLimit * 5);
+    send(countingBytes(7, 7));
+    ASSERT_TRUE(waitForCount(14));
+    EXPECT_FALSE(control.waitingArrivedTogether());
+
+    // Emptying the buffer starts afresh, whether by discarding or by reading.
+    control.setInBufferCount(0);
+    EXPECT_TRUE(control.waitingArrivedTogether());
+    send(countingBytes(3));
+    ASSERT_TRUE(waitForCount(3));
+    spinFor(QtSerialControl::kArrivalGapLimit * 5);
+    send(countingBytes(3));
+    ASSERT_TRUE(waitForCount(6));
+    EXPECT_FALSE(control.waitingArrivedTogether());
+    EXPECT_EQ(control.input().size(), 6u);
+    send(countingBytes(14));
+    ASSERT_TRUE(waitForCount(14));
+    EXPECT_TRUE(control.waitingArrivedTogether());
+}
+
+TEST_F(SerialControlOnPty, ClosingTheWriterSideLosesThePortOnce)
+{
+    control.setRThreshold(14);
+    send(countingBytes(5));
+    ASSERT_TRUE(waitForCount(5));
+    terminal.close();
+
+    ASSERT_TRUE(spinUntil([&] { return losses > 0; }));
+    spinFor(200ms); // a port left open would report the error again and again
+    EXPECT_EQ(losses, 1);
+    EXPECT_FALSE(control.portOpen());
+    EXPECT_FALSE(lossReason.empty());
+    EXPECT_EQ(control.errorText(), lossReason);
+    EXPECT_EQ(control.inBufferCount(), 0);
+    EXPECT_TRUE(control.input().empty());
+    EXPECT_EQ(events, 0);
+
+    // The device is gone for good: opening it again fails and loses nothing more.
+    EXPECT_FALSE(control.setPortOpen(true));
+    spinFor(50ms);
+    EXPECT_EQ(losses, 1);
+}
+
+TEST(SerialControlPorts, PortNumbersSelectTheSerialDevices)
+{
+    QtSerialControl control;
+    struct Case {
+        int port;
+        int expectedPort;
+        const char *path;
+    };
+    // Numbers outside 1 to 16 keep the previous port.
+    const Case cases[] = {{1, 1, "/dev/ttyS0"},   {3, 3, "/dev/ttyS2"},    {16, 16, "/dev/ttyS15"},
+                          {0, 16, "/dev/ttyS15"}, {17, 16, "/dev/ttyS15"}, {-1, 16, "/dev/ttyS15"}};
+    for (const Case &c : cases) {
+        control.setCommPort(c.port);
+        EXPECT_EQ(control.commPort(), c.expectedPort) << c.port;
+        EXPECT_EQ(control.devicePath(), c.path) << c.port;
+    }
+
+    control.setDevicePath("/dev/ttyUSB0");
+    EXPECT_EQ(control.devicePath(), "/dev/ttyUSB0");
+    control.setCommPort(5);
+    EXPECT_EQ(control.devicePath(), "/dev/ttyS4") << "a port number replaces the typed path";
+}
+
+TEST(SerialControlPorts, OpeningAMissingOrHeldDeviceFailsWithAReason)
+{
+    QtSerialControl control;
+    control.setDevicePath("/dev/ampertrace-no-such-device");
+    EXPECT_FALSE(control.setPortOpen(true));
+    EXPECT_FALSE(control.portOpen());
+    EXPECT_EQ(control.errorText(), "No such file or directory");
+    EXPECT_EQ(control.inBufferCount(), 0);
+
+    PseudoTerminal terminal;
+    QtSerialControl first;
+    first.setDevicePath(terminal.devicePath());
+    ASSERT_TRUE(first.setPortOpen(true)) << first.errorText();
+    QtSerialControl second;
+    second.setDevicePath(terminal.devicePath());
+    EXPECT_FALSE(second.setPortOpen(true));
+    EXPECT_NE(second.errorText().find("in use"), std::string::npos) << second.errorText();
+
+    // Once the first holder lets go, the device can be opened again.
+    first.setPortOpen(false);
+    EXPECT_TRUE(second.setPortOpen(true)) << second.errorText();
+}
+
+// The virtual meter's frames through the control, as the receive handler sees them.
+class SerialControlWithMeter : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(SerialControlWithMeter, EachFrameArrivesWholeAtOneEvent)
+{
+    const bool wholeFrames = GetParam();
+    constexpr int kFrames = 6;
+    VirtualMeterOptions options;
+    options.rate = 25;
+    options.wholeFrames = wholeFrames;
+    options.count = kFrames;
+    VirtualMeter meter(makeWalkScenario(), options);
+
+    QtSerialControl control;
+    control.setDevicePath(meter.devicePath());
+    ASSERT_TRUE(control.setPortOpen(true)) << control.errorText();
+    int chunks = 0;
+    QObject::connect(&control.port(), &QSerialPort::readyRead, &control, [&] { ++chunks; });
+    std::vector<Bytes> received;
+    std::vector<int> counts;
+    std::vector<bool> together;
+    control.OnComm = [&] {
+        counts.push_back(control.inBufferCount());
+        together.push_back(control.waitingArrivedTogether());
+        received.push_back(control.input());
+    };
+    control.setRThreshold(14);
+    meter.start();
+
+    ASSERT_TRUE(spinUntil([&] { return received.size() >= kFrames; }, 10s));
+    auto walk = makeWalkScenario();
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        const MeterFrame expected = walk->nextFrame();
+        EXPECT_EQ(counts[i], 14) << "frame " << i;
+        EXPECT_TRUE(together[i]) << "frame " << i;
+        EXPECT_EQ(received[i], Bytes(expected.begin(), expected.end())) << "frame " << i;
+    }
+    if (wholeFrames)
+        EXPECT_EQ(chunks, kFrames);
+    else
+        EXPECT_GT(chunks, kFrames) << "paced bytes should arrive in pieces";
+}
+
+std::string deliveryName(const ::testing::TestParamInfo<bool> &param)
+{
+    return param.param ? "WholeFrames" : "PacedBytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(PacedAndWhole, SerialControlWithMeter, ::testing::Bool(), deliveryName);
+
+} // namespace
+} // namespace ampertrace

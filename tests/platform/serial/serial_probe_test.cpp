@@ -1,0 +1,76 @@
+// The device probe: free, held, missing and refused devices.
+#include "pseudo_terminal.h"
+#include "qt_serial_control.h"
+#include "serial_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ampertrace
+{
+namespace
+{
+
+TEST(SerialProbe, AFreePseudoTerminalPassesAndStaysFree)
+{
+    PseudoTerminal terminal;
+    EXPECT_TRUE(probeSerialDevice(terminal.devicePath()).ok);
+    EXPECT_TRUE(probeSerialDevice(terminal.devicePath()).ok) << "the probe let go of the device";
+
+    QtSerialControl control;
+    control.setDevicePath(terminal.devicePath());
+    EXPECT_TRUE(control.setPortOpen(true)) << control.errorText();
+}
+
+TEST(SerialProbe, FailuresSayWhyInTheSystemsWords)
+{
+    PseudoTerminal held;
+    QtSerialControl holder;
+    holder.setDevicePath(held.devicePath());
+    ASSERT_TRUE(holder.setPortOpen(true)) << holder.errorText();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string plainFile = dir.filePath("not-a-tty").toStdString();
+    std::ofstream(plainFile) << "x";
+
+    struct Case {
+        std::string path;
+        std::string reasonPart;
+    };
+    const Case cases[] = {
+        {"/dev/ampertrace-no-such-device", "No such file or directory"},
+        {held.devicePath(), "Device or resource busy"},
+        {plainFile, ""},
+        {"", "no device"},
+    };
+    for (const Case &c : cases) {
+        const SerialProbeResult result = probeSerialDevice(c.path);
+        EXPECT_FALSE(result.ok) << c.path;
+        EXPECT_FALSE(result.reason.empty()) << c.path;
+        EXPECT_NE(result.reason.find(c.reasonPart), std::string::npos)
+            << c.path << ": " << result.reason;
+    }
+    EXPECT_TRUE(holder.portOpen()) << "a failed probe must not disturb the holder";
+}
+
+TEST(SerialProbe, ARefusedDeviceMentionsTheDialoutGroup)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser may open any device";
+    PseudoTerminal terminal;
+    ASSERT_EQ(::chmod(terminal.devicePath().c_str(), 0), 0);
+    const SerialProbeResult result = probeSerialDevice(terminal.devicePath());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.find("Permission denied"), std::string::npos) << result.reason;
+    EXPECT_NE(result.reason.find("\"dialout\""), std::string::npos) << result.reason;
+}
+
+} // namespace
+} // namespace ampertrace
