@@ -97,6 +97,11 @@ std::size_t textWidth(std::string_view utf8)
 
 void appendReportLine(std::string &out, std::initializer_list<std::string_view> items)
 {
+    appendReportLine(out, std::span<const std::string_view>(items.begin(), items.size()));
+}
+
+void appendReportLine(std::string &out, std::span<const std::string_view> items)
+{
     std::size_t column = 0;
     bool first = true;
     for (const std::string_view item : items) {
@@ -200,8 +205,7 @@ WriteResult writeFileReplacing(const fs::path &path, std::string_view bytes)
     TempFile temp;
     int error = 0;
     if (!temp.create(folder, target.filename(), error))
-        return WriteResult::failure("cannot create a file in \"" + folder.string() +
-                                    "\": " + errnoText(error));
+        return WriteResult::failure("cannot write \"" + shown + "\": " + errnoText(error));
 
     std::setvbuf(temp.file(), nullptr, _IONBF, 0); // one write straight from our buffer
     errno = 0;

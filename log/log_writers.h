@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,7 @@ std::size_t textWidth(std::string_view utf8);
 // Appends one text report line: each item starts at the next multiple of 14
 // characters after the end of the one before it, at least one blank apart.
 // Ends the line with CR LF.
+void appendReportLine(std::string &out, std::span<const std::string_view> items);
 void appendReportLine(std::string &out, std::initializer_list<std::string_view> items);
 
 // The full text of each file, exactly as written.

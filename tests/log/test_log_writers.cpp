@@ -1,0 +1,389 @@
+// The text report and the CSV export: their exact bytes, and how writing a
+// file replaces the old one or fails without harm.
+#include "log_writers.h"
+#include "save_path_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace ampertrace
+{
+namespace
+{
+
+const StampText kStamp{"2024-05-03", "14:07:09"};
+
+struct RecordText {
+    double value;
+    const char *function;
+    const char *data;
+    const char *unit;
+};
+
+void addRecord(ReadingLog &log, const RecordText &r,
+               const std::string &time = "2024-05-03\\14:07:09")
+{
+    DataRecord &rec = log.record(log.openNextRecord());
+    rec.value = r.value;
+    rec.function = r.function;
+    rec.data = r.data;
+    rec.unit = r.unit;
+    rec.time = time;
+}
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            result.push_back(text.substr(start) + "<no CR LF>");
+            break;
+        }
+        result.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return result;
+}
+
+// ---- Text report layout ----
+
+struct ColumnCase {
+    const char *what;
+    std::vector<std::string> items;
+    std::string line;
+};
+
+TEST(ReportColumns, EachItemStartsAtTheNextColumnAfterTheOneBefore)
+{
+    const std::string blanks(40, ' ');
+    auto pad = [&](std::size_t n) { return blanks.substr(0, n); };
+    const ColumnCase cases[] = {
+        {"a record",
+         {"1", "Voltage", "01.500", "V", "t"},
+         "1" + pad(13) + "Voltage" + pad(7) + "01.500" + pad(8) + "V" + pad(13) + "t"},
+        {"13 characters leave one blank", {"1234567890123", "x"}, "1234567890123 x"},
+        {"14 characters push the next item a column on",
+         {"12345678901234", "x"},
+         "12345678901234" + pad(14) + "x"},
+        {"27 and 28 characters",
+         {std::string(27, 'a'), "x", std::string(28, 'b'), "y"},
+         std::string(27, 'a') + " x" + pad(13) + std::string(28, 'b') + pad(14) + "y"},
+        {"an empty item keeps its column", {"1", "", "x"}, "1" + pad(27) + "x"},
+        {"an empty first item", {"", "x"}, pad(14) + "x"},
+        {"characters, not bytes: 13 characters in 14 bytes",
+         {"abcdefghijkΩ1", "x"},
+         "abcdefghijkΩ1 x"},
+        {"the ohm sign counts once",
+         {"1", "Resistance", ".OL", "kΩ", "t"},
+         "1" + pad(13) + "Resistance" + pad(4) + ".OL" + pad(11) + "kΩ" + pad(12) + "t"},
+    };
+    for (const ColumnCase &c : cases) {
+        std::string out;
+        const std::vector<std::string_view> items(c.items.begin(), c.items.end());
+        appendReportLine(out, items);
+        EXPECT_EQ(out, c.line + "\r\n") << c.what;
+    }
+}
+
+TEST(ReportColumns, WidthCountsCodePoints)
+{
+    EXPECT_EQ(textWidth(""), 0u);
+    EXPECT_EQ(textWidth("mV"), 2u);
+    EXPECT_EQ(textWidth("MΩ"), 2u);   // 2-byte sequence
+    EXPECT_EQ(textWidth("°C"), 2u);   // 2-byte sequence
+    EXPECT_EQ(textWidth("24年"), 3u); // 3-byte sequence
+}
+
+// ---- File contents ----
+
+TEST(TextReport, OneRecordGivesThreeLines)
+{
+    ReadingLog log;
+    addRecord(log, {1.5, "Voltage", "01.500", "V"});
+    const std::string text = textReportContent(log, kDataReportTitle, kStamp);
+    EXPECT_EQ(text,
+              "Ampertrace Data Report      2024-05-03    14:07:09\r\n"
+              "\r\n"
+              "1             Voltage       01.500        V             2024-05-03\\14:07:09\r\n");
+}
+
+TEST(TextReport, WritesRecordsOldestFirstWithTheirTextsAsStored)
+{
+    ReadingLog log;
+    // Five records of an earlier log, cleared: their contents stay in the
+    // table but are not part of the log any more.
+    for (int i = 0; i < 5; ++i)
+        addRecord(log, {9, "Stale", "9", "X"});
+    log.clear();
+    addRecord(log, {-1.234, "Voltage", "-01.234", "V"}, "d\\1");
+    addRecord(log, {22000, "Resistance", ".OL", "kΩ"}, "d\\2");
+    addRecord(log, {0.5, "Duty Cycle", "0.5", "%"}, "d\\3");
+
+    const std::vector<std::string> got = lines(textReportContent(log, kDataLoggerTitle, kStamp));
+    const std::vector<std::string> want = {
+        "Ampertrace Data Logger      2024-05-03    14:07:09",
+        "",
+        "1             Voltage       -01.234       V             d\\1",
+        "2             Resistance    .OL           kΩ            d\\2",
+        "3             Duty Cycle    0.5           %             d\\3",
+    };
+    EXPECT_EQ(got, want);
+}
+
+TEST(CsvExport, MatchesTheWorkedExample)
+{
+    ReadingLog log;
+    addRecord(log, {1.2345, "Voltage", "1.2345", "V"});
+    EXPECT_EQ(csvExportContent(log), "\"NO.\",\"FUN\",\"DATA\",\"UNIT\",\"TIME\"\r\n"
+                                     "1,\"Voltage\",1.2345,\"V\",\"2024-05-03\\14:07:09\"\r\n");
+}
+
+TEST(CsvExport, WritesTheNumericValueNotTheValueText)
+{
+    ReadingLog log;
+    addRecord(log, {-1.234, "Voltage", "-01.234", "V"}, "a");
+    addRecord(log, {22000, "Resistance", ".OL", "kΩ"}, "b");
+    const std::vector<std::string> got = lines(csvExportContent(log));
+    const std::vector<std::string> want = {
+        "\"NO.\",\"FUN\",\"DATA\",\"UNIT\",\"TIME\"",
+        "1,\"Voltage\",-1.234,\"V\",\"a\"",
+        "2,\"Resistance\",22000,\"kΩ\",\"b\"",
+    };
+    EXPECT_EQ(got, want);
+}
+
+TEST(CsvExport, NumbersAreShortestAndReadBackExactly)
+{
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {
+        {1.2345, "1.2345"}, {-1.234, "-1.234"},
+        {0.5, "0.5"},       {-0.001, "-0.001"},
+        {22, "22"},         {50000, "50000"},
+        {0, "0"},           {0.1 + 0.2, "0.30000000000000004"},
+        {1e-7, "1e-07"},    {6e23, "6e+23"},
+        {-220.5, "-220.5"},
+    };
+    for (const auto &c : cases) {
+        const std::string text = csvNumber(c.value);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), c.value) << text;
+    }
+}
+
+// A program-wide locale with a decimal comma must not reach the file.
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(CsvExport, UsesAFullStopWhateverTheLocale)
+{
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    ReadingLog log;
+    addRecord(log, {-1234.5, "Voltage", "-1234.5", "mV"}, "t");
+    const std::string csv = csvExportContent(log);
+    std::locale::global(previous);
+    EXPECT_NE(csv.find("1,\"Voltage\",-1234.5,\"mV\",\"t\"\r\n"), std::string::npos) << csv;
+}
+
+// ---- Writing files ----
+
+class FileWriteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "ampertrace-writers-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        addRecord(log, {1.2345, "Voltage", "1.2345", "V"});
+        addRecord(log, {-0.5, "Voltage", "-0.500", "V"});
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir, ignored);
+    }
+    std::vector<std::string> folderNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir;
+    ReadingLog log;
+    FixedStampClock clock{kStamp};
+};
+
+TEST_F(FileWriteTest, WritesExactlyTheContentAndLeavesNoTemporaryFile)
+{
+    const fs::path report = dir / "report.txt";
+    const fs::path csv = dir / "log.csv";
+    const WriteResult textResult = writeTextReport(log, report, kDataReportTitle, clock);
+    const WriteResult csvResult = writeCsvExport(log, csv);
+    ASSERT_TRUE(textResult) << textResult.error;
+    ASSERT_TRUE(csvResult) << csvResult.error;
+    EXPECT_TRUE(textResult.error.empty());
+    EXPECT_EQ(readFile(report), textReportContent(log, kDataReportTitle, kStamp));
+    EXPECT_EQ(readFile(csv), csvExportContent(log));
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"log.csv", "report.txt"}));
+}
+
+TEST_F(FileWriteTest, ReplacesTheWholeOfAnExistingFile)
+{
+    const fs::path csv = dir / "log.csv";
+    writeFile(csv, std::string(100000, 'x'));
+    fs::permissions(csv, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(writeCsvExport(log, csv));
+    EXPECT_EQ(readFile(csv), csvExportContent(log));
+    EXPECT_EQ(fs::status(csv).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the replaced file keeps its permissions";
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"log.csv"}));
+}
+
+TEST_F(FileWriteTest, WritesThroughASymbolicLink)
+{
+    fs::create_directory(dir / "real");
+    writeFile(dir / "real" / "data.txt", "old");
+    fs::create_symlink(fs::path("real") / "data.txt", dir / "link.txt");
+    ASSERT_TRUE(writeTextReport(log, dir / "link.txt", kDataLoggerTitle, clock));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(readFile(dir / "real" / "data.txt"),
+              textReportContent(log, kDataLoggerTitle, kStamp));
+}
+
+TEST_F(FileWriteTest, AcceptsAPathWithoutAFolder)
+{
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    const WriteResult result = writeCsvExport(log, "plain.csv");
+    fs::current_path(previous);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(readFile(dir / "plain.csv"), csvExportContent(log));
+}
+
+// Paths that cannot be written: a failure with a reason naming the path, and
+// nothing left behind in the folder.
+TEST_F(FileWriteTest, ReportsPathsThatCannotBeWritten)
+{
+    fs::create_directory(dir / "folder");
+    const struct {
+        const char *what;
+        fs::path path;
+    } cases[] = {
+        {"missing folder", dir / "missing" / "report.txt"},
+        {"a folder", dir / "folder"},
+        {"a folder with a slash", dir / "folder" / ""},
+        {"a device", "/dev/null"},
+        {"empty path", ""},
+    };
+    for (const auto &c : cases) {
+        const WriteResult result = writeCsvExport(log, c.path);
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_FALSE(result.error.empty()) << c.what;
+        EXPECT_NE(result.error.find(c.path.string()), std::string::npos)
+            << c.what << ": " << result.error;
+    }
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"folder"}));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(FileWriteTest, RefusesAWriteProtectedFileLikeADirectWriteWould)
+{
+    const fs::path report = dir / "locked.txt";
+    writeFile(report, "keep me");
+    fs::permissions(report, fs::perms::owner_read);
+    if (std::FILE *probe = std::fopen(report.c_str(), "r+")) {
+        std::fclose(probe);
+        GTEST_SKIP() << "running with the right to write any file";
+    }
+    EXPECT_FALSE(writeTextReport(log, report, kDataReportTitle, clock));
+    EXPECT_EQ(readFile(report), "keep me");
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"locked.txt"}));
+}
+
+// A write that fails halfway (here: the process may write no more than 1000
+// bytes to a file) leaves the old file untouched and no temporary file behind.
+TEST_F(FileWriteTest, AFailedWriteLeavesTheOldFileAsItWas)
+{
+    for (int i = 0; i < 1000; ++i)
+        addRecord(log, {1.5, "Voltage", "01.500", "V"});
+    const fs::path report = dir / "report.txt";
+    writeFile(report, "the previous report");
+
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 1000;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const WriteResult textResult = writeTextReport(log, report, kDataReportTitle, clock);
+    const WriteResult csvResult = writeCsvExport(log, dir / "new.csv");
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(textResult);
+    EXPECT_NE(textResult.error.find("report.txt"), std::string::npos) << textResult.error;
+    EXPECT_FALSE(csvResult);
+    EXPECT_EQ(readFile(report), "the previous report");
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"report.txt"}));
+}
+
+TEST_F(FileWriteTest, AFullLogWritesAllFiftyThousandRecords)
+{
+    ReadingLog full;
+    for (std::int32_t i = 1; i <= ReadingLog::kCapacity; ++i)
+        addRecord(full, {i / 1000.0, "Voltage", "01.500", "V"});
+    ASSERT_TRUE(writeTextReport(full, dir / "full.txt", kDataReportTitle, clock));
+    ASSERT_TRUE(writeCsvExport(full, dir / "full.csv"));
+
+    const std::vector<std::string> text = lines(readFile(dir / "full.txt"));
+    ASSERT_EQ(text.size(), 50002u);
+    EXPECT_EQ(text[2].substr(0, 14), "1             ");
+    EXPECT_EQ(text.back().substr(0, 14), "50000         ");
+    const std::vector<std::string> csv = lines(readFile(dir / "full.csv"));
+    ASSERT_EQ(csv.size(), 50001u);
+    EXPECT_EQ(csv.back(), "50000,\"Voltage\",50,\"V\",\"2024-05-03\\14:07:09\"");
+}
+
+} // namespace
+} // namespace ampertrace
