@@ -1,0 +1,144 @@
+// ShowForm: the live meter panel. It imitates the meter's display (readout,
+// function, range and unit, indicators, bar graph), keeps the MIN and MAX
+// boxes with their RESET button and carries the trend chart of the current page.
+#pragma once
+
+#include "chart_view.h"
+#include "log_state.h"
+#include "reading.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace ampertrace
+{
+
+class FaceButton;
+class LineControl;
+class PageOperations;
+class TrendChart;
+
+class ShowForm : public QWidget, public ChartView
+{
+    Q_OBJECT
+public:
+    // What the panel needs of the graph window; the main window fills it in.
+    // Any member may be left empty (then the graph window counts as not shown).
+    struct GraphWindowLink {
+        std::function<bool()> isShown;                   // graph window currently shown
+        std::function<void(const QString &)> applyScale; // copy the text into its scale
+                                                         // box and run its Combo1_Clicktwo
+        std::function<void()> open;                      // the graph window button
+    };
+
+    static constexpr int kWidth = 500; // pixels
+    static constexpr int kHeight = 600;
+
+    // `state` and `pages` outlive the panel. The panel registers its chart as
+    // the panel chart of `pages` and removes it again when destroyed.
+    ShowForm(LogState &state, PageOperations &pages, QWidget *parent = nullptr);
+    ~ShowForm() override;
+
+    // Writes one decoded reading onto the panel.
+    void applyReading(const Reading &reading);
+
+    // The look switch: readout and bar shown (online) or the large OFFLINE.
+    void showOnline();
+    void showOffline();
+
+    // Texts the recording pipeline takes back from the panel and writes to it.
+    QString functionCaption() const; // Label2
+    QString unitCaption() const;     // Label3
+    void setMinText(const QString &text);
+    void setMaxText(const QString &text);
+
+    // RESET: both boxes "0", varmax and varmin back to "not set".
+    void Command1_Click();
+
+    // Scale box. Combo1_Click applies its text here and passes it to the graph
+    // window when that is shown; Combo1_Clicktwo applies it here only (the
+    // graph window calls it after its own scale change). A positive whole
+    // number is taken; any other text is refused and the box shows the
+    // current scale again.
+    QString scaleText() const;
+    void setScaleText(const QString &text);
+    void Combo1_Click();
+    void Combo1_Clicktwo();
+
+    void setGraphWindowLink(GraphWindowLink link);
+
+    // ChartView: the trend chart.
+    void setPageLabels(std::int32_t pageFirst) override;
+    void repaintChart() override;
+    bool isChartShown() const override;
+
+    // Computes plotPoints now and redraws the trend chart.
+    void Picture1_Paint();
+
+    TrendChart *trendChart() const { return m_chart; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int px(int twipsX) const;
+    int py(int twipsY) const;
+    QRect twipsRect(int left, int top, int width, int height) const;
+    QLabel *addLabel(const char *name, const QString &text, const QFont &font, const QColor &color,
+                     Qt::Alignment alignment, int left, int top, int width = -1, int height = -1);
+
+    void buildReadout();
+    void buildBarGraph();
+    void buildMinMax();
+    void buildChartArea();
+
+    bool applyScaleText(); // Combo1_Clicktwo's work; false when the text is refused
+    void zoom(bool smaller);
+
+    LogState &m_state;
+    PageOperations &m_pages;
+    GraphWindowLink m_graph;
+    QPixmap m_face;
+
+    QLabel *m_label4 = nullptr;
+    QLabel *m_label5 = nullptr;
+    QLabel *m_label2 = nullptr;
+    QLabel *m_rangelabel = nullptr;
+    QLabel *m_label3 = nullptr;
+    QLabel *m_label1 = nullptr;
+    QLabel *m_label16 = nullptr, *m_label17 = nullptr, *m_label18 = nullptr, *m_label19 = nullptr,
+           *m_label20 = nullptr, *m_label21 = nullptr, *m_label22 = nullptr, *m_label23 = nullptr,
+           *m_label24 = nullptr;
+    QLabel *m_picture7 = nullptr;
+    QLabel *m_picture8 = nullptr;
+    std::array<LineControl *, 41> m_lineshow{};
+    LineControl *m_lineHH = nullptr;
+    std::array<QLabel *, 5> m_labelline{};
+    std::array<QWidget *, 4> m_shapeline{};
+    QLabel *m_label10 = nullptr;
+    QLabel *m_label11 = nullptr;
+    QLineEdit *m_textMIN = nullptr;
+    QLineEdit *m_textMAX = nullptr;
+    QPushButton *m_command1 = nullptr;
+
+    QComboBox *m_combo1 = nullptr;
+    QString m_appliedScale; // the text of the scale in force
+    std::array<QLabel *, 9> m_label8{};
+    QLabel *m_label6 = nullptr;
+    std::array<QLabel *, 3> m_label7{};
+    QWidget *m_picture1Border = nullptr;
+    TrendChart *m_chart = nullptr;
+    QLabel *m_label14 = nullptr;
+    QLabel *m_label15 = nullptr;
+};
+
+} // namespace ampertrace

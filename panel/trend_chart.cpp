@@ -1,0 +1,189 @@
+#include "trend_chart.h"
+
+#include "chart_math.h"
+#include "font_map.h"
+#include "panel_controls.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+const QColor kChartBackground(224, 224, 224);
+const QColor kGridSilver(192, 192, 192);
+const QColor kPointRed(255, 0, 0);
+const QColor kPointerLineBlue(0, 0, 192);
+
+QPen cosmeticPen(const QColor &color)
+{
+    QPen pen(color, 1);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+void drawTrendChart(QPainter &painter, const LogState &state)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    painter.setPen(cosmeticPen(Qt::black));
+    painter.drawLine(0, kChartZeroY, kChartLineEnd, kChartZeroY);
+
+    QPen dotted = cosmeticPen(kGridSilver);
+    dotted.setDashPattern({3, 3});
+    painter.setPen(dotted);
+    for (const int y : kChartGridY)
+        painter.drawLine(0, y, kChartLineEnd, y);
+
+    painter.setPen(cosmeticPen(kGridSilver));
+    for (int i = 1; i <= kChartTickCount; ++i)
+        painter.drawLine(chartPointX(i), kChartTickTop, chartPointX(i), kChartTickBottom);
+
+    if (state.log.recordCount() <= 0)
+        return;
+
+    painter.setPen(cosmeticPen(kPointRed));
+    painter.setBrush(kPointRed);
+    const auto point = [&](std::int32_t i) {
+        return QPoint(state.plotPoints[i].x, state.plotPoints[i].y);
+    };
+    const auto dot = [&](std::int32_t i) {
+        painter.drawEllipse(point(i), kChartDotRadius, kChartDotRadius);
+    };
+    const std::int32_t count = state.page.pageCount;
+    if (count == 1)
+        dot(1);
+    for (std::int32_t i = 2; i <= count; ++i) {
+        painter.drawLine(point(i), point(i - 1));
+        dot(i);
+        dot(i - 1);
+    }
+}
+
+TrendChart::TrendChart(LogState &state, QWidget *parent)
+    : QWidget(parent), m_state(state),
+      m_line1(new LineControl(kPointerLineBlue, LineControl::Style::Dotted, this)),
+      m_label12(new QLabel(QStringLiteral("0000"), this))
+{
+    setObjectName(QStringLiteral("Picture1"));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, kChartBackground);
+    setPalette(background);
+    setMouseTracking(true);
+    setCursor(Qt::CrossCursor);
+
+    m_line1->setObjectName(QStringLiteral("Line1"));
+    m_line1->hide();
+
+    m_label12->setObjectName(QStringLiteral("Label12"));
+    m_label12->setFont(designFont(QStringLiteral("MS Sans Serif"), 13.5));
+    m_label12->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_label12->setLineWidth(1);
+    m_label12->setAutoFillBackground(true);
+    QPalette box = m_label12->palette();
+    box.setColor(QPalette::Window, Qt::white);
+    box.setColor(QPalette::WindowText, Qt::black);
+    m_label12->setPalette(box);
+    m_label12->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label12->resize(kReadoutWidth, kReadoutHeight);
+    m_label12->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_label12->hide();
+}
+
+void TrendChart::setReadoutLabels(QLabel *functionLabel, QLabel *timeLabel)
+{
+    m_functionLabel = functionLabel;
+    m_timeLabel = timeLabel;
+}
+
+void TrendChart::Picture1_Paint()
+{
+    // The points are wanted at once (the pointer readout reads them); the
+    // drawing itself follows in the paint event.
+    fillPlotPoints(m_state);
+    update();
+}
+
+void TrendChart::repaintChart()
+{
+    QPalette background = palette();
+    background.setColor(QPalette::Window, kChartBackground);
+    setPalette(background);
+    Picture1_Paint();
+}
+
+void TrendChart::paintEvent(QPaintEvent *)
+{
+    fillPlotPoints(m_state);
+    QPainter painter(this);
+    drawTrendChart(painter, m_state);
+}
+
+void TrendChart::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (!isOverChart(pos.x(), pos.y(), width(), height())) {
+        hideReadout();
+        return;
+    }
+    showReadout(pos.x(), pos.y());
+}
+
+void TrendChart::leaveEvent(QEvent *)
+{
+    hideReadout();
+}
+
+void TrendChart::showReadout(int x, int y)
+{
+    m_line1->show();
+    m_label12->show();
+    const BoxPlace place =
+        placeReadoutBox(x, y, m_label12->width(), m_label12->height(), width(), height());
+    m_label12->move(place.left, place.top);
+    m_line1->setGeometry(x, 0, 1, height());
+
+    const int c = nearestChartPoint(x);
+    if (!pointHasReadout(c, m_state.page.pageCount)) {
+        setReadoutTexts({}, {}, {});
+        return;
+    }
+    const std::int32_t number = m_state.plotPoints[c].record;
+    if (number < 1 || number > ReadingLog::kCapacity) {
+        setReadoutTexts({}, {}, {}); // the table was never filled for this page
+        return;
+    }
+    const DataRecord &record = m_state.log.record(number);
+    setReadoutTexts(fromUtf8(readoutCaption(record)), fromUtf8(record.function),
+                    fromUtf8(record.time));
+}
+
+void TrendChart::hideReadout()
+{
+    m_line1->hide();
+    setReadoutTexts({}, {}, {});
+    m_label12->hide();
+}
+
+void TrendChart::setReadoutTexts(const QString &box, const QString &function, const QString &time)
+{
+    m_label12->setText(box);
+    if (m_functionLabel)
+        m_functionLabel->setText(function);
+    if (m_timeLabel)
+        m_timeLabel->setText(time);
+}
+
+} // namespace ampertrace

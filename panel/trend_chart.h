@@ -1,0 +1,56 @@
+// The panel's trend chart: the inside of the chart box, where pixel (0, 0) is
+// the chart's origin, with its pointer readout box and pointer line.
+#pragma once
+
+#include "log_state.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPainter;
+
+namespace ampertrace
+{
+
+class LineControl;
+
+// Draws the whole chart from the shared state: zero line, dotted grid, ticks,
+// then the page's points from plotPoints (nothing while the log is empty).
+// Call fillPlotPoints first; this only draws.
+void drawTrendChart(QPainter &painter, const LogState &state);
+
+class TrendChart : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kReadoutWidth = 99; // Label12, border included
+    static constexpr int kReadoutHeight = 26;
+
+    explicit TrendChart(LogState &state, QWidget *parent = nullptr);
+
+    // The two captions beside "FUN:" and "TIME:" that the readout writes.
+    void setReadoutLabels(QLabel *functionLabel, QLabel *timeLabel);
+
+    // Computes this chart's plotPoints now and redraws it completely.
+    void Picture1_Paint();
+    // Erases the chart to its light grey and draws it again.
+    void repaintChart();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void showReadout(int x, int y);
+    void hideReadout();
+    void setReadoutTexts(const QString &box, const QString &function, const QString &time);
+
+    LogState &m_state;
+    LineControl *m_line1;
+    QLabel *m_label12;
+    QLabel *m_functionLabel = nullptr;
+    QLabel *m_timeLabel = nullptr;
+};
+
+} // namespace ampertrace
