@@ -1,0 +1,335 @@
+#include "connect_form.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+constexpr int kStripWidth = 938;
+constexpr int kStripHeight = 40;
+constexpr int kPortCount = 16;
+constexpr int kFlowCount = 8;
+
+// Control positions are laid out in twips (1/1440 inch) and placed in pixels of the screen.
+int twipsToPixels(int twips, int dpi)
+{
+    return static_cast<int>(std::lrint(static_cast<double>(twips) * dpi / 1440.0));
+}
+
+// Draws an SVG as large as fits in the box, centred, keeping its proportions.
+void renderFitted(QPainter &painter, QSvgRenderer *art, const QRect &box)
+{
+    if (art == nullptr || !art->isValid())
+        return;
+    const QSizeF natural = art->viewBoxF().size();
+    if (natural.isEmpty())
+        return;
+    const QSizeF fitted = natural.scaled(box.size(), Qt::KeepAspectRatio);
+    const QPointF topLeft(box.x() + std::floor((box.width() - fitted.width()) / 2.0),
+                          box.y() + std::floor((box.height() - fitted.height()) / 2.0));
+    art->render(&painter, QRectF(topLeft, fitted));
+}
+
+} // namespace
+
+// A static picture (the meter, the computer, one flow indicator).
+class ConnectForm::Picture : public QWidget
+{
+public:
+    explicit Picture(QWidget *parent) : QWidget(parent) {}
+
+    void setArt(QSvgRenderer *art)
+    {
+        if (art == m_art)
+            return;
+        m_art = art;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderFitted(painter, m_art, rect());
+    }
+
+private:
+    QSvgRenderer *m_art = nullptr;
+};
+
+// The connect button: a picture that clicks. It keeps its face when disabled, since the
+// grey face already tells the user that a port is open.
+class ConnectForm::PictureButton : public QAbstractButton
+{
+public:
+    explicit PictureButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void setArt(QSvgRenderer *art)
+    {
+        if (art == m_art)
+            return;
+        m_art = art;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderFitted(painter, m_art, rect());
+    }
+
+private:
+    QSvgRenderer *m_art = nullptr;
+};
+
+// The port list. An editable combo box also reports an activation when the user types the
+// text of an entry and presses Enter; only choosing an entry from the list (popup, arrow
+// keys, wheel) counts as picking a port.
+class ConnectForm::PortList : public QComboBox
+{
+public:
+    explicit PortList(QWidget *parent) : QComboBox(parent) {}
+
+    bool isEnteringTypedText() const { return m_enteringTypedText; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        m_enteringTypedText = enter && !view()->isVisible();
+        QComboBox::keyPressEvent(event);
+        m_enteringTypedText = false;
+    }
+
+private:
+    bool m_enteringTypedText = false;
+};
+
+namespace
+{
+
+// The hand pointer shown over the connect button, drawn from our own artwork so that it
+// looks the same on every desktop. Falls back to the system's pointing hand.
+QCursor handCursor(QSvgRenderer &art)
+{
+    if (!art.isValid())
+        return QCursor(Qt::PointingHandCursor);
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    art.render(&painter, QRectF(0, 0, 32, 32));
+    painter.end();
+    return QCursor(pixmap, 11, 1); // tip of the index finger
+}
+
+} // namespace
+
+ConnectForm::ConnectForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ConnectForm"));
+    setFixedSize(kStripWidth, kStripHeight);
+
+    m_background = loadArt(QStringLiteral("strip_background.svg"));
+    m_connectArt = {loadArt(QStringLiteral("connect_grey.svg")),
+                    loadArt(QStringLiteral("connect_blue.svg")),
+                    loadArt(QStringLiteral("connect_magenta.svg")),
+                    loadArt(QStringLiteral("connect_green.svg"))};
+    m_flowArt = {loadArt(QStringLiteral("flow_blocked.svg")),
+                 loadArt(QStringLiteral("flow_arrow.svg"))};
+
+    const int dpiX = logicalDpiX();
+    const int dpiY = logicalDpiY();
+    const auto place = [dpiX, dpiY](QWidget *w, int left, int top, int width, int height) {
+        w->setGeometry(twipsToPixels(left, dpiX), twipsToPixels(top, dpiY),
+                       twipsToPixels(width, dpiX), twipsToPixels(height, dpiY));
+    };
+
+    // Port list: COM1 to COM16, showing COM3 until the start-up look-up or the user
+    // changes it. Typed text stays as typed: it is neither completed nor added to the list.
+    m_combo = new PortList(this);
+    m_combo->setObjectName(QStringLiteral("Combo1"));
+    m_combo->setEditable(true);
+    m_combo->setInsertPolicy(QComboBox::NoInsert);
+    m_combo->setCompleter(nullptr);
+    for (int port = 1; port <= kPortCount; ++port)
+        m_combo->addItem(QStringLiteral("COM%1").arg(port));
+    m_combo->setCurrentIndex(2);
+    place(m_combo, 240, 200, 1695, 315);
+    connect(m_combo, &QComboBox::activated, this, [this](int) {
+        if (!m_combo->isEnteringTypedText())
+            emit portPicked();
+    });
+
+    m_button = new PictureButton(this);
+    m_button->setObjectName(QStringLiteral("btn_conn"));
+    m_button->setAccessibleName(QStringLiteral("CONNECT"));
+    place(m_button, 2040, 120, 1500, 450);
+    QSvgRenderer handArt(QStringLiteral(":/link/artwork/hand_cursor.svg"));
+    m_button->setCursor(handCursor(handArt));
+    m_button->setArt(m_connectArt[static_cast<std::size_t>(m_connectFace - 1)]);
+    connect(m_button, &QAbstractButton::clicked, this, &ConnectForm::connectClicked);
+
+    auto *meter = new Picture(this);
+    meter->setObjectName(QStringLiteral("Image2"));
+    meter->setArt(loadArt(QStringLiteral("meter.svg")));
+    place(meter, 3840, 75, 480, 480);
+
+    for (int i = 0; i < kFlowCount; ++i) {
+        auto *flow = new Picture(this);
+        flow->setObjectName(QStringLiteral("Image3_%1").arg(i));
+        flow->setArt(m_flowArt[static_cast<std::size_t>(m_flowFace - 1)]);
+        place(flow, 4440 + 600 * i, 0, 600, 615);
+        m_flow[static_cast<std::size_t>(i)] = flow;
+    }
+
+    auto *computer = new Picture(this);
+    computer->setObjectName(QStringLiteral("Image1"));
+    computer->setArt(loadArt(QStringLiteral("computer.svg")));
+    place(computer, 9240, 0, 600, 615);
+
+    // ONLINE and OFFLINE share one place; exactly one of them is visible.
+    QFont labelFont;
+    labelFont.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    labelFont.setPointSize(18);
+    labelFont.setBold(true);
+    const std::array<std::pair<QString, QColor>, 2> labels = {
+        std::pair{QStringLiteral("OFFLINE"), QColor(0xFF, 0x00, 0x00)},
+        std::pair{QStringLiteral("ONLINE"), QColor(0xFF, 0xFF, 0x00)}};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        auto *label = new QLabel(labels[i].first, this);
+        label->setObjectName(QStringLiteral("Label1_%1").arg(i));
+        label->setFont(labelFont);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setAutoFillBackground(false);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, labels[i].second);
+        label->setPalette(palette);
+        place(label, 9960, 120, 1935, 495);
+        m_labels[i] = label;
+    }
+    showOfflineLabel();
+
+    m_linkWatch = new QTimer(this);
+    m_linkWatch->setObjectName(QStringLiteral("Timer1"));
+    m_linkWatch->setInterval(20);
+
+    m_blink = new QTimer(this);
+    m_blink->setObjectName(QStringLiteral("btn_connTimer"));
+    m_blink->setInterval(500);
+    connect(m_blink, &QTimer::timeout, this, &ConnectForm::blinkStep);
+    m_blink->start();
+}
+
+QSvgRenderer *ConnectForm::loadArt(const QString &name)
+{
+    return new QSvgRenderer(QStringLiteral(":/link/artwork/") + name, this);
+}
+
+QComboBox *ConnectForm::portList() const
+{
+    return m_combo;
+}
+
+QTimer *ConnectForm::linkWatchTimer() const
+{
+    return m_linkWatch;
+}
+
+QTimer *ConnectForm::blinkTimer() const
+{
+    return m_blink;
+}
+
+void ConnectForm::setConnectFace(int picture)
+{
+    if (picture < 1 || picture > static_cast<int>(m_connectArt.size()))
+        return;
+    m_connectFace = picture;
+    m_button->setArt(m_connectArt[static_cast<std::size_t>(picture - 1)]);
+}
+
+int ConnectForm::connectFace() const
+{
+    return m_connectFace;
+}
+
+void ConnectForm::setConnectEnabled(bool enabled)
+{
+    m_button->setEnabled(enabled);
+}
+
+bool ConnectForm::isConnectEnabled() const
+{
+    return m_button->isEnabled();
+}
+
+void ConnectForm::setFlowFaces(int picture)
+{
+    if (picture < 1 || picture > static_cast<int>(m_flowArt.size()))
+        return;
+    m_flowFace = picture;
+    for (Picture *flow : m_flow)
+        flow->setArt(m_flowArt[static_cast<std::size_t>(picture - 1)]);
+}
+
+int ConnectForm::flowFace() const
+{
+    return m_flowFace;
+}
+
+void ConnectForm::showOnlineLabel()
+{
+    m_labels[0]->hide();
+    m_labels[1]->show();
+}
+
+void ConnectForm::showOfflineLabel()
+{
+    m_labels[1]->hide();
+    m_labels[0]->show();
+}
+
+void ConnectForm::blinkStep()
+{
+    if (m_blinkCounter == 4)
+        m_blinkCounter = 1;
+    ++m_blinkCounter;
+    setConnectFace(m_blinkCounter);
+}
+
+QSize ConnectForm::sizeHint() const
+{
+    return {kStripWidth, kStripHeight};
+}
+
+void ConnectForm::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (m_background != nullptr && m_background->isValid())
+        m_background->render(&painter, QRectF(rect()));
+    else
+        painter.fillRect(rect(), QColor(0xCC, 0xE6, 0xFA));
+}
+
+} // namespace ampertrace
