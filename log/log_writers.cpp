@@ -43,14 +43,16 @@ public:
         }
     }
 
-    // Creates a new file with a name nobody else uses in `folder`.
-    bool create(const fs::path &folder, const fs::path &name, int &error)
+    // Creates a new hidden file with a name nobody else uses in `folder`. The
+    // name has a fixed short length, so a target name near the system's limit
+    // still gets a temporary file.
+    bool create(const fs::path &folder, int &error)
     {
         std::random_device seed;
         std::mt19937_64 random(seed());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const fs::path candidate = folder / ("." + name.string() + "." +
-                                                 std::to_string(random() % 1000000000) + ".tmp");
+            const fs::path candidate =
+                folder / (".ampertrace-" + std::to_string(random() % 1000000000) + ".tmp");
             errno = 0;
             // "x": fail rather than reuse a file that already exists.
             if (std::FILE *file = std::fopen(candidate.c_str(), "wbx")) {
@@ -204,7 +206,7 @@ WriteResult writeFileReplacing(const fs::path &path, std::string_view bytes)
 
     TempFile temp;
     int error = 0;
-    if (!temp.create(folder, target.filename(), error))
+    if (!temp.create(folder, error))
         return WriteResult::failure("cannot write \"" + shown + "\": " + errnoText(error));
 
     std::setvbuf(temp.file(), nullptr, _IONBF, 0); // one write straight from our buffer

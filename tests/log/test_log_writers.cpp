@@ -300,6 +300,14 @@ TEST_F(FileWriteTest, AcceptsAPathWithoutAFolder)
     EXPECT_EQ(readFile(dir / "plain.csv"), csvExportContent(log));
 }
 
+TEST_F(FileWriteTest, AcceptsTheLongestFileName)
+{
+    const fs::path csv = dir / (std::string(251, 'n') + ".csv"); // 255 characters
+    const WriteResult result = writeCsvExport(log, csv);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(readFile(csv), csvExportContent(log));
+}
+
 // Paths that cannot be written: a failure with a reason naming the path, and
 // nothing left behind in the folder.
 TEST_F(FileWriteTest, ReportsPathsThatCannotBeWritten)
