@@ -1,0 +1,332 @@
+// The trend chart as drawn: grid, ticks and red points at the pixels where the
+// values must land, the pointer readout at the edges of a page, and zoom
+// buttons that repaint nothing at the ends of the scale ladder.
+#include "panel_fixture.h"
+
+#include "trend_chart.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QTest>
+
+namespace ampertrace::testing
+{
+namespace
+{
+
+const QRgb kBackground = qRgb(224, 224, 224);
+const QRgb kSilver = qRgb(192, 192, 192);
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kBlack = qRgb(0, 0, 0);
+
+class TrendChartTest : public PanelFixture
+{
+protected:
+    QWidget *chart() const { return control("Picture1"); }
+
+    QImage picture() const
+    {
+        return chart()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    static QRgb at(const QImage &image, int x, int y)
+    {
+        return (image.pixel(x, y) & 0xffffffu) | 0xff000000u;
+    }
+
+    static bool hasRed(const QImage &image)
+    {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (at(image, x, y) == kRed)
+                    return true;
+        return false;
+    }
+
+    // Fills the log with `values` and shows their newest page.
+    void showPage(std::initializer_list<double> values)
+    {
+        for (const double v : values)
+            addRecord(v);
+        pages.goNewestPage();
+    }
+};
+
+TEST_F(TrendChartTest, EmptyLogShowsZeroLineGridAndTicksOnly)
+{
+    const QImage image = picture();
+    ASSERT_EQ(image.size(), QSize(407, 247));
+    for (const int x : {0, 100, 200, 406})
+        EXPECT_EQ(at(image, x, 123), kBlack) << "zero line at x " << x;
+    for (const int y : {23, 48, 73, 98, 148, 173, 198, 223}) {
+        // Dotted: three pixels on, three off, from x 0.
+        EXPECT_EQ(at(image, 0, y), kSilver) << "grid line " << y;
+        EXPECT_EQ(at(image, 2, y), kSilver) << "grid line " << y;
+        EXPECT_EQ(at(image, 3, y), kBackground) << "grid line " << y;
+        EXPECT_EQ(at(image, 5, y), kBackground) << "grid line " << y;
+        EXPECT_EQ(at(image, 6, y), kSilver) << "grid line " << y;
+        EXPECT_EQ(at(image, 10, y + 1), kBackground) << "grid line " << y;
+    }
+    for (const int i : {1, 50, 100}) {
+        for (int y = 244; y <= 246; ++y)
+            EXPECT_EQ(at(image, 4 * i, y), kSilver) << "tick " << i << " y " << y;
+        EXPECT_EQ(at(image, 4 * i, 243), kBackground) << "tick " << i;
+        EXPECT_EQ(at(image, 4 * i + 2, 245), kBackground) << "between ticks " << i;
+    }
+    EXPECT_EQ(at(image, 404, 245), kBackground) << "only 100 ticks";
+    EXPECT_EQ(at(image, 200, 60), kBackground);
+    EXPECT_FALSE(hasRed(image));
+}
+
+TEST_F(TrendChartTest, ChartInsideStartsOnePixelInFromTheBorder)
+{
+    const QImage panel = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(at(panel, 41 + 200, 297 + 123), kBlack) << "zero line";
+    EXPECT_EQ(at(panel, 41, 297 + 23), kSilver) << "top grid line";
+    EXPECT_EQ(at(panel, 41 + 200, 297 + 60), kBackground);
+    EXPECT_NE(at(panel, 40, 297 + 60), kBackground) << "border";
+}
+
+TEST_F(TrendChartTest, PointsLandOnTheGridForTheirValues)
+{
+    showPage({400, 0, -400, 200});
+    const QImage image = picture();
+    EXPECT_EQ(at(image, 4, 23), kRed) << "+chartRange on the top grid line";
+    EXPECT_EQ(at(image, 8, 123), kRed) << "zero on the zero line";
+    EXPECT_EQ(at(image, 12, 223), kRed) << "-chartRange on the bottom grid line";
+    EXPECT_EQ(at(image, 16, 73), kRed) << "half scale";
+    // Filled dots of radius 2 and the red lines between the points.
+    EXPECT_EQ(at(image, 2, 23), kRed);
+    EXPECT_EQ(at(image, 4, 25), kRed);
+    EXPECT_EQ(at(image, 6, 73), kRed) << "line from point 2 to point 1";
+    EXPECT_EQ(at(image, 30, 60), kBackground) << "nothing beyond the last point";
+
+    const int ys[] = {23, 123, 223, 73};
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(state->plotPoints[i].record, i);
+        EXPECT_EQ(state->plotPoints[i].x, 4 * i);
+        EXPECT_EQ(state->plotPoints[i].y, ys[i - 1]);
+    }
+}
+
+TEST_F(TrendChartTest, ValuesRoundHalvesToEvenPixels)
+{
+    showPage({2}); // 122.5 rounds to 122: the dot covers rows 120 to 124
+    QImage image = picture();
+    EXPECT_EQ(at(image, 4, 120), kRed);
+    EXPECT_EQ(at(image, 4, 124), kRed);
+    EXPECT_NE(at(image, 4, 125), kRed);
+}
+
+TEST_F(TrendChartTest, ValueAboveTheBoxIsClippedAtItsTopEdge)
+{
+    showPage({500}); // y -2: the dot spans rows -4 to 0
+    const QImage image = picture();
+    EXPECT_EQ(state->plotPoints[1].y, -2);
+    EXPECT_EQ(at(image, 4, 0), kRed);
+    EXPECT_NE(at(image, 4, 1), kRed);
+
+    // The line to a point inside runs past the grid up to the edge.
+    addRecord(0);
+    pages.goNewestPage();
+    const QImage two = picture();
+    EXPECT_EQ(at(two, 4, 0), kRed);
+    EXPECT_EQ(at(two, 6, 61), kRed) << "line from (8, 123) to (4, -2)";
+}
+
+TEST_F(TrendChartTest, ScaleChangeRedrawsAtTheNewScale)
+{
+    showPage({10});
+    auto *combo = control<QComboBox>("Combo1");
+    combo->setCurrentIndex(combo->findText("10"));
+    emit combo->activated(combo->currentIndex());
+    const QImage image = picture();
+    EXPECT_EQ(state->plotPoints[1].y, 23);
+    EXPECT_EQ(at(image, 4, 23), kRed);
+    EXPECT_NE(at(image, 4, 120), kRed);
+}
+
+class PointerReadoutTest : public TrendChartTest
+{
+protected:
+    void fillPages(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            addRecord(i, QStringLiteral("%1.000").arg(i, 3, 10, QLatin1Char('0')).toStdString(),
+                      "V", "Voltage", "t" + std::to_string(i));
+        pages.goNewestPage();
+    }
+
+    void point(int x, int y = 100) { sendMouseMove(chart(), {x, y}); }
+
+    struct Readout {
+        QString box, function, time;
+    };
+    Readout readout() const { return {caption("Label12"), caption("Label14"), caption("Label15")}; }
+};
+
+TEST_F(PointerReadoutTest, CoversPointsOneTo99OfAFullPage)
+{
+    fillPages(100);
+    point(4);
+    EXPECT_TRUE(shown("Label12"));
+    EXPECT_TRUE(shown("Line1"));
+    EXPECT_EQ(readout().box, "001.000V");
+    EXPECT_EQ(readout().function, "Voltage");
+    EXPECT_EQ(readout().time, "t1");
+    EXPECT_EQ(control("Line1")->geometry(), QRect(4, 0, 1, 247));
+    EXPECT_EQ(control("Label12")->pos(), QPoint(7, 103));
+
+    point(396);
+    EXPECT_EQ(readout().box, "099.000V");
+    EXPECT_EQ(readout().time, "t99");
+
+    point(400); // point 100, the last of the page: shown but empty
+    EXPECT_TRUE(shown("Label12"));
+    EXPECT_EQ(readout().box, "");
+    EXPECT_EQ(readout().function, "");
+    EXPECT_EQ(readout().time, "");
+
+    point(1); // nearest point 0
+    EXPECT_EQ(readout().box, "");
+}
+
+TEST_F(PointerReadoutTest, ReadsTheRecordsOfTheShownPage)
+{
+    fillPages(200);
+    point(4);
+    EXPECT_EQ(readout().box, "101.000V");
+    click(control("Picture2"));
+    point(8);
+    EXPECT_EQ(readout().box, "002.000V");
+}
+
+TEST_F(PointerReadoutTest, PageOfOneRecordNeverGivesAReadout)
+{
+    fillPages(101); // the newest page holds record 101 alone
+    for (const int x : {0, 2, 4, 6, 200, 406}) {
+        point(x);
+        EXPECT_TRUE(shown("Label12"));
+        EXPECT_EQ(readout().box, "") << "x " << x;
+    }
+}
+
+TEST_F(PointerReadoutTest, EmptyLogGivesAnEmptyBox)
+{
+    point(8);
+    EXPECT_TRUE(shown("Label12"));
+    EXPECT_EQ(readout().box, "");
+}
+
+TEST_F(PointerReadoutTest, OverloadShowsAlone)
+{
+    addRecord(5, ".OL", "mV");
+    addRecord(6, "06.000", "mV");
+    pages.goNewestPage();
+    point(4);
+    EXPECT_EQ(readout().box, ".OL");
+}
+
+TEST_F(PointerReadoutTest, BoxStaysInsideNearTheEdges)
+{
+    fillPages(50);
+    point(400, 240);
+    EXPECT_EQ(control("Label12")->geometry(), QRect(308, 221, 99, 26));
+    point(407, 247);
+    EXPECT_EQ(control("Label12")->geometry(), QRect(308, 221, 99, 26));
+    EXPECT_TRUE(shown("Label12")) << "the far edges still count as inside";
+}
+
+TEST_F(PointerReadoutTest, LeavingTheBoxHidesAndClearsTheReadout)
+{
+    fillPages(50);
+    point(8);
+    ASSERT_EQ(readout().box, "002.000V");
+    point(408); // a move outside while the button is held
+    EXPECT_FALSE(shown("Label12"));
+    EXPECT_FALSE(shown("Line1"));
+    EXPECT_EQ(readout().function, "");
+
+    point(8);
+    ASSERT_TRUE(shown("Label12"));
+    sendLeave(chart());
+    EXPECT_FALSE(shown("Label12"));
+    EXPECT_FALSE(shown("Line1"));
+    EXPECT_EQ(readout().box, "");
+    EXPECT_EQ(readout().time, "");
+}
+
+// Counts the chart's paint events while the panel is on screen.
+class RepaintTest : public TrendChartTest, public QObject
+{
+protected:
+    void SetUp() override
+    {
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        chart()->installEventFilter(this);
+        settle();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+    void settle()
+    {
+        QApplication::processEvents();
+        QApplication::processEvents();
+        paints = 0;
+    }
+
+    void pick(const QString &entry)
+    {
+        auto *combo = control<QComboBox>("Combo1");
+        combo->setCurrentIndex(combo->findText(entry));
+        emit combo->activated(combo->currentIndex());
+        settle();
+    }
+
+    int paints = 0;
+};
+
+TEST_F(RepaintTest, ZoomAtTheEndsOfTheLadderRepaintsNothing)
+{
+    showPage({100, 200});
+    pick("10");
+    click(control("Image2"));
+    QApplication::processEvents();
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(state->chartRange, 10);
+
+    pick("4000");
+    click(control("Image3"));
+    QApplication::processEvents();
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(state->chartRange, 4000);
+
+    click(control("Image2")); // one step down does repaint
+    QApplication::processEvents();
+    EXPECT_GE(paints, 1);
+    EXPECT_EQ(state->chartRange, 2000);
+}
+
+TEST_F(RepaintTest, RefusedPageButtonsRepaintNothing)
+{
+    showPage({1, 2, 3});
+    settle();
+    for (const char *name : {"Picture2", "Picture3", "Picture5"})
+        click(control(QLatin1String(name)));
+    QApplication::processEvents();
+    EXPECT_EQ(paints, 0);
+
+    click(control("Picture4"));
+    QApplication::processEvents();
+    EXPECT_GE(paints, 1);
+}
+
+} // namespace
+} // namespace ampertrace::testing
