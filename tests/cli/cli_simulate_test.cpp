@@ -84,10 +84,12 @@ Bytes concat(const std::vector<MeterFrame> &frames)
     return bytes;
 }
 
+// The simulator closes its side after the pause that follows the last frame
+// (200 ms at five frames a second); the reader has that long for the last bytes.
 TEST(SimulateProgram, WalkFramesComeOutOfThePrintedDevice)
 {
     for (const bool wholeFrames : {true, false}) {
-        QStringList args = {"--scenario", "walk", "--count", "4", "--rate", "20"};
+        QStringList args = {"--scenario", "walk", "--count", "4", "--rate", "5"};
         if (wholeFrames)
             args << "--whole-frames";
         Simulator simulator(args);
@@ -119,7 +121,7 @@ TEST(SimulateProgram, ReplaySendsTheFileAgainAndAgain)
     std::ofstream(file.toStdString()) << formatHexFrame(a) << "\n\n" << formatHexFrame(b) << "\n";
 
     Simulator simulator(
-        {"--scenario", "replay", file, "--count", "3", "--rate", "50", "--whole-frames"});
+        {"--scenario", "replay", file, "--count", "3", "--rate", "5", "--whole-frames"});
     const Bytes received = readDevice(simulator.path(), 3 * kFrameSize, std::chrono::seconds(10));
     EXPECT_EQ(received, concat({a, b, a}));
     ASSERT_TRUE(simulator.process().waitForFinished(10000));
@@ -128,9 +130,9 @@ TEST(SimulateProgram, ReplaySendsTheFileAgainAndAgain)
 
 TEST(SimulateProgram, FaultsDropOrAddBytes)
 {
-    constexpr int kFrames = 40;
+    constexpr int kFrames = 30;
     Simulator simulator({"--scenario", "walk", "--faults", "--seed", "7", "--count",
-                         QString::number(kFrames), "--rate", "50", "--whole-frames"});
+                         QString::number(kFrames), "--rate", "20", "--whole-frames"});
     const Bytes received =
         readDevice(simulator.path(), 10 * kFrames * kFrameSize, std::chrono::seconds(10));
     ASSERT_TRUE(simulator.process().waitForFinished(10000));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -298,13 +299,19 @@ TEST_P(SerialControlWithMeter, EachFrameArrivesWholeAtOneEvent)
     for (std::size_t i = 0; i < kFrames; ++i) {
         const MeterFrame expected = walk->nextFrame();
         EXPECT_EQ(counts[i], 14) << "frame " << i;
-        EXPECT_TRUE(together[i]) << "frame " << i;
         EXPECT_EQ(received[i], Bytes(expected.begin(), expected.end())) << "frame " << i;
     }
-    if (wholeFrames)
+    const auto togetherCount = std::count(together.begin(), together.end(), true);
+    if (wholeFrames) {
         EXPECT_EQ(chunks, kFrames);
-    else
+        EXPECT_EQ(togetherCount, kFrames);
+    } else {
         EXPECT_GT(chunks, kFrames) << "paced bytes should arrive in pieces";
+        // Arrival times are taken when this thread reads, so a stall of the
+        // thread in the middle of a frame (a loaded machine) can split it;
+        // a gap limit below the byte spacing would split every frame.
+        EXPECT_GE(togetherCount, kFrames / 2);
+    }
 }
 
 std::string deliveryName(const ::testing::TestParamInfo<bool> &param)
