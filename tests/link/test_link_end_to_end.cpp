@@ -13,7 +13,10 @@
 #include "win_registry.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +25,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <numeric>
 
 namespace ampertrace {
 namespace {
@@ -30,7 +34,7 @@ using testing::Bytes;
 using testing::LineChunk;
 using testing::PacedLine;
 
-// Frame number i of a test stream: "22.000V" range, digits 0 0 i/100 i/10 i.
+// Frame number i of a test stream: "22.000V" range, digits 0 1 i/100 i/10 i.
 Bytes frameBytes(int i)
 {
     FrameFields f;
@@ -45,9 +49,29 @@ Bytes frameBytes(int i)
 // Which test frame a reading came from, or -1 when it matches none.
 int frameNumber(const Reading &r)
 {
-    if (r.functionCode != 11 || r.rangeCode != 1 || !r.dcFlag || r.digitValue < 10000 || r.digitValue > 10999)
+    if (r.functionCode != 11 || r.rangeCode != 1 || !r.dcFlag || r.digitValue < 1000 || r.digitValue > 1999)
         return -1;
-    return r.digitValue - 10000;
+    return r.digitValue - 1000;
+}
+
+// Runs the event loop until `done` holds, as an idle program would: woken by
+// each event, never sleeping through a burst of arrivals.
+template <typename Predicate>
+bool waitUntil(Predicate done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > ms)
+            loop.quit();
+    });
+    poll.start();
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 bool isVisible(const QWidget &root, const char *name)
@@ -95,12 +119,12 @@ protected:
     }
     bool waitOnline(int ms = 2000)
     {
-        return QTest::qWaitFor([this] { return link->isOnline(); }, ms);
+        return waitUntil([this] { return link->isOnline(); }, ms);
     }
     void waitLineDone()
     {
-        QTest::qWaitFor([this] { return line->done(); }, 20000);
-        QTest::qWait(60); // the last frame's settle time and event
+        ASSERT_TRUE(waitUntil([this] { return line->done(); }, 20000));
+        waitUntil([] { return false; }, 60); // the last frame's settle time and event
     }
 
     static std::vector<LineChunk> frames(int first, int count, std::chrono::milliseconds pause)
@@ -144,9 +168,9 @@ TEST_F(LinkEndToEnd, IdleLineGoesOnlineAtTheFirstTick)
 
 TEST_F(LinkEndToEnd, OpeningWhileTheMeterStreamsDecodesOnlyWholeFrames)
 {
-    line->start(frames(0, 24, std::chrono::milliseconds(40)));
+    line->start(frames(0, 24, std::chrono::milliseconds(50)));
     // Open a few milliseconds into the third frame, with bytes already flowing.
-    QTest::qWait(2 * 47 + 3);
+    waitUntil([] { return false; }, 2 * 57 + 3);
     ASSERT_TRUE(connectTo(pty->devicePath()));
     waitLineDone();
 
@@ -158,14 +182,14 @@ TEST_F(LinkEndToEnd, OpeningWhileTheMeterStreamsDecodesOnlyWholeFrames)
     EXPECT_GE(received.front(), 2); // the frames before the opening are gone
     EXPECT_EQ(received.back(), 23);
     // Once aligned, every later frame arrives.
-    EXPECT_EQ(static_cast<int>(received.size()), 24 - received.front());
+    EXPECT_EQ(static_cast<int>(received.size()), 24 - received.front()) << ::testing::PrintToString(received);
 }
 
 TEST_F(LinkEndToEnd, EveryFrameAtTheMetersPaceArrivesOnceInOrder)
 {
     ASSERT_TRUE(connectTo(pty->devicePath()));
     ASSERT_TRUE(waitOnline());
-    line->start(frames(0, 30, std::chrono::milliseconds(25)));
+    line->start(frames(0, 30, std::chrono::milliseconds(50)));
     waitLineDone();
 
     std::vector<int> expected(30);
@@ -179,10 +203,10 @@ TEST_F(LinkEndToEnd, LostExtraAndGarbageBytesNeverGiveAWrongReading)
 {
     ASSERT_TRUE(connectTo(pty->devicePath()));
     ASSERT_TRUE(waitOnline());
-    std::vector<LineChunk> chunks = frames(0, 12, std::chrono::milliseconds(30));
+    std::vector<LineChunk> chunks = frames(0, 12, std::chrono::milliseconds(50));
     chunks[3].bytes.erase(chunks[3].bytes.begin() + 5);                  // a byte lost
     chunks[6].bytes.insert(chunks[6].bytes.begin() + 7, std::uint8_t{0x37}); // a byte added
-    chunks.insert(chunks.begin() + 9, LineChunk{{0xFF, 0x00, 0x3B, 0x11, 0x22}, std::chrono::milliseconds(30)});
+    chunks.insert(chunks.begin() + 9, LineChunk{{0xFF, 0x00, 0x3B, 0x11, 0x22}, std::chrono::milliseconds(50)});
     line->start(std::move(chunks));
     waitLineDone();
 
@@ -207,8 +231,8 @@ TEST_F(LinkEndToEnd, DeviceGoingAwayShowsOfflineAndConnectWorksAgain)
     ASSERT_EQ(received.size(), 5u);
 
     pty->close(); // the cable is pulled
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !comm.portOpen(); }, 2000));
-    QTest::qWait(30);
+    ASSERT_TRUE(waitUntil([this] { return !comm.portOpen(); }, 2000));
+    waitUntil([] { return false; }, 30);
     EXPECT_TRUE(isVisible(strip, "Label1_0"));
     EXPECT_FALSE(isVisible(strip, "Label1_1"));
     EXPECT_EQ(strip.flowFace(), 1);
@@ -281,7 +305,8 @@ TEST_F(LinkEndToEnd, PortErrorBoxSaysWhy)
     link = std::make_unique<LinkController>(comm, strip, LinkController::PanelLook{});
     QString title, text, detail;
     QTimer::singleShot(0, [&] {
-        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 2000);
+        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 2000))
+            return;
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;

@@ -1,0 +1,134 @@
+// Measures, through a real pseudo-terminal, the time from the last byte of a
+// frame leaving the meter's side to the panel showing the reading, and the
+// program's CPU use while online with no data. Prints its figures.
+#include "connect_form.h"
+#include "frame_fields.h"
+#include "link_controller.h"
+#include "paced_line.h"
+#include "page_operations.h"
+#include "pseudo_terminal.h"
+#include "qt_serial_control.h"
+#include "show_form.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+using namespace ampertrace;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[index];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int frameCount = argc > 1 ? std::atoi(argv[1]) : 200;
+
+    LogState state;
+    PageOperations pages(state);
+    QtSerialControl comm;
+    ConnectForm strip;
+    ShowForm panel(state, pages);
+    PseudoTerminal pty;
+    LinkController link(comm, strip, {[&] { panel.showOnline(); }, [&] { panel.showOffline(); }});
+
+    std::vector<Clock::time_point> shown;
+    ReceiveSteps steps;
+    steps.applyReading = [&](const Reading &r) {
+        panel.applyReading(r);
+        shown.push_back(Clock::now());
+    };
+    link.setReceiveSteps(state.log, std::move(steps));
+
+    strip.portList()->setEditText(QString::fromStdString(pty.devicePath()));
+    if (!link.connectPort()) {
+        std::fprintf(stderr, "cannot open %s\n", pty.devicePath().c_str());
+        return 1;
+    }
+    runEventsFor(100);
+    if (!link.isOnline()) {
+        std::fprintf(stderr, "link did not come online\n");
+        return 1;
+    }
+
+    // Idle: online, no data. Nothing should tick.
+    const double idleStart = cpuSeconds();
+    runEventsFor(3000);
+    const double idleCpu = (cpuSeconds() - idleStart) / 3.0 * 100.0;
+    std::printf("idle online: cpu %.3f %%, link watch %s\n", idleCpu,
+                strip.linkWatchTimer()->isActive() ? "RUNNING" : "stopped");
+
+    // Latency: the writer notes when each frame's last byte has been written.
+    std::vector<Clock::time_point> sent(static_cast<std::size_t>(frameCount));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        auto next = Clock::now() + std::chrono::milliseconds(20);
+        for (int i = 0; i < frameCount; ++i) {
+            FrameFields f;
+            f.functionCode = 11;
+            f.rangeCode = 1;
+            f.digits = {0, 1, (i / 100) % 10, (i / 10) % 10, i % 10};
+            const MeterFrame frame = encodeFrame(f);
+            for (std::uint8_t b : frame) {
+                testing::sleepUntil(next);
+                testing::writeAll(pty.controllerFd(), &b, 1);
+                next += testing::kLineByteTime;
+            }
+            sent[static_cast<std::size_t>(i)] = Clock::now();
+            next += std::chrono::milliseconds(30);
+        }
+        done = true;
+    });
+    while (!done)
+        runEventsFor(10);
+    runEventsFor(100);
+    writer.join();
+
+    if (shown.size() != sent.size()) {
+        std::printf("frames shown %zu of %zu\n", shown.size(), sent.size());
+        return 1;
+    }
+    std::vector<double> latencies;
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        latencies.push_back(std::chrono::duration<double, std::milli>(shown[i] - sent[i]).count());
+    std::printf("last byte to panel over %d frames: p50 %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms "
+                "(goal p90 < 2 ms)\n",
+                frameCount, percentile(latencies, 0.5), percentile(latencies, 0.9), percentile(latencies, 0.99),
+                percentile(latencies, 1.0));
+    return 0;
+}
