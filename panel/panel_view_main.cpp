@@ -2,16 +2,18 @@
 // with a live reading and a page of logged readings, and can save a picture
 // of it instead of opening a window.
 //
-//   ampertrace-panel-view [--live] [--screenshot FILE.png]
+//   ampertrace-panel-view [--live] [--pointer X,Y] [--screenshot FILE.png]
 #include "decode_frame.h"
 #include "frame_fields.h"
 #include "log_state.h"
 #include "page_operations.h"
 #include "show_form.h"
+#include "trend_chart.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTextStream>
 
 #include <cmath>
@@ -67,7 +69,12 @@ int main(int argc, char **argv)
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save a PNG picture of the panel and quit."),
                                         QStringLiteral("file"));
+    const QCommandLineOption pointer(
+        QStringLiteral("pointer"),
+        QStringLiteral("Put the pointer over the chart at X,Y (chart pixels) to show the readout."),
+        QStringLiteral("x,y"));
     parser.addOption(live);
+    parser.addOption(pointer);
     parser.addOption(screenshot);
     parser.process(app);
 
@@ -83,6 +90,15 @@ int main(int argc, char **argv)
         pages.goNewestPage();
         panel.setMinText(QStringLiteral("-265.00"));
         panel.setMaxText(QStringLiteral("273.00"));
+    }
+
+    if (parser.isSet(pointer)) {
+        const QStringList xy = parser.value(pointer).split(QLatin1Char(','));
+        const QPointF at(xy.value(0).toDouble(), xy.value(1).toDouble());
+        QWidget *chart = panel.trendChart();
+        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(chart, &move);
     }
 
     if (parser.isSet(screenshot)) {
