@@ -137,11 +137,21 @@ std::string textReportContent(const ReadingLog &log, std::string_view title, con
     return out;
 }
 
+namespace {
+// Shortest round-trip text with a full stop. A reading the meter shows as
+// "-0.0000" carries the value -0, which is not negative: it is written as 0.
+char *appendCsvNumber(char *first, char *last, double value)
+{
+    if (value == 0)
+        value = 0.0;
+    return std::to_chars(first, last, value).ptr;
+}
+} // namespace
+
 std::string csvNumber(double value)
 {
     char buffer[32]; // the longest shortest form of a double is 24 characters
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return std::string(buffer, appendCsvNumber(buffer, buffer + sizeof buffer, value));
 }
 
 std::string csvExportContent(const ReadingLog &log)
@@ -157,7 +167,7 @@ std::string csvExportContent(const ReadingLog &log)
         out += ",\"";
         out += r.function;
         out += "\",";
-        out.append(value, std::to_chars(value, value + sizeof value, r.value).ptr);
+        out.append(value, appendCsvNumber(value, value + sizeof value, r.value));
         out += ",\"";
         out += r.unit;
         out += "\",\"";

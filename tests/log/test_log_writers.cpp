@@ -192,7 +192,7 @@ TEST(CsvExport, NumbersAreShortestAndReadBackExactly)
         {22, "22"},         {50000, "50000"},
         {0, "0"},           {0.1 + 0.2, "0.30000000000000004"},
         {1e-7, "1e-07"},    {6e23, "6e+23"},
-        {-220.5, "-220.5"},
+        {-220.5, "-220.5"}, {-0.0, "0"}, // a negative zero reading is no negative number
     };
     for (const auto &c : cases) {
         const std::string text = csvNumber(c.value);
