@@ -262,37 +262,27 @@ void ShowForm::buildChartArea()
     });
 
     // Page buttons.
-    struct PageButton {
-        const char *name;
-        int left;
-        Artwork normal;
-        Artwork highlighted;
-        const char *tooltip;
-        bool (PageOperations::*operation)(PageCaller);
-    };
-    const PageButton pageButtons[] = {
-        {"Picture2", 1800, Artwork::PageFirst, Artwork::PageFirstHot, "first page",
-         &PageOperations::goFirstPage},
-        {"Picture3", 2760, Artwork::PagePrevious, Artwork::PagePreviousHot, "previous page",
-         &PageOperations::goPreviousPage},
-        {"Picture4", 3720, Artwork::PageNewest, Artwork::PageNewestHot, "last page",
-         &PageOperations::goNewestPage},
-        {"Picture5", 4680, Artwork::PageNext, Artwork::PageNextHot, "next page",
-         &PageOperations::goNextPage},
-        {"Picture6", 5640, Artwork::PageLast, Artwork::PageLastHot, "last page",
-         &PageOperations::goNewestPage},
-    };
-    for (const PageButton &spec : pageButtons) {
-        auto *button = new FaceButton(artworkPixmap(spec.normal), false, this);
-        button->setObjectName(QLatin1String(spec.name));
-        button->setHighlightedFace(artworkPixmap(spec.highlighted));
-        button->setToolTip(QLatin1String(spec.tooltip));
+    const auto pageButton = [&](const char *name, int left, Artwork normal, Artwork highlighted,
+                                const char *tooltip) {
+        auto *button = new FaceButton(artworkPixmap(normal), false, this);
+        button->setObjectName(QLatin1String(name));
+        button->setHighlightedFace(artworkPixmap(highlighted));
+        button->setToolTip(QLatin1String(tooltip));
         button->setCursor(hand);
-        button->move(px(spec.left), py(3960));
-        const auto operation = spec.operation;
-        connect(button, &FaceButton::clicked, this,
-                [this, operation] { (m_pages.*operation)(PageCaller::Panel); });
-    }
+        button->move(px(left), py(3960));
+        return button;
+    };
+    connect(pageButton("Picture2", 1800, Artwork::PageFirst, Artwork::PageFirstHot, "first page"),
+            &FaceButton::clicked, this, [this] { m_pages.goFirstPage(PageCaller::Panel); });
+    connect(pageButton("Picture3", 2760, Artwork::PagePrevious, Artwork::PagePreviousHot,
+                       "previous page"),
+            &FaceButton::clicked, this, [this] { m_pages.goPreviousPage(PageCaller::Panel); });
+    connect(pageButton("Picture4", 3720, Artwork::PageNewest, Artwork::PageNewestHot, "last page"),
+            &FaceButton::clicked, this, [this] { m_pages.goNewestPage(PageCaller::Panel); });
+    connect(pageButton("Picture5", 4680, Artwork::PageNext, Artwork::PageNextHot, "next page"),
+            &FaceButton::clicked, this, [this] { m_pages.goNextPage(PageCaller::Panel); });
+    connect(pageButton("Picture6", 5640, Artwork::PageLast, Artwork::PageLastHot, "last page"),
+            &FaceButton::clicked, this, [this] { m_pages.goNewestPage(PageCaller::Panel); });
 
     // The chart box: a sunken single border around the drawing area.
     const QRect box = twipsRect(600, 4440, 6135, 3735);
