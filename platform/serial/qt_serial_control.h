@@ -26,8 +26,11 @@ public:
     // Two chunks of received bytes further apart than this did not come from
     // one frame: at 19200 baud the bytes of a frame are 0.52 ms apart and a
     // USB bridge hands them over within a few milliseconds, while the meter
-    // pauses for hundreds of milliseconds between frames.
-    static constexpr std::chrono::milliseconds kArrivalGapLimit{8};
+    // pauses for hundreds of milliseconds between frames. Arrivals are timed
+    // when this thread reads them, so a busy moment of the user-interface
+    // thread stretches the gaps it sees; the limit is the same 20 ms that the
+    // link watch takes for a pause, well above such moments.
+    static constexpr std::chrono::milliseconds kArrivalGapLimit{20};
 
     explicit QtSerialControl(QObject *parent = nullptr);
     ~QtSerialControl() override;
