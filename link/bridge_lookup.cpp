@@ -2,6 +2,7 @@
 
 #include "win_registry.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ampertrace {
@@ -32,9 +33,13 @@ std::optional<std::string> lookUpBridgePortName()
     if (result != ERROR_SUCCESS)
         return std::nullopt;
 
-    // The reported size counts the terminating NUL.
-    const DWORD length = size > 1 ? std::min<DWORD>(size - 1, kBufferSize) : 0;
-    return std::string(buffer.data(), length);
+    return registeredPortName(buffer.data(), buffer.size(), size);
+}
+
+std::string registeredPortName(const char *buffer, std::size_t capacity, std::size_t size)
+{
+    const std::size_t length = size > 1 ? std::min(size - 1, capacity) : 0;
+    return std::string(buffer, length);
 }
 
 } // namespace ampertrace

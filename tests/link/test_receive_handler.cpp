@@ -1,0 +1,101 @@
+// The receive handler's steps in order, and what it does with frames it refuses.
+#include "bridge_lookup.h"
+#include "fake_serial_control.h"
+#include "frame_fields.h"
+#include "receive_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ampertrace {
+namespace {
+
+using testing::FakeSerialControl;
+
+class ReceiveHandlerTest : public ::testing::Test
+{
+protected:
+    ReceiveHandlerTest()
+        : handler(comm, log,
+                  {[this] {
+                       log.openNextRecord();
+                       steps.push_back("open " + std::to_string(log.recordCount()));
+                   },
+                   [this](const Reading &r) { steps.push_back("apply " + r.valueText); },
+                   [this](const Reading &r) { steps.push_back("record " + r.valueText); },
+                   [this] { steps.push_back("resync"); }})
+    {
+    }
+
+    static MeterFrame voltage(std::array<int, 5> digits)
+    {
+        FrameFields f;
+        f.functionCode = 11;
+        f.rangeCode = 1;
+        f.digits = digits;
+        return encodeFrame(f);
+    }
+
+    FakeSerialControl comm;
+    ReadingLog log;
+    std::vector<std::string> steps;
+    ReceiveHandler handler;
+};
+
+TEST_F(ReceiveHandlerTest, NumbersBeforeDecodingThenShowsThenRecords)
+{
+    comm.receive(voltage({0, 1, 2, 3, 4}));
+    handler.onComm();
+    EXPECT_EQ(steps, (std::vector<std::string>{"open 1", "apply 01.234", "record 01.234"}));
+    EXPECT_EQ(handler.counters().accepted, 1);
+}
+
+TEST_F(ReceiveHandlerTest, RefusedEventsLeaveTheLogAndTheWindowsAlone)
+{
+    comm.receive(std::vector<std::uint8_t>(13, 1));
+    handler.onComm();
+    comm.receive(std::vector<std::uint8_t>(15, 1));
+    handler.onComm();
+    comm.event = 3;
+    comm.receive(voltage({0, 0, 0, 0, 1}));
+    handler.onComm();
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(log.recordCount(), 0);
+    EXPECT_EQ(handler.counters().discarded, 2);
+    EXPECT_EQ(comm.inBufferCount(), 14); // another event kind leaves the buffer
+}
+
+TEST_F(ReceiveHandlerTest, AFrameAcrossAPauseHandsTheLineBackToTheLinkWatch)
+{
+    comm.receive(voltage({0, 1, 2, 3, 4}));
+    comm.together = false;
+    handler.onComm();
+    EXPECT_EQ(steps, (std::vector<std::string>{"resync"}));
+    EXPECT_EQ(log.recordCount(), 0);
+    EXPECT_EQ(comm.inBufferCount(), 0);
+}
+
+TEST_F(ReceiveHandlerTest, AFullLogTakesNoFrame)
+{
+    while (!log.isFull())
+        log.openNextRecord();
+    comm.receive(voltage({0, 1, 2, 3, 4}));
+    handler.onComm();
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(comm.inBufferCount(), 0);
+}
+
+TEST(RegisteredPortName, SizeCountsTheTerminatingNul)
+{
+    const char buffer[100] = "/dev/ttyUSB0";
+    EXPECT_EQ(registeredPortName(buffer, sizeof buffer, 13), "/dev/ttyUSB0");
+    EXPECT_EQ(registeredPortName(buffer, sizeof buffer, 5), "/dev");
+    EXPECT_EQ(registeredPortName(buffer, sizeof buffer, 1), "");
+    EXPECT_EQ(registeredPortName(buffer, sizeof buffer, 0), "");
+    EXPECT_EQ(registeredPortName(buffer, 4, 100), "/dev"); // never past the buffer
+}
+
+} // namespace
+} // namespace ampertrace
