@@ -44,20 +44,19 @@ void renderFitted(QPainter &painter, QSvgRenderer *art, const QRect &box)
     art->render(&painter, QRectF(topLeft, fitted));
 }
 
-} // namespace
-
-// A static picture (the meter, the computer, one flow indicator).
-class ConnectForm::Picture : public QWidget
+// A widget that shows one SVG face, as large as fits, and repaints when the face changes.
+template <typename Base>
+class SvgFaced : public Base
 {
 public:
-    explicit Picture(QWidget *parent) : QWidget(parent) {}
+    using Base::Base;
 
     void setArt(QSvgRenderer *art)
     {
         if (art == m_art)
             return;
         m_art = art;
-        update();
+        this->update();
     }
 
 protected:
@@ -65,41 +64,31 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        renderFitted(painter, m_art, rect());
+        renderFitted(painter, m_art, this->rect());
     }
 
 private:
     QSvgRenderer *m_art = nullptr;
 };
 
-// The connect button: a picture that clicks. It keeps its face when disabled, since the
-// grey face already tells the user that a port is open.
-class ConnectForm::PictureButton : public QAbstractButton
+} // namespace
+
+// A static picture (the meter, the computer, one flow indicator).
+class ConnectForm::Picture : public SvgFaced<QWidget>
 {
 public:
-    explicit PictureButton(QWidget *parent) : QAbstractButton(parent)
+    explicit Picture(QWidget *parent) : SvgFaced<QWidget>(parent) {}
+};
+
+// The connect button: a picture that clicks. It keeps its face when disabled, since the
+// grey face already tells the user that a port is open.
+class ConnectForm::PictureButton : public SvgFaced<QAbstractButton>
+{
+public:
+    explicit PictureButton(QWidget *parent) : SvgFaced<QAbstractButton>(parent)
     {
         setFocusPolicy(Qt::NoFocus);
     }
-
-    void setArt(QSvgRenderer *art)
-    {
-        if (art == m_art)
-            return;
-        m_art = art;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderFitted(painter, m_art, rect());
-    }
-
-private:
-    QSvgRenderer *m_art = nullptr;
 };
 
 // The port list. An editable combo box also reports an activation when the user types the
