@@ -193,11 +193,31 @@ TEST(CsvExport, NumbersAreShortestAndReadBackExactly)
         {0, "0"},           {0.1 + 0.2, "0.30000000000000004"},
         {1e-7, "1e-07"},    {6e23, "6e+23"},
         {-220.5, "-220.5"}, {-0.0, "0"}, // a negative zero reading is no negative number
+        // Meter readings stay plain decimals, also where an exponent would be shorter.
+        {100000, "100000"}, {0.0001, "0.0001"}, {-0.05, "-0.05"}, {9999.9, "9999.9"},
+        {99999 * 0.1, "9999.900000000001"}, {1234 * 0.001, "1.234"}, {-(12345 * 0.0001), "-1.2345000000000002"}, // the decoder's exact product
     };
     for (const auto &c : cases) {
         const std::string text = csvNumber(c.value);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(std::strtod(text.c_str(), nullptr), c.value) << text;
+    }
+}
+
+TEST(CsvExport, EveryValueAMeterCanSendReadsBackExactly)
+{
+    // Every digit value through every decimal factor the decoder multiplies by,
+    // with its sign: the text must give back the very same double.
+    const double factors[] = {1.0, 0.1, 0.01, 0.001, 0.0001};
+    for (const double factor : factors) {
+        for (int digits = 0; digits <= 166665; digits += 7) {
+            for (const double sign : {1.0, -1.0}) {
+                const double value = sign * (digits * factor);
+                const std::string text = csvNumber(value);
+                ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+                ASSERT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+            }
+        }
     }
 }
 
