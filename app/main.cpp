@@ -19,6 +19,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ampertrace"));
     QApplication::setApplicationVersion(QStringLiteral(AMPERTRACE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.ampertrace.Ampertrace"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Live readout and logging of a digital multimeter."));
