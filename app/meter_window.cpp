@@ -31,7 +31,16 @@ MeterWindow::MeterWindow(QWidget *parent)
     m_link->setReceiveSteps(m_state->log, std::move(steps));
 }
 
-MeterWindow::~MeterWindow() = default;
+MeterWindow::~MeterWindow()
+{
+    // The child windows refer to the shared state and the page operations (the
+    // panel unregisters its chart from m_pages when destroyed), but QWidget
+    // deletes children only after these members are gone: delete them first.
+    delete m_link;
+    delete m_panel;
+    delete m_strip;
+    delete m_comm;
+}
 
 void MeterWindow::closeEvent(QCloseEvent *event)
 {
