@@ -4,7 +4,8 @@ add_library(ampertrace_connect_form STATIC
     ${CMAKE_CURRENT_LIST_DIR}/connect_form.cpp
 )
 target_include_directories(ampertrace_connect_form PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(ampertrace_connect_form PUBLIC Qt6::Widgets PRIVATE Qt6::Svg)
+# The panel gives the twips conversion, the font map and the hand pointer.
+target_link_libraries(ampertrace_connect_form PUBLIC Qt6::Widgets PRIVATE ampertrace_panel Qt6::Svg)
 qt_add_resources(ampertrace_connect_form ampertrace_connect_form_artwork
     PREFIX /link/artwork
     BASE ${CMAKE_CURRENT_LIST_DIR}/artwork
@@ -18,6 +19,5 @@ qt_add_resources(ampertrace_connect_form ampertrace_connect_form_artwork
         ${CMAKE_CURRENT_LIST_DIR}/artwork/flow_arrow.svg
         ${CMAKE_CURRENT_LIST_DIR}/artwork/meter.svg
         ${CMAKE_CURRENT_LIST_DIR}/artwork/computer.svg
-        ${CMAKE_CURRENT_LIST_DIR}/artwork/hand_cursor.svg
 )
 ampertrace_warnings(ampertrace_connect_form)

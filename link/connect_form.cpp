@@ -1,5 +1,9 @@
 #include "connect_form.h"
 
+#include "artwork.h"
+#include "font_map.h"
+#include "twips.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -7,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmap>
 #include <QSvgRenderer>
 #include <QTimer>
 
@@ -23,12 +26,6 @@ constexpr int kStripWidth = 938;
 constexpr int kStripHeight = 40;
 constexpr int kPortCount = 16;
 constexpr int kFlowCount = 8;
-
-// Control positions are laid out in twips (1/1440 inch) and placed in pixels of the screen.
-int twipsToPixels(int twips, int dpi)
-{
-    return static_cast<int>(std::lrint(static_cast<double>(twips) * dpi / 1440.0));
-}
 
 // Draws an SVG as large as fits in the box, centred, keeping its proportions.
 void renderFitted(QPainter &painter, QSvgRenderer *art, const QRect &box)
@@ -114,26 +111,6 @@ private:
     bool m_enteringTypedText = false;
 };
 
-namespace
-{
-
-// The hand pointer shown over the connect button, drawn from our own artwork so that it
-// looks the same on every desktop. Falls back to the system's pointing hand.
-QCursor handCursor(QSvgRenderer &art)
-{
-    if (!art.isValid())
-        return QCursor(Qt::PointingHandCursor);
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    art.render(&painter, QRectF(0, 0, 32, 32));
-    painter.end();
-    return QCursor(pixmap, 11, 1); // tip of the index finger
-}
-
-} // namespace
-
 ConnectForm::ConnectForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ConnectForm"));
@@ -174,8 +151,7 @@ ConnectForm::ConnectForm(QWidget *parent) : QWidget(parent)
     m_button->setObjectName(QStringLiteral("btn_conn"));
     m_button->setAccessibleName(QStringLiteral("CONNECT"));
     place(m_button, 2040, 120, 1500, 450);
-    QSvgRenderer handArt(QStringLiteral(":/link/artwork/hand_cursor.svg"));
-    m_button->setCursor(handCursor(handArt));
+    m_button->setCursor(handCursor()); // the same hand as over the meter panel's buttons
     m_button->setArt(m_connectArt[static_cast<std::size_t>(m_connectFace - 1)]);
     connect(m_button, &QAbstractButton::clicked, this, &ConnectForm::connectClicked);
 
@@ -198,10 +174,7 @@ ConnectForm::ConnectForm(QWidget *parent) : QWidget(parent)
     place(computer, 9240, 0, 600, 615);
 
     // ONLINE and OFFLINE share one place; exactly one of them is visible.
-    QFont labelFont;
-    labelFont.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    labelFont.setPointSize(18);
-    labelFont.setBold(true);
+    const QFont labelFont = designFont(QStringLiteral("MS Sans Serif"), 18, true);
     const std::array<std::pair<QString, QColor>, 2> labels = {
         std::pair{QStringLiteral("OFFLINE"), QColor(0xFF, 0x00, 0x00)},
         std::pair{QStringLiteral("ONLINE"), QColor(0xFF, 0xFF, 0x00)}};
