@@ -118,9 +118,8 @@ void TrendChart::Picture1_Paint()
 
 void TrendChart::repaintChart()
 {
-    QPalette background = palette();
-    background.setColor(QPalette::Window, kChartBackground);
-    setPalette(background);
+    // The light grey background is filled in before every paint (auto-fill),
+    // so the chart comes out erased without touching the palette again.
     Picture1_Paint();
 }
 
