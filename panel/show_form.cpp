@@ -36,11 +36,6 @@ QString fromView(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString fromUtf8(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string decimalSeparator()
 {
     return QLocale().decimalPoint().toStdString();
@@ -300,8 +295,8 @@ void ShowForm::buildChartArea()
     const std::array<std::string, 8> yTexts = yAxisLabels(m_state.chartRange, decimalSeparator());
     for (std::size_t i = 0; i < 8; ++i) {
         const QByteArray name = "Label8_" + QByteArray::number(static_cast<int>(i));
-        m_label8[i] = addLabel(name.constData(), fromUtf8(yTexts[i]), axisBold, kWindowText,
-                               Qt::AlignHCenter, 0, label8Tops[i], 615, 255);
+        m_label8[i] = addLabel(name.constData(), QString::fromStdString(yTexts[i]), axisBold,
+                               kWindowText, Qt::AlignHCenter, 0, label8Tops[i], 615, 255);
     }
     m_label6 = addLabel("Label6", QStringLiteral("0"), axisBold, kWindowText, Qt::AlignLeft, 360,
                         6200, 135, 255);
@@ -378,7 +373,7 @@ void ShowForm::applyReading(const Reading &reading)
     const std::array<std::string, 4> scale = barScaleTexts(reading.fullScale, decimalSeparator());
     for (std::size_t i = 0; i < scale.size(); ++i) {
         QLabel *label = m_labelline[i + 1];
-        const QString text = fromUtf8(scale[i]);
+        const QString text = QString::fromStdString(scale[i]);
         if (label->text() != text) {
             label->setText(text);
             label->adjustSize();
@@ -475,7 +470,7 @@ bool ShowForm::applyScaleText()
     m_appliedScale = m_combo1->currentText();
     const std::array<std::string, 8> texts = yAxisLabels(*range, decimalSeparator());
     for (std::size_t i = 0; i < texts.size(); ++i)
-        m_label8[i]->setText(fromUtf8(texts[i]));
+        m_label8[i]->setText(QString::fromStdString(texts[i]));
     repaintChart();
     return true;
 }

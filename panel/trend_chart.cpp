@@ -26,11 +26,6 @@ QPen cosmeticPen(const QColor &color)
     return pen;
 }
 
-QString fromUtf8(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 void drawTrendChart(QPainter &painter, const LogState &state)
@@ -165,8 +160,8 @@ void TrendChart::showReadout(int x, int y)
         return;
     }
     const DataRecord &record = m_state.log.record(number);
-    setReadoutTexts(fromUtf8(readoutCaption(record)), fromUtf8(record.function),
-                    fromUtf8(record.time));
+    setReadoutTexts(QString::fromStdString(readoutCaption(record)),
+                    QString::fromStdString(record.function), QString::fromStdString(record.time));
 }
 
 void TrendChart::hideReadout()
