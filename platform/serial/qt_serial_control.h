@@ -21,8 +21,6 @@ class QtSerialControl final : public QObject, public SerialControl
     Q_OBJECT
 
 public:
-    // Line settings every opening uses.
-    static constexpr qint32 kBaudRate = 19200;
     // Two chunks of received bytes further apart than this did not come from
     // one frame: at 19200 baud the bytes of a frame are 0.52 ms apart and a
     // USB bridge hands them over within a few milliseconds, while the meter

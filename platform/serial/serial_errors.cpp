@@ -12,7 +12,7 @@ void applyLineSettings(QSerialPort &port)
 {
     // Stored by QSerialPort and applied when it opens the device; an opening
     // whose settings the device refuses fails.
-    port.setBaudRate(19200);
+    port.setBaudRate(kBaudRate);
     port.setDataBits(QSerialPort::Data8);
     port.setParity(QSerialPort::NoParity);
     port.setStopBits(QSerialPort::OneStop);

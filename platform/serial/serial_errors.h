@@ -14,6 +14,7 @@ std::string openFailureText(const QSerialPort &port, const std::string &path);
 // The line settings every opening of the meter's port uses: 19200 baud, 8
 // data bits, no parity, 1 stop bit, no flow control, read only.
 void applyLineSettings(QSerialPort &port);
+inline constexpr qint32 kBaudRate = 19200;
 inline constexpr QIODevice::OpenMode kOpenMode = QIODevice::ReadOnly;
 
 } // namespace ampertrace::detail
