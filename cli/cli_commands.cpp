@@ -10,8 +10,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <random>
-#include <sstream>
 #include <system_error>
 
 #include <csignal>

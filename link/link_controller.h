@@ -7,14 +7,12 @@
 #include "receive_handler.h"
 #include "serial_control.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace ampertrace {
