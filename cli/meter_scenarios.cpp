@@ -1,6 +1,7 @@
 #include "meter_scenarios.h"
 
 #include "decode_frame.h"
+#include "function_table.h"
 
 #include <algorithm>
 #include <array>
@@ -33,21 +34,27 @@ std::array<int, 5> digitsFor(double magnitude, int decimals)
     return digitsOf(std::lround(magnitude * std::pow(10.0, decimals)));
 }
 
-// One row of the voltage function: range code, decimals, full scale in the
-// row's unit and how many volts one unit is.
-struct VoltageRow {
+constexpr int kVoltageFunction = 11;
+
+// The ranges of the voltage function, smallest first: range code and how many
+// volts one unit of the range is. Decimals and full scale come from the
+// decoder's function and range table.
+struct VoltageRange {
     int rangeCode;
-    int decimals;
-    double fullScale;
     double voltsPerUnit;
 };
-constexpr std::array<VoltageRow, 5> kVoltageRows{{
-    {4, 2, 220.0, 0.001}, // 220.00mV
-    {0, 4, 2.2, 1.0},
-    {1, 3, 22.0, 1.0},
-    {2, 2, 220.0, 1.0},
-    {3, 1, 2200.0, 1.0},
+constexpr std::array<VoltageRange, 5> kVoltageRanges{{
+    {4, 0.001}, // 220.00mV
+    {0, 1.0},   // 2.2000V
+    {1, 1.0},
+    {2, 1.0},
+    {3, 1.0}, // 2200.0V
 }};
+
+const RangeRow &voltageRow(const VoltageRange &range)
+{
+    return *selectFunction(kVoltageFunction, range.rangeCode, false, false, false).row;
+}
 
 class DcScenario final : public FrameScenario
 {
@@ -66,20 +73,20 @@ public:
         ++m_step;
 
         const double magnitude = std::abs(volts);
-        const VoltageRow *row = &kVoltageRows.back();
-        for (const VoltageRow &candidate : kVoltageRows) {
-            if (magnitude / candidate.voltsPerUnit < candidate.fullScale * 0.999) {
-                row = &candidate;
+        const VoltageRange *range = &kVoltageRanges.back();
+        for (const VoltageRange &candidate : kVoltageRanges) {
+            if (magnitude / candidate.voltsPerUnit < voltageRow(candidate).fullScale * 0.999) {
+                range = &candidate;
                 break;
             }
         }
         FrameFields fields;
-        fields.functionCode = 11;
-        fields.rangeCode = row->rangeCode;
+        fields.functionCode = kVoltageFunction;
+        fields.rangeCode = range->rangeCode;
         fields.autoFlag = true;
         fields.dcFlag = true;
         fields.negativeFlag = volts < 0;
-        fields.digits = digitsFor(magnitude / row->voltsPerUnit, row->decimals);
+        fields.digits = digitsFor(magnitude / range->voltsPerUnit, voltageRow(*range).decimals);
         // Now and then the input jumps beyond what the range can show.
         if (std::uniform_int_distribution<int>(0, 39)(m_random) == 0) {
             fields.overloadFlag = true;
