@@ -1,4 +1,5 @@
-// main() of the command-line suites: QProcess wants a QCoreApplication.
+// main() of the suites that need a QCoreApplication but no windows: QProcess and
+// QSerialPort run on its event loop.
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
