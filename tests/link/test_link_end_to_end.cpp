@@ -127,6 +127,10 @@ protected:
         waitUntil([] { return false; }, 60); // the last frame's settle time and event
     }
 
+    // A frame is split by a hold-up of the writing thread longer than this,
+    // which the link rightly takes for a pause between frames.
+    static constexpr std::chrono::milliseconds kSplitsAFrame{15};
+
     static std::vector<LineChunk> frames(int first, int count, std::chrono::milliseconds pause)
     {
         std::vector<LineChunk> chunks;
@@ -173,6 +177,8 @@ TEST_F(LinkEndToEnd, OpeningWhileTheMeterStreamsDecodesOnlyWholeFrames)
     waitUntil([] { return false; }, 2 * 57 + 3);
     ASSERT_TRUE(connectTo(pty->devicePath()));
     waitLineDone();
+    if (!line->keptLineTiming(kSplitsAFrame))
+        GTEST_SKIP() << "the machine held the meter's thread up inside a frame";
 
     ASSERT_TRUE(link->isOnline());
     ASSERT_FALSE(received.empty());
@@ -191,6 +197,8 @@ TEST_F(LinkEndToEnd, EveryFrameAtTheMetersPaceArrivesOnceInOrder)
     ASSERT_TRUE(waitOnline());
     line->start(frames(0, 30, std::chrono::milliseconds(50)));
     waitLineDone();
+    if (!line->keptLineTiming(kSplitsAFrame))
+        GTEST_SKIP() << "the machine held the meter's thread up inside a frame";
 
     std::vector<int> expected(30);
     std::iota(expected.begin(), expected.end(), 0);
@@ -209,6 +217,11 @@ TEST_F(LinkEndToEnd, LostExtraAndGarbageBytesNeverGiveAWrongReading)
     chunks.insert(chunks.begin() + 9, LineChunk{{0xFF, 0x00, 0x3B, 0x11, 0x22}, std::chrono::milliseconds(50)});
     line->start(std::move(chunks));
     waitLineDone();
+    // A frame with a byte added is recognised by the byte that follows its
+    // 14th within the settle time; a writer held up longer than that after
+    // the 14th byte is no line a meter drives.
+    if (!line->keptLineTiming(std::chrono::milliseconds(LinkController::kSettleMs)))
+        GTEST_SKIP() << "the machine held the meter's thread up inside a frame";
 
     for (int n : received)
         EXPECT_NE(n, -1) << "a wrong reading was decoded";

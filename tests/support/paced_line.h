@@ -3,6 +3,7 @@
 // 0.52 ms at 19200 baud, 8N1), with a pause after each frame.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -62,12 +63,18 @@ public:
     {
         join();
         m_done = false;
+        m_longestGap = std::chrono::nanoseconds::zero();
         m_thread = std::thread([this, chunks = std::move(chunks)] {
             auto next = std::chrono::steady_clock::now();
             for (const LineChunk &chunk : chunks) {
+                std::chrono::steady_clock::time_point previous{};
                 for (std::uint8_t b : chunk.bytes) {
                     sleepUntil(next);
                     writeAll(m_fd, &b, 1);
+                    const auto now = std::chrono::steady_clock::now();
+                    if (previous != std::chrono::steady_clock::time_point{})
+                        m_longestGap = std::max(m_longestGap.load(), now - previous);
+                    previous = now;
                     next += kLineByteTime;
                 }
                 next += chunk.pauseAfter;
@@ -76,6 +83,11 @@ public:
             m_done = true;
         });
     }
+
+    // Whether every byte of every chunk followed the one before within
+    // `tolerance`: a thread of a busy test machine can be held up for
+    // milliseconds, which a meter's line never is.
+    bool keptLineTiming(std::chrono::nanoseconds tolerance) const { return m_longestGap.load() <= tolerance; }
     bool done() const { return m_done; }
     void join()
     {
@@ -87,6 +99,7 @@ private:
     int m_fd;
     std::thread m_thread;
     std::atomic<bool> m_done{true};
+    std::atomic<std::chrono::nanoseconds> m_longestGap{};
 };
 
 } // namespace ampertrace::testing
