@@ -1,0 +1,83 @@
+// The program window as a whole: its layout, a meter on a pseudo-terminal
+// reaching the panel through the strip's port box, and an orderly end.
+#include "connect_form.h"
+#include "link_controller.h"
+#include "meter_scenarios.h"
+#include "meter_window.h"
+#include "qt_serial_control.h"
+#include "show_form.h"
+#include "virtual_meter.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ampertrace {
+namespace {
+
+template <typename Predicate>
+bool waitUntil(Predicate done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > ms)
+            loop.quit();
+    });
+    poll.start();
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+TEST(MeterWindow, StripAcrossTheTopAndThePanelBelowOffline)
+{
+    MeterWindow window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Ampertrace"));
+    EXPECT_EQ(window.size(), QSize(938, 640));
+    EXPECT_EQ(window.connectForm().geometry(), QRect(0, 0, 938, 40));
+    EXPECT_EQ(window.showForm().geometry(), QRect(0, 40, 500, 600));
+    EXPECT_FALSE(window.showForm().findChild<QLabel *>(QStringLiteral("Label5"))->isHidden());
+    EXPECT_TRUE(window.showForm().findChild<QLabel *>(QStringLiteral("Label4"))->isHidden());
+    EXPECT_EQ(window.connectForm().portList()->currentText(), QStringLiteral("COM3"));
+}
+
+TEST(MeterWindow, ReadingsFromAMeterReachThePanelAndClosingEndsReception)
+{
+    FrameFields shown;
+    shown.functionCode = 11;
+    shown.rangeCode = 1;
+    shown.digits = {0, 1, 2, 3, 4};
+    VirtualMeterOptions options;
+    options.rate = 20;
+    options.wholeFrames = true;
+    VirtualMeter meter(makeReplayScenario({encodeFrame(shown)}), options);
+    meter.start();
+
+    auto window = std::make_unique<MeterWindow>();
+    ASSERT_TRUE(window->link().openGivenPort(QString::fromStdString(meter.devicePath())));
+    auto *readout = window->showForm().findChild<QLabel *>(QStringLiteral("Label4"));
+    ASSERT_TRUE(waitUntil([&] { return readout->text() == QStringLiteral("01.234"); }, 3000));
+    EXPECT_FALSE(readout->isHidden());
+    EXPECT_EQ(window->showForm().functionCaption(), QStringLiteral("Voltage"));
+
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.get(), &close);
+    EXPECT_FALSE(window->serialControl().portOpen());
+    window.reset(); // the panel and the link go before the state they refer to
+    meter.stop();
+}
+
+} // namespace
+} // namespace ampertrace
