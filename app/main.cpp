@@ -22,12 +22,14 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("io.ampertrace.Ampertrace"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Live readout and logging of a digital multimeter."));
+    parser.setApplicationDescription(
+        QStringLiteral("Live readout and logging of a digital multimeter."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("port"),
-                                 QStringLiteral("Port to open at start-up: COM1 to COM16 or a device path "
-                                                "such as /dev/ttyUSB0 (default: the meter's USB bridge)."));
+    parser.addPositionalArgument(
+        QStringLiteral("port"),
+        QStringLiteral("Port to open at start-up: COM1 to COM16 or a device path "
+                       "such as /dev/ttyUSB0 (default: the meter's USB bridge)."));
     const QCommandLineOption noVirtualMeter(
         QStringLiteral("no-virtual-meter"),
         QStringLiteral("Do not start the virtual meter when no meter bridge is found."));

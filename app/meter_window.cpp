@@ -7,7 +7,8 @@
 
 #include <QCloseEvent>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 MeterWindow::MeterWindow(QWidget *parent)
     : QWidget(parent), m_state(std::make_unique<LogState>()),
@@ -22,7 +23,8 @@ MeterWindow::MeterWindow(QWidget *parent)
     m_panel = new ShowForm(*m_state, *m_pages, this);
     m_panel->move(0, kStripHeight);
 
-    LinkController::PanelLook look{[this] { m_panel->showOnline(); }, [this] { m_panel->showOffline(); }};
+    LinkController::PanelLook look{[this] { m_panel->showOnline(); },
+                                   [this] { m_panel->showOffline(); }};
     m_link = new LinkController(*m_comm, *m_strip, std::move(look), this);
 
     // Frames go to the panel; the recording pipeline joins here with the data window.

@@ -9,7 +9,8 @@
 
 #include <memory>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 class ConnectForm;
 class LinkController;

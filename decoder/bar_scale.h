@@ -5,7 +5,8 @@
 #include <array>
 #include <string>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 // Shortest decimal text of `number` with at most 15 significant digits and no
 // trailing zeros, using `decimalSeparator` in place of the full stop.
@@ -14,6 +15,7 @@ std::string shortNumberText(double number, char decimalSeparator = '.');
 // Same, for a separator that is not a single byte (UTF-8 text).
 std::string shortNumberText(double number, const std::string &decimalSeparator);
 
-std::array<std::string, 4> barScaleTexts(double fullScale, const std::string &decimalSeparator = ".");
+std::array<std::string, 4> barScaleTexts(double fullScale,
+                                         const std::string &decimalSeparator = ".");
 
 } // namespace ampertrace

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
-namespace {
+namespace
+{
 
 constexpr int kCapacitanceCode = 6;
 constexpr int kBarSegments = 40; // segments 1 to 40 beyond the always-lit segment 0

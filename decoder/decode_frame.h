@@ -3,7 +3,8 @@
 #include "meter_frame.h"
 #include "reading.h"
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 // Decodes any 14 bytes into a Reading; never fails.
 Reading decodeFrame(const MeterFrame &frame);

@@ -7,12 +7,13 @@
 #include <array>
 #include <cstdint>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 struct FrameFields {
-    int rangeCode = 0;                  // 0 to 15
-    std::array<int, 5> digits{};        // most significant first, each 0 to 15
-    int functionCode = 0;               // 0 to 15
+    int rangeCode = 0;           // 0 to 15
+    std::array<int, 5> digits{}; // most significant first, each 0 to 15
+    int functionCode = 0;        // 0 to 15
     bool overloadFlag = false;
     bool negativeFlag = false;
     bool dutyFlag = false;
@@ -30,15 +31,16 @@ struct FrameFields {
 };
 
 // Byte positions and bit values of the frame's fields.
-namespace frame_bits {
+namespace frame_bits
+{
 inline constexpr int kRangeByte = 0;
 inline constexpr int kFirstDigitByte = 1;
 inline constexpr int kFunctionByte = 6;
-inline constexpr std::uint8_t kOverload = 1, kNegative = 4, kDuty = 8; // byte 7
-inline constexpr std::uint8_t kRel = 2, kMin = 4, kMax = 8;            // byte 8
-inline constexpr std::uint8_t kPmin = 2, kPmax = 4;                    // byte 9
+inline constexpr std::uint8_t kOverload = 1, kNegative = 4, kDuty = 8;     // byte 7
+inline constexpr std::uint8_t kRel = 2, kMin = 4, kMax = 8;                // byte 8
+inline constexpr std::uint8_t kPmin = 2, kPmax = 4;                        // byte 9
 inline constexpr std::uint8_t kFrequency = 1, kAuto = 2, kAc = 4, kDc = 8; // byte 10
-inline constexpr std::uint8_t kHold = 2, kAltCurrent = 4;              // byte 11
+inline constexpr std::uint8_t kHold = 2, kAltCurrent = 4;                  // byte 11
 } // namespace frame_bits
 
 // Lays the fields out as a frame; every bit the decoder ignores is zero.

@@ -2,9 +2,11 @@
 
 #include <array>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
-namespace {
+namespace
+{
 
 using namespace std::string_view_literals;
 
@@ -76,8 +78,7 @@ constexpr std::array<RangeRow, 8> kCapacitanceRows{{
     {"Capacitance"sv, "220.00mF"sv, "mF"sv, 2, 220},
 }};
 
-template <std::size_t N>
-const RangeRow *rowFor(const std::array<RangeRow, N> &rows, int rangeCode)
+template <std::size_t N> const RangeRow *rowFor(const std::array<RangeRow, N> &rows, int rangeCode)
 {
     if (rangeCode < 0 || static_cast<std::size_t>(rangeCode) >= N)
         return nullptr;
@@ -146,8 +147,8 @@ FunctionSelection selectFunction(int functionCode, int rangeCode, bool frequency
 void applyFunctionTable(Reading &reading)
 {
     const FunctionSelection selection =
-        selectFunction(reading.functionCode, reading.rangeCode, reading.frequencyFlag, reading.dutyFlag,
-                       reading.altCurrentFlag);
+        selectFunction(reading.functionCode, reading.rangeCode, reading.frequencyFlag,
+                       reading.dutyFlag, reading.altCurrentFlag);
     if (selection.functionText)
         reading.functionText = selection.functionText;
     const RangeRow *row = selection.row;

@@ -6,7 +6,8 @@
 
 #include <string_view>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 struct RangeRow {
     std::string_view gridFunctionText;
@@ -17,8 +18,8 @@ struct RangeRow {
 };
 
 struct FunctionSelection {
-    OptionalText functionText;      // none: the frame names no function
-    const RangeRow *row = nullptr;  // none: no range row for this code and range
+    OptionalText functionText;     // none: the frame names no function
+    const RangeRow *row = nullptr; // none: no range row for this code and range
 };
 
 FunctionSelection selectFunction(int functionCode, int rangeCode, bool frequencyFlag, bool dutyFlag,

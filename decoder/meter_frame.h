@@ -4,7 +4,8 @@
 #include <array>
 #include <cstdint>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 inline constexpr int kFrameSize = 14;
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 // A text the frame may leave unset: an unset text leaves the panel label and
 // the grid cell as an earlier frame left them. Texts point into the fixed

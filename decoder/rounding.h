@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 // Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2),
 // independent of the floating-point environment's rounding mode.

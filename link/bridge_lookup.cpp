@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <array>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 using namespace winreg;
 
@@ -16,8 +17,8 @@ std::optional<std::string> lookUpBridgePortName()
     DWORD size = kBufferSize;
 
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
         return std::nullopt;
 
     // The two driver variants register their first port under these names.

@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 // The port name the bridge's driver registered for its first port ("COM5",
 // or a device path such as /dev/ttyUSB0 on Linux), or none when the map or

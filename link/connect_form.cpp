@@ -42,8 +42,7 @@ void renderFitted(QPainter &painter, QSvgRenderer *art, const QRect &box)
 }
 
 // A widget that shows one SVG face, as large as fits, and repaints when the face changes.
-template <typename Base>
-class SvgFaced : public Base
+template <typename Base> class SvgFaced : public Base
 {
 public:
     using Base::Base;

@@ -8,17 +8,19 @@
 #include <QComboBox>
 #include <QMessageBox>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
-namespace {
+namespace
+{
 constexpr int kPictureGrey = 1;
 constexpr int kFlowNoEntry = 1;
 constexpr int kFlowArrow = 2;
 
 void showPortErrorBox(const QString &reason)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ampertrace"), QStringLiteral("port error!"),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ampertrace"),
+                    QStringLiteral("port error!"), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("portErrorBox"));
     if (!reason.isEmpty())
         box.setInformativeText(reason);
@@ -26,8 +28,10 @@ void showPortErrorBox(const QString &reason)
 }
 } // namespace
 
-LinkController::LinkController(SerialControl &comm, ConnectForm &strip, PanelLook panel, QObject *parent)
-    : QObject(parent), m_comm(comm), m_strip(strip), m_panel(std::move(panel)), m_reportError(showPortErrorBox)
+LinkController::LinkController(SerialControl &comm, ConnectForm &strip, PanelLook panel,
+                               QObject *parent)
+    : QObject(parent), m_comm(comm), m_strip(strip), m_panel(std::move(panel)),
+      m_reportError(showPortErrorBox)
 {
     m_settle.setSingleShot(true);
     m_settle.setTimerType(Qt::PreciseTimer);

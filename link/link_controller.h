@@ -15,7 +15,8 @@
 #include <memory>
 #include <string>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 class ConnectForm;
 
@@ -35,7 +36,8 @@ public:
         std::function<void()> showOffline;
     };
 
-    LinkController(SerialControl &comm, ConnectForm &strip, PanelLook panel, QObject *parent = nullptr);
+    LinkController(SerialControl &comm, ConnectForm &strip, PanelLook panel,
+                   QObject *parent = nullptr);
 
     // The receive handler that takes frames once the link is armed.
     void setReceiveSteps(const ReadingLog &log, ReceiveSteps steps);

@@ -2,7 +2,8 @@
 
 #include "serial_control.h"
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 std::vector<std::string> portListNames()
 {

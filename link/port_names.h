@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 inline constexpr std::string_view kInitialPortName = "COM3";
 

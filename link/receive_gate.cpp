@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 GateResult receiveFrame(SerialControl &comm, std::int32_t recordCount)
 {

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 enum class GateOutcome {
     Ignored,   // not a receive event; the buffer is left alone

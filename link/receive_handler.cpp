@@ -2,7 +2,8 @@
 
 #include "decode_frame.h"
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 ReceiveHandler::ReceiveHandler(SerialControl &comm, const ReadingLog &log, ReceiveSteps steps)
     : m_comm(comm), m_log(log), m_steps(std::move(steps))

@@ -9,7 +9,8 @@
 
 #include <functional>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 struct ReceiveSteps {
     // Numbers the record and opens its grid row, before decoding.

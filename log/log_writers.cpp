@@ -139,7 +139,8 @@ std::string textReportContent(const ReadingLog &log, std::string_view title, con
     return out;
 }
 
-namespace {
+namespace
+{
 // Plain decimal text of a value that is a whole number of 10^-decimals for
 // some decimals 0 to 4, as every reading the meter sends is: the fewest
 // decimals whose text reads back as exactly this double. Returns nullptr when

@@ -28,7 +28,8 @@
 using namespace ampertrace;
 using Clock = std::chrono::steady_clock;
 
-namespace {
+namespace
+{
 
 void runEventsFor(int ms)
 {
@@ -126,9 +127,10 @@ int main(int argc, char *argv[])
     std::vector<double> latencies;
     for (std::size_t i = 0; i < sent.size(); ++i)
         latencies.push_back(std::chrono::duration<double, std::milli>(shown[i] - sent[i]).count());
-    std::printf("last byte to panel over %d frames: p50 %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms "
-                "(goal p90 < 2 ms)\n",
-                frameCount, percentile(latencies, 0.5), percentile(latencies, 0.9), percentile(latencies, 0.99),
-                percentile(latencies, 1.0));
+    std::printf(
+        "last byte to panel over %d frames: p50 %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms "
+        "(goal p90 < 2 ms)\n",
+        frameCount, percentile(latencies, 0.5), percentile(latencies, 0.9),
+        percentile(latencies, 0.99), percentile(latencies, 1.0));
     return 0;
 }

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace ampertrace {
+namespace ampertrace
+{
 
 class SerialControl
 {

@@ -9,8 +9,8 @@
 #include "virtual_meter.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -20,11 +20,12 @@
 
 #include <memory>
 
-namespace ampertrace {
-namespace {
+namespace ampertrace
+{
+namespace
+{
 
-template <typename Predicate>
-bool waitUntil(Predicate done, int ms)
+template <typename Predicate> bool waitUntil(Predicate done, int ms)
 {
     QElapsedTimer clock;
     clock.start();

@@ -6,7 +6,8 @@
 
 #include <array>
 
-namespace ampertrace::testing {
+namespace ampertrace::testing
+{
 
 inline FrameFields fields(int functionCode, int rangeCode, std::array<int, 5> digits)
 {

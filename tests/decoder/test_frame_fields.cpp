@@ -5,8 +5,10 @@
 
 #include <string>
 
-namespace ampertrace {
-namespace {
+namespace ampertrace
+{
+namespace
+{
 
 struct DigitCase {
     std::array<int, 5> digits;
@@ -14,7 +16,9 @@ struct DigitCase {
     const char *text;
 };
 
-class DigitText : public ::testing::TestWithParam<DigitCase> {};
+class DigitText : public ::testing::TestWithParam<DigitCase>
+{
+};
 
 TEST_P(DigitText, KeepsTheDisplaysLeadingZeros)
 {
@@ -61,13 +65,20 @@ struct FlagCase {
 };
 
 constexpr FlagCase kFlags[] = {
-    {"overload", 7, 1, &Reading::overloadFlag},   {"negative", 7, 4, &Reading::negativeFlag},
-    {"duty", 7, 8, &Reading::dutyFlag},           {"rel", 8, 2, &Reading::relFlag},
-    {"min", 8, 4, &Reading::minFlag},             {"max", 8, 8, &Reading::maxFlag},
-    {"pmin", 9, 2, &Reading::pminFlag},           {"pmax", 9, 4, &Reading::pmaxFlag},
-    {"frequency", 10, 1, &Reading::frequencyFlag}, {"auto", 10, 2, &Reading::autoFlag},
-    {"ac", 10, 4, &Reading::acFlag},              {"dc", 10, 8, &Reading::dcFlag},
-    {"hold", 11, 2, &Reading::holdFlag},          {"altCurrent", 11, 4, &Reading::altCurrentFlag},
+    {"overload", 7, 1, &Reading::overloadFlag},
+    {"negative", 7, 4, &Reading::negativeFlag},
+    {"duty", 7, 8, &Reading::dutyFlag},
+    {"rel", 8, 2, &Reading::relFlag},
+    {"min", 8, 4, &Reading::minFlag},
+    {"max", 8, 8, &Reading::maxFlag},
+    {"pmin", 9, 2, &Reading::pminFlag},
+    {"pmax", 9, 4, &Reading::pmaxFlag},
+    {"frequency", 10, 1, &Reading::frequencyFlag},
+    {"auto", 10, 2, &Reading::autoFlag},
+    {"ac", 10, 4, &Reading::acFlag},
+    {"dc", 10, 8, &Reading::dcFlag},
+    {"hold", 11, 2, &Reading::holdFlag},
+    {"altCurrent", 11, 4, &Reading::altCurrentFlag},
 };
 
 TEST(FrameFields, EachFlagIsItsOwnBit)
@@ -77,7 +88,8 @@ TEST(FrameFields, EachFlagIsItsOwnBit)
         frame[static_cast<std::size_t>(c.byte)] = c.mask;
         const Reading r = decodeFrame(frame);
         for (const FlagCase &other : kFlags)
-            EXPECT_EQ(r.*(other.flag), &other == &c) << "bit of " << c.name << ", flag " << other.name;
+            EXPECT_EQ(r.*(other.flag), &other == &c)
+                << "bit of " << c.name << ", flag " << other.name;
     }
 }
 

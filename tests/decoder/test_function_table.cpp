@@ -7,8 +7,10 @@
 #include <optional>
 #include <ostream>
 
-namespace ampertrace {
-namespace {
+namespace ampertrace
+{
+namespace
+{
 
 struct TableCase {
     const char *name;
@@ -39,7 +41,9 @@ std::optional<std::string_view> opt(const char *text)
     return text ? std::optional<std::string_view>(text) : std::nullopt;
 }
 
-class FunctionTable : public ::testing::TestWithParam<TableCase> {};
+class FunctionTable : public ::testing::TestWithParam<TableCase>
+{
+};
 
 TEST_P(FunctionTable, SelectsRowScalesAndClamps)
 {

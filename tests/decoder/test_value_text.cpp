@@ -6,8 +6,10 @@
 #include <optional>
 #include <ostream>
 
-namespace ampertrace {
-namespace {
+namespace ampertrace
+{
+namespace
+{
 
 struct ValueCase {
     const char *name;
@@ -26,7 +28,9 @@ void PrintTo(const ValueCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ValueText : public ::testing::TestWithParam<ValueCase> {};
+class ValueText : public ::testing::TestWithParam<ValueCase>
+{
+};
 
 TEST_P(ValueText, TextSignAndBar)
 {

@@ -27,8 +27,10 @@
 #include <memory>
 #include <numeric>
 
-namespace ampertrace {
-namespace {
+namespace ampertrace
+{
+namespace
+{
 
 using testing::Bytes;
 using testing::LineChunk;
@@ -49,15 +51,15 @@ Bytes frameBytes(int i)
 // Which test frame a reading came from, or -1 when it matches none.
 int frameNumber(const Reading &r)
 {
-    if (r.functionCode != 11 || r.rangeCode != 1 || !r.dcFlag || r.digitValue < 1000 || r.digitValue > 1999)
+    if (r.functionCode != 11 || r.rangeCode != 1 || !r.dcFlag || r.digitValue < 1000 ||
+        r.digitValue > 1999)
         return -1;
     return r.digitValue - 1000;
 }
 
 // Runs the event loop until `done` holds, as an idle program would: woken by
 // each event, never sleeping through a burst of arrivals.
-template <typename Predicate>
-bool waitUntil(Predicate done, int ms)
+template <typename Predicate> bool waitUntil(Predicate done, int ms)
 {
     QElapsedTimer clock;
     clock.start();
@@ -188,7 +190,8 @@ TEST_F(LinkEndToEnd, OpeningWhileTheMeterStreamsDecodesOnlyWholeFrames)
     EXPECT_GE(received.front(), 2); // the frames before the opening are gone
     EXPECT_EQ(received.back(), 23);
     // Once aligned, every later frame arrives.
-    EXPECT_EQ(static_cast<int>(received.size()), 24 - received.front()) << ::testing::PrintToString(received);
+    EXPECT_EQ(static_cast<int>(received.size()), 24 - received.front())
+        << ::testing::PrintToString(received);
 }
 
 TEST_F(LinkEndToEnd, EveryFrameAtTheMetersPaceArrivesOnceInOrder)
@@ -203,7 +206,8 @@ TEST_F(LinkEndToEnd, EveryFrameAtTheMetersPaceArrivesOnceInOrder)
     std::vector<int> expected(30);
     std::iota(expected.begin(), expected.end(), 0);
     EXPECT_EQ(received, expected);
-    EXPECT_EQ(panel.findChild<QLabel *>(QStringLiteral("Label4"))->text(), QStringLiteral("01.029"));
+    EXPECT_EQ(panel.findChild<QLabel *>(QStringLiteral("Label4"))->text(),
+              QStringLiteral("01.029"));
     EXPECT_EQ(link->receiveHandler()->counters().accepted, 30);
 }
 
@@ -212,9 +216,10 @@ TEST_F(LinkEndToEnd, LostExtraAndGarbageBytesNeverGiveAWrongReading)
     ASSERT_TRUE(connectTo(pty->devicePath()));
     ASSERT_TRUE(waitOnline());
     std::vector<LineChunk> chunks = frames(0, 12, std::chrono::milliseconds(50));
-    chunks[3].bytes.erase(chunks[3].bytes.begin() + 5);                  // a byte lost
+    chunks[3].bytes.erase(chunks[3].bytes.begin() + 5);                      // a byte lost
     chunks[6].bytes.insert(chunks[6].bytes.begin() + 7, std::uint8_t{0x37}); // a byte added
-    chunks.insert(chunks.begin() + 9, LineChunk{{0xFF, 0x00, 0x3B, 0x11, 0x22}, std::chrono::milliseconds(50)});
+    chunks.insert(chunks.begin() + 9,
+                  LineChunk{{0xFF, 0x00, 0x3B, 0x11, 0x22}, std::chrono::milliseconds(50)});
     line->start(std::move(chunks));
     waitLineDone();
     // A frame with a byte added is recognised by the byte that follows its
@@ -228,7 +233,8 @@ TEST_F(LinkEndToEnd, LostExtraAndGarbageBytesNeverGiveAWrongReading)
     EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
     const std::vector<int> damaged{3, 6};
     for (int n : damaged)
-        EXPECT_EQ(std::count(received.begin(), received.end(), n), 0) << "damaged frame " << n << " was taken";
+        EXPECT_EQ(std::count(received.begin(), received.end(), n), 0)
+            << "damaged frame " << n << " was taken";
     // Reception realigns by itself: the frames after each fault come through.
     for (int n : {0, 1, 2, 5, 7, 8, 10, 11})
         EXPECT_EQ(std::count(received.begin(), received.end(), n), 1) << "frame " << n;
@@ -254,7 +260,8 @@ TEST_F(LinkEndToEnd, DeviceGoingAwayShowsOfflineAndConnectWorksAgain)
     EXPECT_EQ(offlineLooks, 1);
     EXPECT_TRUE(isVisible(panel, "Label5"));
     EXPECT_FALSE(isVisible(panel, "Label4"));
-    EXPECT_EQ(panel.findChild<QLabel *>(QStringLiteral("Label4"))->text(), QStringLiteral("01.004"));
+    EXPECT_EQ(panel.findChild<QLabel *>(QStringLiteral("Label4"))->text(),
+              QStringLiteral("01.004"));
 
     // The device is back (a new line): connect opens it and readings flow again.
     line->join();

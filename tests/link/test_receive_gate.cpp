@@ -7,8 +7,10 @@
 
 #include <vector>
 
-namespace ampertrace {
-namespace {
+namespace ampertrace
+{
+namespace
+{
 
 using testing::FakeSerialControl;
 
@@ -46,7 +48,9 @@ struct DiscardCase {
     std::int32_t recordCount;
 };
 
-class ReceiveGateDiscards : public ::testing::TestWithParam<DiscardCase> {};
+class ReceiveGateDiscards : public ::testing::TestWithParam<DiscardCase>
+{
+};
 
 TEST_P(ReceiveGateDiscards, ThrowsAwayEverythingWaiting)
 {
@@ -58,8 +62,9 @@ TEST_P(ReceiveGateDiscards, ThrowsAwayEverythingWaiting)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReceiveGateDiscards,
-                         ::testing::Values(DiscardCase{13, 0}, DiscardCase{15, 0}, DiscardCase{28, 0},
-                                           DiscardCase{0, 0}, DiscardCase{14, 50000}));
+                         ::testing::Values(DiscardCase{13, 0}, DiscardCase{15, 0},
+                                           DiscardCase{28, 0}, DiscardCase{0, 0},
+                                           DiscardCase{14, 50000}));
 
 TEST(ReceiveGate, LastRecordBeforeTheLimitIsStillAccepted)
 {

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace ampertrace {
-namespace {
+namespace ampertrace
+{
+namespace
+{
 
 using testing::FakeSerialControl;
 

@@ -7,15 +7,23 @@
 #include <string>
 #include <vector>
 
-namespace ampertrace::testing {
+namespace ampertrace::testing
+{
 
 class FakeSerialControl : public SerialControl
 {
 public:
-    void setCommPort(int port) override { m_port = port; m_path.clear(); }
+    void setCommPort(int port) override
+    {
+        m_port = port;
+        m_path.clear();
+    }
     int commPort() const override { return m_port; }
     void setDevicePath(const std::string &path) override { m_path = path; }
-    std::string devicePath() const override { return m_path.empty() ? "COM" + std::to_string(m_port) : m_path; }
+    std::string devicePath() const override
+    {
+        return m_path.empty() ? "COM" + std::to_string(m_port) : m_path;
+    }
 
     bool setPortOpen(bool open) override
     {
@@ -52,8 +60,7 @@ public:
     bool waitingArrivedTogether() const override { return together; }
 
     // Test side.
-    template <typename Bytes>
-    void receive(const Bytes &bytes)
+    template <typename Bytes> void receive(const Bytes &bytes)
     {
         for (std::uint8_t b : bytes)
             m_buffer.push_back(b);

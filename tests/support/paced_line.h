@@ -14,7 +14,8 @@
 #include <time.h>
 #include <unistd.h>
 
-namespace ampertrace::testing {
+namespace ampertrace::testing
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -25,7 +26,8 @@ inline void sleepUntil(std::chrono::steady_clock::time_point deadline)
 {
     const auto since = deadline.time_since_epoch();
     timespec ts{};
-    ts.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+    ts.tv_sec =
+        static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
     ts.tv_nsec = static_cast<long>((since - std::chrono::seconds(ts.tv_sec)).count());
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
@@ -87,7 +89,10 @@ public:
     // Whether every byte of every chunk followed the one before within
     // `tolerance`: a thread of a busy test machine can be held up for
     // milliseconds, which a meter's line never is.
-    bool keptLineTiming(std::chrono::nanoseconds tolerance) const { return m_longestGap.load() <= tolerance; }
+    bool keptLineTiming(std::chrono::nanoseconds tolerance) const
+    {
+        return m_longestGap.load() <= tolerance;
+    }
     bool done() const { return m_done; }
     void join()
     {
