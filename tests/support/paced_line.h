@@ -3,6 +3,8 @@
 // 0.52 ms at 19200 baud, 8N1), with a pause after each frame.
 #pragma once
 
+#include "virtual_meter.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -19,7 +21,7 @@ namespace ampertrace::testing
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::chrono::nanoseconds kLineByteTime{10'000'000'000LL / 19200};
+inline constexpr std::chrono::nanoseconds kLineByteTime = VirtualMeter::kByteTime;
 
 // Sleeps until an absolute point of the monotonic clock.
 inline void sleepUntil(std::chrono::steady_clock::time_point deadline)
