@@ -87,6 +87,12 @@ bool LinkController::connectPort()
 
 bool LinkController::openPort(const std::string &name, bool probe)
 {
+    if (m_comm.portOpen()) {
+        // One port at a time; the open one keeps its selection.
+        if (probe)
+            reportPortError("A port is already open.");
+        return false;
+    }
     if (const std::optional<int> port = portNumberForName(name)) {
         m_comm.setCommPort(*port);
     } else if (isDevicePath(name)) {
@@ -103,10 +109,6 @@ bool LinkController::openPort(const std::string &name, bool probe)
         const SerialProbeResult result = probeSerialDevice(m_comm.devicePath());
         if (!result.ok) {
             reportPortError(result.reason);
-            return false;
-        }
-        if (m_comm.portOpen()) {
-            reportPortError("The port is already open.");
             return false;
         }
     }

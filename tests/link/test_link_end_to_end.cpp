@@ -318,6 +318,16 @@ TEST_F(LinkEndToEnd, ProbeRefusesMissingBusyAndUnknownPorts)
     EXPECT_TRUE(strip.isConnectEnabled());
 }
 
+TEST_F(LinkEndToEnd, AnOpenPortStaysTheOneInUse)
+{
+    ASSERT_TRUE(connectTo(pty->devicePath()));
+    PseudoTerminal other;
+    EXPECT_FALSE(link->openGivenPort(QString::fromStdString(other.devicePath())));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(comm.portOpen());
+    EXPECT_EQ(comm.devicePath(), pty->devicePath());
+}
+
 TEST_F(LinkEndToEnd, PortErrorBoxSaysWhy)
 {
     link->setPortErrorReporter({}); // back to the message box
