@@ -1,7 +1,7 @@
 #include "connect_form.h"
 
-#include "artwork.h"
 #include "font_map.h"
+#include "hand_cursor.h"
 #include "twips.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,6 @@
 #include "artwork.h"
 
-#include <QGuiApplication>
-#include <QPainter>
-#include <QPixmapCache>
-#include <QSvgRenderer>
+#include "svg_pixmap.h"
 
 namespace ampertrace
 {
@@ -56,8 +53,6 @@ ArtworkFile artworkFile(Artwork art)
         return {":/panel/diode.svg", 30, 15};
     case Artwork::Continuity:
         return {":/panel/continuity.svg", 30, 15};
-    case Artwork::HandCursor:
-        return {":/panel/hand_cursor.svg", 32, 32};
     }
     return {":/panel/meter_face.svg", 500, 600};
 }
@@ -73,30 +68,7 @@ QSize artworkSize(Artwork art)
 QPixmap artworkPixmap(Artwork art)
 {
     const ArtworkFile file = artworkFile(art);
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    const QString key =
-        QStringLiteral("ampertrace-panel:%1@%2").arg(QLatin1String(file.path)).arg(ratio);
-
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
-
-    pixmap = QPixmap(QSize(file.width, file.height) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer{QString::fromLatin1(file.path)};
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, file.width, file.height));
-    painter.end();
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
-}
-
-QCursor handCursor()
-{
-    // Finger tip of the drawing.
-    return QCursor(artworkPixmap(Artwork::HandCursor), 11, 1);
+    return svgPixmap(QString::fromLatin1(file.path), QSize(file.width, file.height));
 }
 
 } // namespace ampertrace

@@ -2,7 +2,6 @@
 // once at the size each control shows them.
 #pragma once
 
-#include <QCursor>
 #include <QPixmap>
 #include <QSize>
 
@@ -28,7 +27,6 @@ enum class Artwork {
     ZoomOutPressed,
     Diode, // 30 x 15 function symbols
     Continuity,
-    HandCursor, // 32 x 32
 };
 
 // The picture's natural size in pixels.
@@ -37,8 +35,5 @@ QSize artworkSize(Artwork art);
 // The picture rendered at its natural size (for the screen's pixel ratio);
 // rendered once and then kept in the pixmap cache.
 QPixmap artworkPixmap(Artwork art);
-
-// The pointing hand over the panel's buttons, hot spot at the finger tip.
-QCursor handCursor();
 
 } // namespace ampertrace

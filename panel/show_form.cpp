@@ -4,6 +4,7 @@
 #include "bar_scale.h"
 #include "chart_math.h"
 #include "font_map.h"
+#include "hand_cursor.h"
 #include "page_operations.h"
 #include "panel_controls.h"
 #include "trend_chart.h"
