@@ -1,6 +1,7 @@
 // The program window as a whole: its layout, a meter on a pseudo-terminal
 // reaching the panel through the strip's port box, and an orderly end.
 #include "connect_form.h"
+#include "event_wait.h"
 #include "link_controller.h"
 #include "meter_scenarios.h"
 #include "meter_window.h"
@@ -11,8 +12,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
 
@@ -25,22 +24,7 @@ namespace ampertrace
 namespace
 {
 
-template <typename Predicate> bool waitUntil(Predicate done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(2);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > ms)
-            loop.quit();
-    });
-    poll.start();
-    if (!done())
-        loop.exec();
-    return done();
-}
+using testing::waitUntil;
 
 TEST(MeterWindow, StripAcrossTheTopAndThePanelBelowOffline)
 {

@@ -2,6 +2,7 @@
 // alignment to frame starts, faults on the line, the device going away, the
 // port list, the probe and the start-up look-up.
 #include "connect_form.h"
+#include "event_wait.h"
 #include "fake_serial_control.h"
 #include "frame_fields.h"
 #include "link_controller.h"
@@ -13,8 +14,6 @@
 #include "win_registry.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSerialPort>
@@ -57,24 +56,7 @@ int frameNumber(const Reading &r)
     return r.digitValue - 1000;
 }
 
-// Runs the event loop until `done` holds, as an idle program would: woken by
-// each event, never sleeping through a burst of arrivals.
-template <typename Predicate> bool waitUntil(Predicate done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(2);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > ms)
-            loop.quit();
-    });
-    poll.start();
-    if (!done())
-        loop.exec();
-    return done();
-}
+using testing::waitUntil;
 
 bool isVisible(const QWidget &root, const char *name)
 {
@@ -126,7 +108,7 @@ protected:
     void waitLineDone()
     {
         ASSERT_TRUE(waitUntil([this] { return line->done(); }, 20000));
-        waitUntil([] { return false; }, 60); // the last frame's settle time and event
+        testing::runEventsFor(60); // the last frame's settle time and event
     }
 
     // A frame is split by a hold-up of the writing thread longer than this,
@@ -176,7 +158,7 @@ TEST_F(LinkEndToEnd, OpeningWhileTheMeterStreamsDecodesOnlyWholeFrames)
 {
     line->start(frames(0, 24, std::chrono::milliseconds(50)));
     // Open a few milliseconds into the third frame, with bytes already flowing.
-    waitUntil([] { return false; }, 2 * 57 + 3);
+    testing::runEventsFor(2 * 57 + 3);
     ASSERT_TRUE(connectTo(pty->devicePath()));
     waitLineDone();
     if (!line->keptLineTiming(kSplitsAFrame))
@@ -251,7 +233,7 @@ TEST_F(LinkEndToEnd, DeviceGoingAwayShowsOfflineAndConnectWorksAgain)
 
     pty->close(); // the cable is pulled
     ASSERT_TRUE(waitUntil([this] { return !comm.portOpen(); }, 2000));
-    waitUntil([] { return false; }, 30);
+    testing::runEventsFor(30);
     EXPECT_TRUE(isVisible(strip, "Label1_0"));
     EXPECT_FALSE(isVisible(strip, "Label1_1"));
     EXPECT_EQ(strip.flowFace(), 1);
