@@ -54,6 +54,13 @@ LinkController::LinkController(SerialControl &comm, ConnectForm &strip, PanelLoo
     connect(&m_strip, &ConnectForm::portPicked, this, &LinkController::portPicked);
 }
 
+LinkController::~LinkController()
+{
+    // The serial control may outlive the link: leave it no call into a gone object.
+    m_comm.OnComm = nullptr;
+    m_comm.onPortLost = nullptr;
+}
+
 void LinkController::setReceiveSteps(const ReadingLog &log, ReceiveSteps steps)
 {
     if (!steps.resyncLink)

@@ -36,8 +36,10 @@ public:
         std::function<void()> showOffline;
     };
 
+    // Takes the serial control's OnComm and onPortLost until destroyed.
     LinkController(SerialControl &comm, ConnectForm &strip, PanelLook panel,
                    QObject *parent = nullptr);
+    ~LinkController() override;
 
     // The receive handler that takes frames once the link is armed.
     void setReceiveSteps(const ReadingLog &log, ReceiveSteps steps);
