@@ -2,19 +2,17 @@
 
 #include "font_map.h"
 #include "hand_cursor.h"
+#include "picture_button.h"
+#include "svg_pixmap.h"
 #include "twips.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTimer>
-
-#include <cmath>
 
 namespace ampertrace
 {
@@ -27,65 +25,7 @@ constexpr int kStripHeight = 40;
 constexpr int kPortCount = 16;
 constexpr int kFlowCount = 8;
 
-// Draws an SVG as large as fits in the box, centred, keeping its proportions.
-void renderFitted(QPainter &painter, QSvgRenderer *art, const QRect &box)
-{
-    if (art == nullptr || !art->isValid())
-        return;
-    const QSizeF natural = art->viewBoxF().size();
-    if (natural.isEmpty())
-        return;
-    const QSizeF fitted = natural.scaled(box.size(), Qt::KeepAspectRatio);
-    const QPointF topLeft(box.x() + std::floor((box.width() - fitted.width()) / 2.0),
-                          box.y() + std::floor((box.height() - fitted.height()) / 2.0));
-    art->render(&painter, QRectF(topLeft, fitted));
-}
-
-// A widget that shows one SVG face, as large as fits, and repaints when the face changes.
-template <typename Base> class SvgFaced : public Base
-{
-public:
-    using Base::Base;
-
-    void setArt(QSvgRenderer *art)
-    {
-        if (art == m_art)
-            return;
-        m_art = art;
-        this->update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderFitted(painter, m_art, this->rect());
-    }
-
-private:
-    QSvgRenderer *m_art = nullptr;
-};
-
 } // namespace
-
-// A static picture (the meter, the computer, one flow indicator).
-class ConnectForm::Picture : public SvgFaced<QWidget>
-{
-public:
-    explicit Picture(QWidget *parent) : SvgFaced<QWidget>(parent) {}
-};
-
-// The connect button: a picture that clicks. It keeps its face when disabled, since the
-// grey face already tells the user that a port is open.
-class ConnectForm::PictureButton : public SvgFaced<QAbstractButton>
-{
-public:
-    explicit PictureButton(QWidget *parent) : SvgFaced<QAbstractButton>(parent)
-    {
-        setFocusPolicy(Qt::NoFocus);
-    }
-};
 
 // The port list. An editable combo box also reports an activation when the user types the
 // text of an entry and presses Enter; only choosing an entry from the list (popup, arrow
@@ -115,19 +55,27 @@ ConnectForm::ConnectForm(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("ConnectForm"));
     setFixedSize(kStripWidth, kStripHeight);
 
-    m_background = loadArt(QStringLiteral("strip_background.svg"));
-    m_connectArt = {loadArt(QStringLiteral("connect_grey.svg")),
-                    loadArt(QStringLiteral("connect_blue.svg")),
-                    loadArt(QStringLiteral("connect_magenta.svg")),
-                    loadArt(QStringLiteral("connect_green.svg"))};
-    m_flowArt = {loadArt(QStringLiteral("flow_blocked.svg")),
-                 loadArt(QStringLiteral("flow_arrow.svg"))};
+    m_background = loadArt(QStringLiteral("strip_background.svg"), size());
 
     const int dpiX = logicalDpiX();
     const int dpiY = logicalDpiY();
     const auto place = [dpiX, dpiY](QWidget *w, int left, int top, int width, int height) {
         w->setGeometry(twipsToPixels(left, dpiX), twipsToPixels(top, dpiY),
                        twipsToPixels(width, dpiX), twipsToPixels(height, dpiY));
+    };
+    const QSize buttonSize(twipsToPixels(1500, dpiX), twipsToPixels(450, dpiY));
+    const QSize flowSize(twipsToPixels(600, dpiX), twipsToPixels(615, dpiY));
+    m_connectArt = {loadArt(QStringLiteral("connect_grey.svg"), buttonSize),
+                    loadArt(QStringLiteral("connect_blue.svg"), buttonSize),
+                    loadArt(QStringLiteral("connect_magenta.svg"), buttonSize),
+                    loadArt(QStringLiteral("connect_green.svg"), buttonSize)};
+    m_flowArt = {loadArt(QStringLiteral("flow_blocked.svg"), flowSize),
+                 loadArt(QStringLiteral("flow_arrow.svg"), flowSize)};
+    // A static picture (the meter, the computer, one flow indicator).
+    const auto picture = [this](const QPixmap &art) {
+        auto *label = new QLabel(this);
+        label->setPixmap(art);
+        return label;
     };
 
     // Port list: COM1 to COM16, showing COM3 until the start-up look-up or the user
@@ -146,30 +94,30 @@ ConnectForm::ConnectForm(QWidget *parent) : QWidget(parent)
             emit portPicked();
     });
 
-    m_button = new PictureButton(this);
+    // The button keeps its face when disabled: the grey face already tells the user
+    // that a port is open.
+    m_button =
+        new PictureButton(m_connectArt[static_cast<std::size_t>(m_connectFace - 1)], false, this);
     m_button->setObjectName(QStringLiteral("btn_conn"));
     m_button->setAccessibleName(QStringLiteral("CONNECT"));
     place(m_button, 2040, 120, 1500, 450);
     m_button->setCursor(handCursor()); // the same hand as over the meter panel's buttons
-    m_button->setArt(m_connectArt[static_cast<std::size_t>(m_connectFace - 1)]);
-    connect(m_button, &QAbstractButton::clicked, this, &ConnectForm::connectClicked);
+    connect(m_button, &PictureButton::clicked, this, &ConnectForm::connectClicked);
 
-    auto *meter = new Picture(this);
+    auto *meter = picture(loadArt(QStringLiteral("meter.svg"),
+                                  QSize(twipsToPixels(480, dpiX), twipsToPixels(480, dpiY))));
     meter->setObjectName(QStringLiteral("Image2"));
-    meter->setArt(loadArt(QStringLiteral("meter.svg")));
     place(meter, 3840, 75, 480, 480);
 
     for (int i = 0; i < kFlowCount; ++i) {
-        auto *flow = new Picture(this);
+        auto *flow = picture(m_flowArt[static_cast<std::size_t>(m_flowFace - 1)]);
         flow->setObjectName(QStringLiteral("Image3_%1").arg(i));
-        flow->setArt(m_flowArt[static_cast<std::size_t>(m_flowFace - 1)]);
         place(flow, 4440 + 600 * i, 0, 600, 615);
         m_flow[static_cast<std::size_t>(i)] = flow;
     }
 
-    auto *computer = new Picture(this);
+    auto *computer = picture(loadArt(QStringLiteral("computer.svg"), flowSize));
     computer->setObjectName(QStringLiteral("Image1"));
-    computer->setArt(loadArt(QStringLiteral("computer.svg")));
     place(computer, 9240, 0, 600, 615);
 
     // ONLINE and OFFLINE share one place; exactly one of them is visible.
@@ -202,9 +150,9 @@ ConnectForm::ConnectForm(QWidget *parent) : QWidget(parent)
     m_blink->start();
 }
 
-QSvgRenderer *ConnectForm::loadArt(const QString &name)
+QPixmap ConnectForm::loadArt(const QString &name, QSize size)
 {
-    return new QSvgRenderer(QStringLiteral(":/link/artwork/") + name, this);
+    return svgPixmap(QStringLiteral(":/link/artwork/") + name, size);
 }
 
 QComboBox *ConnectForm::portList() const
@@ -227,7 +175,7 @@ void ConnectForm::setConnectFace(int picture)
     if (picture < 1 || picture > static_cast<int>(m_connectArt.size()))
         return;
     m_connectFace = picture;
-    m_button->setArt(m_connectArt[static_cast<std::size_t>(picture - 1)]);
+    m_button->setNormalFace(m_connectArt[static_cast<std::size_t>(picture - 1)]);
 }
 
 int ConnectForm::connectFace() const
@@ -250,8 +198,8 @@ void ConnectForm::setFlowFaces(int picture)
     if (picture < 1 || picture > static_cast<int>(m_flowArt.size()))
         return;
     m_flowFace = picture;
-    for (Picture *flow : m_flow)
-        flow->setArt(m_flowArt[static_cast<std::size_t>(picture - 1)]);
+    for (QLabel *flow : m_flow)
+        flow->setPixmap(m_flowArt[static_cast<std::size_t>(picture - 1)]);
 }
 
 int ConnectForm::flowFace() const
@@ -287,10 +235,8 @@ QSize ConnectForm::sizeHint() const
 void ConnectForm::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (m_background != nullptr && m_background->isValid())
-        m_background->render(&painter, QRectF(rect()));
-    else
-        painter.fillRect(rect(), QColor(0xCC, 0xE6, 0xFA));
+    painter.fillRect(rect(), QColor(0xCC, 0xE6, 0xFA));
+    painter.drawPixmap(0, 0, m_background);
 }
 
 } // namespace ampertrace

@@ -3,17 +3,19 @@
 // state; the serial link logic drives it through the setters below and its signals.
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <array>
 
 class QComboBox;
 class QLabel;
-class QSvgRenderer;
 class QTimer;
 
 namespace ampertrace
 {
+
+class PictureButton;
 
 class ConnectForm : public QWidget
 {
@@ -53,19 +55,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    class Picture;
-    class PictureButton;
     class PortList;
 
-    QSvgRenderer *loadArt(const QString &name);
+    // The strip's artwork `name` drawn to fill `size` pixels.
+    static QPixmap loadArt(const QString &name, QSize size);
 
-    QSvgRenderer *m_background = nullptr;
-    std::array<QSvgRenderer *, 4> m_connectArt{};
-    std::array<QSvgRenderer *, 2> m_flowArt{};
+    QPixmap m_background;
+    std::array<QPixmap, 4> m_connectArt{};
+    std::array<QPixmap, 2> m_flowArt{};
 
     PortList *m_combo = nullptr;
     PictureButton *m_button = nullptr;
-    std::array<Picture *, 8> m_flow{};
+    std::array<QLabel *, 8> m_flow{};
     std::array<QLabel *, 2> m_labels{}; // 0 "OFFLINE", 1 "ONLINE"
     QTimer *m_linkWatch = nullptr;
     QTimer *m_blink = nullptr;

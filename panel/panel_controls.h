@@ -1,8 +1,6 @@
-// Small controls of the meter panel: drawn lines, the bar's scale dots and the
-// picture buttons with their hover and pressed faces.
+// Small controls of the meter panel: drawn lines and the bar's scale dots.
 #pragma once
 
-#include <QPixmap>
 #include <QWidget>
 
 namespace ampertrace
@@ -39,45 +37,6 @@ protected:
 private:
     int m_diameter;
     QColor m_color;
-};
-
-// A picture button. Its face is one of up to three pictures: the normal face,
-// the highlighted face while the pointer is over it, the pressed face while a
-// mouse button is down on it. `clicked` follows a left button released over it.
-class FaceButton : public QWidget
-{
-    Q_OBJECT
-public:
-    enum class Face { Normal, Highlighted, Pressed };
-
-    // `bordered`: a single black line around the picture.
-    FaceButton(const QPixmap &normal, bool bordered, QWidget *parent = nullptr);
-
-    void setHighlightedFace(const QPixmap &face);
-    void setPressedFace(const QPixmap &face);
-
-    Face face() const { return m_face; }
-    QPixmap facePixmap(Face face) const;
-
-signals:
-    void clicked();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    bool isOverFace(const QPoint &pos) const;
-    void showFace(Face face);
-
-    QPixmap m_normal;
-    QPixmap m_highlighted;
-    QPixmap m_pressed;
-    bool m_bordered;
-    Face m_face = Face::Normal;
 };
 
 } // namespace ampertrace

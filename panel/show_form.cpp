@@ -7,6 +7,7 @@
 #include "hand_cursor.h"
 #include "page_operations.h"
 #include "panel_controls.h"
+#include "picture_button.h"
 #include "trend_chart.h"
 #include "twips.h"
 
@@ -260,7 +261,7 @@ void ShowForm::buildChartArea()
     // Page buttons.
     const auto pageButton = [&](const char *name, int left, Artwork normal, Artwork highlighted,
                                 const char *tooltip) {
-        auto *button = new FaceButton(artworkPixmap(normal), false, this);
+        auto *button = new PictureButton(artworkPixmap(normal), false, this);
         button->setObjectName(QLatin1String(name));
         button->setHighlightedFace(artworkPixmap(highlighted));
         button->setToolTip(QLatin1String(tooltip));
@@ -269,16 +270,16 @@ void ShowForm::buildChartArea()
         return button;
     };
     connect(pageButton("Picture2", 1800, Artwork::PageFirst, Artwork::PageFirstHot, "first page"),
-            &FaceButton::clicked, this, [this] { m_pages.goFirstPage(PageCaller::Panel); });
+            &PictureButton::clicked, this, [this] { m_pages.goFirstPage(PageCaller::Panel); });
     connect(pageButton("Picture3", 2760, Artwork::PagePrevious, Artwork::PagePreviousHot,
                        "previous page"),
-            &FaceButton::clicked, this, [this] { m_pages.goPreviousPage(PageCaller::Panel); });
+            &PictureButton::clicked, this, [this] { m_pages.goPreviousPage(PageCaller::Panel); });
     connect(pageButton("Picture4", 3720, Artwork::PageNewest, Artwork::PageNewestHot, "last page"),
-            &FaceButton::clicked, this, [this] { m_pages.goNewestPage(PageCaller::Panel); });
+            &PictureButton::clicked, this, [this] { m_pages.goNewestPage(PageCaller::Panel); });
     connect(pageButton("Picture5", 4680, Artwork::PageNext, Artwork::PageNextHot, "next page"),
-            &FaceButton::clicked, this, [this] { m_pages.goNextPage(PageCaller::Panel); });
+            &PictureButton::clicked, this, [this] { m_pages.goNextPage(PageCaller::Panel); });
     connect(pageButton("Picture6", 5640, Artwork::PageLast, Artwork::PageLastHot, "last page"),
-            &FaceButton::clicked, this, [this] { m_pages.goNewestPage(PageCaller::Panel); });
+            &PictureButton::clicked, this, [this] { m_pages.goNewestPage(PageCaller::Panel); });
 
     // The chart box: a sunken single border around the drawing area.
     const QRect box = twipsRect(600, 4440, 6135, 3735);
@@ -318,28 +319,28 @@ void ShowForm::buildChartArea()
     m_chart->setReadoutLabels(m_label14, m_label15);
 
     // Graph window button and the two zoom buttons.
-    auto *image1 = new FaceButton(artworkPixmap(Artwork::GraphWindow), true, this);
+    auto *image1 = new PictureButton(artworkPixmap(Artwork::GraphWindow), true, this);
     image1->setObjectName(QStringLiteral("Image1"));
     image1->setCursor(hand);
     image1->setGeometry(twipsRect(6780, 5040, 630, 630));
-    connect(image1, &FaceButton::clicked, this, [this] {
+    connect(image1, &PictureButton::clicked, this, [this] {
         if (m_graph.open)
             m_graph.open();
     });
 
-    auto *image2 = new FaceButton(artworkPixmap(Artwork::ZoomIn), true, this);
+    auto *image2 = new PictureButton(artworkPixmap(Artwork::ZoomIn), true, this);
     image2->setObjectName(QStringLiteral("Image2"));
     image2->setPressedFace(artworkPixmap(Artwork::ZoomInPressed));
     image2->setCursor(hand);
     image2->setGeometry(twipsRect(6780, 5760, 630, 630));
-    connect(image2, &FaceButton::clicked, this, [this] { zoom(true); });
+    connect(image2, &PictureButton::clicked, this, [this] { zoom(true); });
 
-    auto *image3 = new FaceButton(artworkPixmap(Artwork::ZoomOut), true, this);
+    auto *image3 = new PictureButton(artworkPixmap(Artwork::ZoomOut), true, this);
     image3->setObjectName(QStringLiteral("Image3"));
     image3->setPressedFace(artworkPixmap(Artwork::ZoomOutPressed));
     image3->setCursor(hand);
     image3->setGeometry(twipsRect(6780, 6480, 630, 630));
-    connect(image3, &FaceButton::clicked, this, [this] { zoom(false); });
+    connect(image3, &PictureButton::clicked, this, [this] { zoom(false); });
 }
 
 void ShowForm::paintEvent(QPaintEvent *)

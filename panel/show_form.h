@@ -22,7 +22,7 @@ class QPushButton;
 namespace ampertrace
 {
 
-class FaceButton;
+class PictureButton;
 class LineControl;
 class PageOperations;
 class TrendChart;

@@ -5,6 +5,8 @@
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
+#include <cmath>
+
 namespace ampertrace
 {
 
@@ -25,10 +27,15 @@ QPixmap svgPixmap(const QString &resourcePath, QSize size)
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QSvgRenderer renderer{resourcePath};
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, size.width(), size.height()));
-    painter.end();
+    const QSizeF natural = renderer.viewBoxF().size();
+    if (renderer.isValid() && !natural.isEmpty()) {
+        const QSizeF fitted = natural.scaled(QSizeF(size), Qt::KeepAspectRatio);
+        const QPointF topLeft(std::floor((size.width() - fitted.width()) / 2.0),
+                              std::floor((size.height() - fitted.height()) / 2.0));
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(topLeft, fitted));
+    }
     QPixmapCache::insert(key, pixmap);
     return pixmap;
 }

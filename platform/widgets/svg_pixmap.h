@@ -8,8 +8,10 @@
 namespace ampertrace
 {
 
-// The SVG at `resourcePath` rendered at `size` pixels (for the screen's pixel
-// ratio); rendered once and then kept in the pixmap cache.
+// A picture of `size` pixels (for the screen's pixel ratio) showing the SVG at
+// `resourcePath` as large as fits, centred, keeping its proportions (art drawn
+// for the size fills it exactly); rendered once and then kept in the pixmap cache.
+// This is the one way the windows draw their SVG artwork.
 QPixmap svgPixmap(const QString &resourcePath, QSize size);
 
 } // namespace ampertrace

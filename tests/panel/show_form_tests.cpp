@@ -3,7 +3,7 @@
 // the page and zoom buttons.
 #include "panel_fixture.h"
 
-#include "panel_controls.h"
+#include "picture_button.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -574,13 +574,13 @@ TEST_F(ScaleBoxTest, ZoomButtonsWalkTheLadderAndStopAtItsEnds)
 TEST_F(ScaleBoxTest, ZoomButtonsShowPressedFacesWhileHeld)
 {
     for (const char *name : {"Image2", "Image3"}) {
-        auto *button = control<FaceButton>(QLatin1String(name));
+        auto *button = control<PictureButton>(QLatin1String(name));
         sendButton(button, QEvent::MouseButtonPress);
-        EXPECT_EQ(button->face(), FaceButton::Face::Pressed) << name;
+        EXPECT_EQ(button->face(), PictureButton::Face::Pressed) << name;
         sendButton(button, QEvent::MouseButtonRelease);
-        EXPECT_EQ(button->face(), FaceButton::Face::Normal) << name;
+        EXPECT_EQ(button->face(), PictureButton::Face::Normal) << name;
     }
-    auto *button = control<FaceButton>("Image2");
+    auto *button = control<PictureButton>("Image2");
     const QImage released = button->grab().toImage();
     sendButton(button, QEvent::MouseButtonPress);
     EXPECT_NE(button->grab().toImage(), released) << "the pressed face looks different";
@@ -650,20 +650,20 @@ TEST_F(PageButtonTest, HoverFacesAndTooltips)
                                                           {"Picture5", "next page"},
                                                           {"Picture6", "last page"}};
     for (const auto &[name, tip] : tips) {
-        auto *button = control<FaceButton>(QLatin1String(name));
+        auto *button = control<PictureButton>(QLatin1String(name));
         EXPECT_EQ(button->toolTip(), tip) << name;
         const QImage normal = button->grab().toImage();
 
         sendMouseMove(button, {30, 10});
-        EXPECT_EQ(button->face(), FaceButton::Face::Highlighted) << name;
+        EXPECT_EQ(button->face(), PictureButton::Face::Highlighted) << name;
         EXPECT_NE(button->grab().toImage(), normal) << name;
         sendMouseMove(button, {60, 21}); // the far edge still counts as over it
-        EXPECT_EQ(button->face(), FaceButton::Face::Highlighted) << name;
+        EXPECT_EQ(button->face(), PictureButton::Face::Highlighted) << name;
         sendMouseMove(button, {61, 10});
-        EXPECT_EQ(button->face(), FaceButton::Face::Normal) << name;
+        EXPECT_EQ(button->face(), PictureButton::Face::Normal) << name;
         sendMouseMove(button, {30, 10});
         sendLeave(button);
-        EXPECT_EQ(button->face(), FaceButton::Face::Normal) << name;
+        EXPECT_EQ(button->face(), PictureButton::Face::Normal) << name;
         EXPECT_EQ(button->grab().toImage(), normal) << name;
     }
 }
