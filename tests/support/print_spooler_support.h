@@ -1,0 +1,141 @@
+// The real print spooler for the printing tests: whether it is there with a
+// PDF printer as the default, and the files its jobs leave in ~/PDF.
+#pragma once
+
+#include "pdf_tools.h"
+#include "printer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRect>
+#include <QSet>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ampertrace::testing
+{
+
+// Why the spooler tests cannot print here, or "" when they can. They print
+// only on a PDF printer, never on a real one that happens to be the default.
+inline std::string spoolerUnavailableReason()
+{
+    if (!havePopplerTools())
+        return "pdfinfo, pdftotext and pdftoppm (poppler-utils) are not installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("lpstat")).isEmpty())
+        return "the print spooler's commands (cups-client) are not installed";
+    if (!runTool(QStringLiteral("lpstat"), {QStringLiteral("-r")})
+             .contains(QStringLiteral("is running")))
+        return "the print spooler is not running (scripts/printing-setup starts it)";
+    const QString defaultLine = runTool(QStringLiteral("lpstat"), {QStringLiteral("-d")});
+    const qsizetype colon = defaultLine.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return "the system has no default printer (scripts/printing-setup sets one)";
+    const QString name = defaultLine.mid(colon + 1).trimmed();
+    if (!runTool(QStringLiteral("lpstat"), {QStringLiteral("-v"), name})
+             .contains(QStringLiteral("cups-pdf:/")))
+        return "the default printer \"" + name.toStdString() + "\" is not a PDF printer";
+    return {};
+}
+
+inline QDir spooledPdfFolder()
+{
+    return QDir(QDir::home().filePath(QStringLiteral("PDF")));
+}
+
+inline QSet<QString> spooledPdfFiles()
+{
+    const QStringList names = spooledPdfFolder().entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+inline bool spoolerQueueEmpty()
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
+    return lpstat.waitForFinished(10000) && lpstat.readAllStandardOutput().trimmed().isEmpty();
+}
+
+inline bool waitForEmptyQueue(int timeoutMs = 60000)
+{
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + timeoutMs;
+    while (!spoolerQueueEmpty()) {
+        if (QDateTime::currentMSecsSinceEpoch() > deadline)
+            return false;
+        QThread::msleep(200);
+    }
+    return true;
+}
+
+// Waits until the queue is empty, then gives the PDF files that arrived
+// since `before` (with their full paths).
+inline QStringList waitForSpooledFiles(const QSet<QString> &before, int timeoutMs = 60000)
+{
+    waitForEmptyQueue(timeoutMs);
+    QStringList arrived;
+    for (const QString &name : spooledPdfFiles())
+        if (!before.contains(name))
+            arrived << spooledPdfFolder().filePath(name);
+    return arrived;
+}
+
+// Whether any pixel in the rectangle is dark.
+inline bool hasInkIn(const QImage &image, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.valid(x, y) && qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+// A printer that passes everything on to another one and fails at the
+// chosen new page: a printing error part way through a document.
+class FailingAtNewPage : public Printer
+{
+public:
+    FailingAtNewPage(Printer &inner, int failingNewPage) : m_inner(inner), m_failAt(failingNewPage)
+    {
+    }
+
+    void setPaperSize(int code) override { m_inner.setPaperSize(code); }
+    void setOrientation(int code) override { m_inner.setOrientation(code); }
+    void setFontName(std::string_view face) override { m_inner.setFontName(face); }
+    void setFontSize(double points) override { m_inner.setFontSize(points); }
+    void setFontBold(bool bold) override { m_inner.setFontBold(bold); }
+    void setCurrentX(std::int32_t x) override { m_inner.setCurrentX(x); }
+    void setCurrentY(std::int32_t y) override { m_inner.setCurrentY(y); }
+    std::int32_t currentX() const override { return m_inner.currentX(); }
+    std::int32_t currentY() const override { return m_inner.currentY(); }
+    std::int32_t width() const override { return m_inner.width(); }
+    void print(std::string_view text) override { m_inner.print(text); }
+    void print(std::int32_t number) override { m_inner.print(number); }
+    void line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override
+    {
+        m_inner.line(x1, y1, x2, y2);
+    }
+    void circle(std::int32_t x, std::int32_t y, std::int32_t r) override
+    {
+        m_inner.circle(x, y, r);
+    }
+    void setDrawStyle(int style) override { m_inner.setDrawStyle(style); }
+    void setFillStyle(int style) override { m_inner.setFillStyle(style); }
+    void newPage() override
+    {
+        if (++m_newPages == m_failAt)
+            throw PrinterError("the paper ran out");
+        m_inner.newPage();
+    }
+    void endDoc() override { m_inner.endDoc(); }
+    void abortDoc() noexcept override { m_inner.abortDoc(); }
+
+private:
+    Printer &m_inner;
+    int m_failAt;
+    int m_newPages = 0;
+};
+
+} // namespace ampertrace::testing
