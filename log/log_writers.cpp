@@ -1,9 +1,7 @@
 #include "log_writers.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <random>
 #include <system_error>
@@ -141,63 +139,26 @@ std::string textReportContent(const ReadingLog &log, std::string_view title, con
 
 namespace
 {
-// Plain decimal text of a value that is a whole number of 10^-decimals for
-// some decimals 0 to 4, as every reading the meter sends is: the fewest
-// decimals whose text reads back as exactly this double. Returns nullptr when
-// the value is not of that kind.
-char *appendMeterDecimal(char *first, char *last, double value)
-{
-    constexpr double kScales[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
-    constexpr double kLargestExact = 1e15; // whole numbers up to here are exact doubles
-    for (int decimals = 0; decimals <= 4; ++decimals) {
-        const double scale = kScales[decimals];
-        const double scaled = std::nearbyint(value * scale);
-        if (std::fabs(scaled) >= kLargestExact)
-            return nullptr;
-        // Both operands are exact, so the quotient is the double nearest to
-        // the decimal text, which is what reading the text back gives.
-        if (scaled / scale != value)
-            continue;
-        // Digits of the whole number, zero-padded so one stands before the point.
-        char digits[32];
-        char *digitsEnd = std::to_chars(digits + 8, digits + sizeof digits,
-                                        static_cast<long long>(std::fabs(scaled)))
-                              .ptr;
-        char *digitsBegin = digits + 8;
-        while (digitsEnd - digitsBegin < decimals + 1)
-            *--digitsBegin = '0';
-        const auto length = static_cast<std::size_t>(digitsEnd - digitsBegin);
-        const std::size_t needed = length + (scaled < 0 ? 1 : 0) + (decimals > 0 ? 1 : 0);
-        if (static_cast<std::size_t>(last - first) < needed)
-            return nullptr;
-        if (scaled < 0)
-            *first++ = '-';
-        first = std::copy(digitsBegin, digitsEnd - decimals, first);
-        if (decimals > 0) {
-            *first++ = '.';
-            first = std::copy(digitsEnd - decimals, digitsEnd, first);
-        }
-        return first;
-    }
-    return nullptr;
-}
+// At most 15 significant digits, the most a double keeps of any decimal
+// text: the decoder's products such as 12345 x 0.0001 (1.2345000000000002)
+// come out as the meter showed them (1.2345). Trailing zeros are dropped, a
+// full stop is the separator whatever the locale, and an exponent appears
+// only below 0.0001 or from 10^15 on, which no meter reading reaches. A
+// reading the meter shows as "-0.0000" carries the value -0, which is not
+// negative: it is written as 0.
+constexpr int kCsvSignificantDigits = 15;
 
-// Shortest round-trip text with a full stop, whatever the locale. A reading
-// the meter shows as "-0.0000" carries the value -0, which is not negative:
-// it is written as 0.
 char *appendCsvNumber(char *first, char *last, double value)
 {
     if (value == 0)
         value = 0.0;
-    if (char *end = appendMeterDecimal(first, last, value))
-        return end;
-    return std::to_chars(first, last, value).ptr;
+    return std::to_chars(first, last, value, std::chars_format::general, kCsvSignificantDigits).ptr;
 }
 } // namespace
 
 std::string csvNumber(double value)
 {
-    char buffer[32]; // the longest shortest form of a double is 24 characters
+    char buffer[32]; // sign, 15 digits, point and exponent: at most 22 characters
     return std::string(buffer, appendCsvNumber(buffer, buffer + sizeof buffer, value));
 }
 

@@ -46,8 +46,9 @@ std::string textReportContent(const ReadingLog &log, std::string_view title,
                               const StampText &stamp);
 std::string csvExportContent(const ReadingLog &log);
 
-// Shortest text that reads back as exactly `value`, with a full stop as the
-// decimal separator whatever the locale ("1.2345", "-0.5", "1e-07").
+// Shortest text of `value` rounded to 15 significant digits, with a full
+// stop as the decimal separator whatever the locale ("1.2345", "-0.5", "0"
+// for -0; an exponent only for magnitudes below 0.0001 or from 10^15 on: "1e-07").
 std::string csvNumber(double value);
 
 // Writes `bytes` to `path`, creating or replacing it: through a temporary

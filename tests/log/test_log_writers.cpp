@@ -1,5 +1,7 @@
 // The text report and the CSV export: their exact bytes, and how writing a
 // file replaces the old one or fails without harm.
+#include "decode_frame.h"
+#include "frame_fields.h"
 #include "log_writers.h"
 #include "save_path_prompt.h"
 
@@ -181,7 +183,7 @@ TEST(CsvExport, WritesTheNumericValueNotTheValueText)
     EXPECT_EQ(got, want);
 }
 
-TEST(CsvExport, NumbersAreShortestAndReadBackExactly)
+TEST(CsvExport, NumbersAreShortestWithAtMostFifteenSignificantDigits)
 {
     const struct {
         double value;
@@ -194,42 +196,105 @@ TEST(CsvExport, NumbersAreShortestAndReadBackExactly)
         {22, "22"},
         {50000, "50000"},
         {0, "0"},
-        {0.1 + 0.2, "0.30000000000000004"},
+        {-0.0, "0"}, // a negative zero reading is no negative number
+        {0.1 + 0.2, "0.3"},
         {1e-7, "1e-07"},
         {6e23, "6e+23"},
         {-220.5, "-220.5"},
-        {-0.0, "0"}, // a negative zero reading is no negative number
+        {123456789012345.0, "123456789012345"},
+        {1234567890123456.0, "1.23456789012346e+15"},
+        {0.123456789012345678, "0.123456789012346"},
         // Meter readings stay plain decimals, also where an exponent would be shorter.
         {100000, "100000"},
         {0.0001, "0.0001"},
         {-0.05, "-0.05"},
         {9999.9, "9999.9"},
-        {99999 * 0.1, "9999.900000000001"},
+        // The decoder's products, written as the meter showed them.
+        {99999 * 0.1, "9999.9"},
         {1234 * 0.001, "1.234"},
-        {-(12345 * 0.0001), "-1.2345000000000002"}, // the decoder's exact product
+        {12345 * 0.0001, "1.2345"},
+        {-(12345 * 0.0001), "-1.2345"},
     };
-    for (const auto &c : cases) {
-        const std::string text = csvNumber(c.value);
-        EXPECT_EQ(text, c.text);
-        EXPECT_EQ(std::strtod(text.c_str(), nullptr), c.value) << text;
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(csvNumber(c.value), c.text) << c.text;
 }
 
-TEST(CsvExport, EveryValueAMeterCanSendReadsBackExactly)
+// The exact decimal text of digits x 10^-decimals with its sign, without
+// leading or trailing zeros: what the meter's display means.
+std::string meterDecimal(std::int32_t digits, int decimals, bool negative)
 {
-    // Every digit value through every decimal factor the decoder multiplies by,
-    // with its sign: the text must give back the very same double.
-    const double factors[] = {1.0, 0.1, 0.01, 0.001, 0.0001};
-    for (const double factor : factors) {
-        for (int digits = 0; digits <= 166665; digits += 7) {
-            for (const double sign : {1.0, -1.0}) {
-                const double value = sign * (digits * factor);
-                const std::string text = csvNumber(value);
-                ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
-                ASSERT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+    std::string text = std::to_string(digits);
+    if (decimals > 0) {
+        if (text.size() <= static_cast<std::size_t>(decimals))
+            text.insert(0, static_cast<std::size_t>(decimals) + 1 - text.size(), '0');
+        text.insert(text.size() - static_cast<std::size_t>(decimals), 1, '.');
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (negative && text != "0")
+        text.insert(0, 1, '-');
+    return text;
+}
+
+TEST(CsvExport, EveryReadingOfEveryRangeIsWrittenAsTheMeterShowedIt)
+{
+    // Every function and range code, with and without the frequency and duty
+    // flags, through display digits across the whole range, with both signs.
+    int checked = 0;
+    int tidiedUp = 0; // readings whose double is not the nearest to their decimal text
+    for (int function = 0; function < 16; ++function) {
+        for (int range = 0; range < 16; ++range) {
+            for (int flags = 0; flags < 4; ++flags) {
+                for (int display = 0; display <= 99999; display += 211) {
+                    for (const bool negative : {false, true}) {
+                        FrameFields f;
+                        f.functionCode = function;
+                        f.rangeCode = range;
+                        f.frequencyFlag = (flags & 1) != 0;
+                        f.dutyFlag = (flags & 2) != 0;
+                        f.negativeFlag = negative;
+                        for (int i = 4, rest = display; i >= 0; --i, rest /= 10)
+                            f.digits[static_cast<std::size_t>(i)] = rest % 10;
+                        const Reading r = decodeFrame(encodeFrame(f));
+                        // A clamped reading carries the range's full scale instead.
+                        const std::string want =
+                            r.overRange ? csvNumber(negative ? -r.fullScale : r.fullScale)
+                                        : meterDecimal(r.digitValue, r.decimals, negative);
+                        const std::string text = csvNumber(r.value);
+                        ASSERT_EQ(text, want) << "function " << function << " range " << range
+                                              << " digits " << r.digitText;
+                        ASSERT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+                        tidiedUp += std::strtod(want.c_str(), nullptr) != r.value;
+                        ++checked;
+                    }
+                }
             }
         }
     }
+    EXPECT_GT(checked, 900000);
+    EXPECT_GT(tidiedUp, 0); // the products that used to come out with 17 digits
+}
+
+TEST(CsvExport, TheWorkedExampleFromAFrame)
+{
+    // 1.2345 in the "2.2000V" row, decoded from the frame the meter sends.
+    FrameFields f;
+    f.functionCode = 11;
+    f.rangeCode = 0;
+    f.digits = {1, 2, 3, 4, 5};
+    const Reading r = decodeFrame(encodeFrame(f));
+    ASSERT_EQ(r.rangeText, "2.2000V");
+    ReadingLog log;
+    DataRecord &rec = log.record(log.openNextRecord());
+    rec.value = r.value;
+    rec.function = std::string(*r.functionText);
+    rec.data = r.valueText;
+    rec.unit = std::string(*r.unitText);
+    rec.time = "2024-05-03\\14:07:09";
+    EXPECT_EQ(csvExportContent(log), "\"NO.\",\"FUN\",\"DATA\",\"UNIT\",\"TIME\"\r\n"
+                                     "1,\"Voltage\",1.2345,\"V\",\"2024-05-03\\14:07:09\"\r\n");
 }
 
 // A program-wide locale with a decimal comma must not reach the file.
