@@ -294,7 +294,8 @@ void ShowForm::buildChartArea()
 
     // Y-axis numbers level with the grid lines, and the zero.
     const int label8Tops[8] = {4700, 5090, 5455, 5840, 6580, 6960, 7330, 7710};
-    const std::array<std::string, 8> yTexts = yAxisLabels(m_state.chartRange, decimalSeparator());
+    const std::vector<std::string> yTexts =
+        yAxisLabels(kPanelChart, m_state.chartRange, decimalSeparator());
     for (std::size_t i = 0; i < 8; ++i) {
         const QByteArray name = "Label8_" + QByteArray::number(static_cast<int>(i));
         m_label8[i] = addLabel(name.constData(), QString::fromStdString(yTexts[i]), axisBold,
@@ -470,7 +471,7 @@ bool ShowForm::applyScaleText()
     m_state.chartRange = *range;
     showScale(m_combo1, QString::number(*range));
     m_appliedScale = m_combo1->currentText();
-    const std::array<std::string, 8> texts = yAxisLabels(*range, decimalSeparator());
+    const std::vector<std::string> texts = yAxisLabels(kPanelChart, *range, decimalSeparator());
     for (std::size_t i = 0; i < texts.size(); ++i)
         m_label8[i]->setText(QString::fromStdString(texts[i]));
     repaintChart();

@@ -1,6 +1,7 @@
 #include "trend_chart.h"
 
 #include "chart_math.h"
+#include "chart_painter.h"
 #include "font_map.h"
 #include "panel_controls.h"
 
@@ -14,57 +15,9 @@ namespace ampertrace
 namespace
 {
 
-const QColor kChartBackground(224, 224, 224);
-const QColor kGridSilver(192, 192, 192);
-const QColor kPointRed(255, 0, 0);
 const QColor kPointerLineBlue(0, 0, 192);
 
-QPen cosmeticPen(const QColor &color)
-{
-    QPen pen(color, 1);
-    pen.setCosmetic(true);
-    return pen;
-}
-
 } // namespace
-
-void drawTrendChart(QPainter &painter, const LogState &state)
-{
-    painter.setRenderHint(QPainter::Antialiasing, false);
-
-    painter.setPen(cosmeticPen(Qt::black));
-    painter.drawLine(0, kChartZeroY, kChartLineEnd, kChartZeroY);
-
-    QPen dotted = cosmeticPen(kGridSilver);
-    dotted.setDashPattern({3, 3});
-    painter.setPen(dotted);
-    for (const int y : kChartGridY)
-        painter.drawLine(0, y, kChartLineEnd, y);
-
-    painter.setPen(cosmeticPen(kGridSilver));
-    for (int i = 1; i <= kChartTickCount; ++i)
-        painter.drawLine(chartPointX(i), kChartTickTop, chartPointX(i), kChartTickBottom);
-
-    if (state.log.recordCount() <= 0)
-        return;
-
-    painter.setPen(cosmeticPen(kPointRed));
-    painter.setBrush(kPointRed);
-    const auto point = [&](std::int32_t i) {
-        return QPoint(state.plotPoints[i].x, state.plotPoints[i].y);
-    };
-    const auto dot = [&](std::int32_t i) {
-        painter.drawEllipse(point(i), kChartDotRadius, kChartDotRadius);
-    };
-    const std::int32_t count = state.page.pageCount;
-    if (count == 1)
-        dot(1);
-    for (std::int32_t i = 2; i <= count; ++i) {
-        painter.drawLine(point(i), point(i - 1));
-        dot(i);
-        dot(i - 1);
-    }
-}
 
 TrendChart::TrendChart(LogState &state, QWidget *parent)
     : QWidget(parent), m_state(state),
@@ -107,7 +60,7 @@ void TrendChart::Picture1_Paint()
 {
     // The points are wanted at once (the pointer readout reads them); the
     // drawing itself follows in the paint event.
-    fillPlotPoints(m_state);
+    fillPlotPoints(m_state, kPanelChart, m_points);
     update();
 }
 
@@ -120,9 +73,9 @@ void TrendChart::repaintChart()
 
 void TrendChart::paintEvent(QPaintEvent *)
 {
-    fillPlotPoints(m_state);
+    const std::int32_t count = fillPlotPoints(m_state, kPanelChart, m_points);
     QPainter painter(this);
-    drawTrendChart(painter, m_state);
+    drawChart(painter, kPanelChart, m_points, count);
 }
 
 void TrendChart::mouseMoveEvent(QMouseEvent *event)
@@ -149,12 +102,12 @@ void TrendChart::showReadout(int x, int y)
     m_label12->move(place.left, place.top);
     m_line1->setGeometry(x, 0, 1, height());
 
-    const int c = nearestChartPoint(x);
+    const int c = nearestChartPoint(kPanelChart, x);
     if (!pointHasReadout(c, m_state.page.pageCount)) {
         setReadoutTexts({}, {}, {});
         return;
     }
-    const std::int32_t number = m_state.plotPoints[c].record;
+    const std::int32_t number = m_points[c].record;
     if (number < 1 || number > ReadingLog::kCapacity) {
         setReadoutTexts({}, {}, {}); // the table was never filled for this page
         return;

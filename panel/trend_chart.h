@@ -7,17 +7,11 @@
 #include <QWidget>
 
 class QLabel;
-class QPainter;
 
 namespace ampertrace
 {
 
 class LineControl;
-
-// Draws the whole chart from the shared state: zero line, dotted grid, ticks,
-// then the page's points from plotPoints (nothing while the log is empty).
-// Call fillPlotPoints first; this only draws.
-void drawTrendChart(QPainter &painter, const LogState &state);
 
 class TrendChart : public QWidget
 {
@@ -31,7 +25,7 @@ public:
     // The two captions beside "FUN:" and "TIME:" that the readout writes.
     void setReadoutLabels(QLabel *functionLabel, QLabel *timeLabel);
 
-    // Computes this chart's plotPoints now and redraws it completely.
+    // Computes this chart's points (and the shared plotPoints) now and redraws it completely.
     void Picture1_Paint();
     // Erases the chart to its light grey and draws it again.
     void repaintChart();
@@ -47,6 +41,7 @@ private:
     void setReadoutTexts(const QString &box, const QString &function, const QString &time);
 
     LogState &m_state;
+    PlotPoints m_points; // this chart's own points, which its readout reads
     LineControl *m_line1;
     QLabel *m_label12;
     QLabel *m_functionLabel = nullptr;

@@ -1,6 +1,7 @@
 // Cost of the panel's two per-frame jobs: writing a reading onto the panel and
 // painting a full page of the trend chart. Runs offscreen unless a platform is set.
 #include "chart_math.h"
+#include "chart_painter.h"
 #include "decode_frame.h"
 #include "frame_fields.h"
 #include "log_state.h"
@@ -73,11 +74,12 @@ void BM_PaintFullPage(benchmark::State &bench)
 {
     Panel panel;
     QImage image(407, 247, QImage::Format_RGB32);
+    PlotPoints points;
     for (auto _ : bench) {
         image.fill(QColor(224, 224, 224));
-        fillPlotPoints(*panel.state);
+        const std::int32_t count = fillPlotPoints(*panel.state, kPanelChart, points);
         QPainter painter(&image);
-        drawTrendChart(painter, *panel.state);
+        drawChart(painter, kPanelChart, points, count);
     }
 }
 BENCHMARK(BM_PaintFullPage)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 // buttons that repaint nothing at the ends of the scale ladder.
 #include "panel_fixture.h"
 
+#include "chart_math.h"
 #include "trend_chart.h"
 
 #include <QComboBox>
@@ -199,6 +200,18 @@ TEST_F(PointerReadoutTest, ReadsTheRecordsOfTheShownPage)
     click(control("Picture2"));
     point(8);
     EXPECT_EQ(readout().box, "002.000V");
+}
+
+TEST_F(PointerReadoutTest, ReadsItsOwnPointsWhicheverChartPaintedLast)
+{
+    fillPages(200); // the panel chart has painted page 2
+    // Another chart then paints its points of the first page into the shared table.
+    state->page = {1, 100, true};
+    PlotPoints other;
+    fillPlotPoints(*state, kGraphChart, other);
+    state->page = {101, 100, false};
+    point(4);
+    EXPECT_EQ(readout().box, "101.000V");
 }
 
 TEST_F(PointerReadoutTest, PageOfOneRecordNeverGivesAReadout)

@@ -10,45 +10,47 @@
 namespace ampertrace
 {
 
-int chartValueY(double value, std::int32_t chartRange)
+int chartValueY(const ChartGeometry &chart, double value, std::int32_t chartRange)
 {
-    const double y = roundHalfEven(kChartZeroY - value * kChartPixelsPerScale / chartRange);
+    const double y = roundHalfEven(chart.zeroY - value * chart.pixelsPerScale / chartRange);
     constexpr double kFarAway = 4.0e6;
     return static_cast<int>(std::clamp(y, -kFarAway, kFarAway));
 }
 
-void fillPlotPoints(LogState &state)
+std::int32_t fillPlotPoints(LogState &state, const ChartGeometry &chart, PlotPoints &points)
 {
     if (state.log.recordCount() <= 0)
-        return;
+        return 0;
     for (std::int32_t i = 1; i <= state.page.pageCount; ++i) {
-        PlotPoint &point = state.plotPoints[i];
+        PlotPoint &point = points[i];
         point.record = state.page.pageFirst + i - 1;
-        point.x = chartPointX(i);
-        point.y = chartValueY(state.log.record(point.record).value, state.chartRange);
+        point.x = chartPointX(chart, i);
+        point.y = chartValueY(chart, state.log.record(point.record).value, state.chartRange);
+        state.plotPoints[i] = point;
     }
+    return state.page.pageCount;
 }
 
-int nearestChartPoint(int x)
+int nearestChartPoint(const ChartGeometry &chart, double x)
 {
-    return static_cast<int>(roundHalfEven(static_cast<double>(x) / kChartXStep));
+    return static_cast<int>(roundHalfEven(x / chart.xStep));
 }
 
 BoxPlace placeReadoutBox(int x, int y, int boxWidth, int boxHeight, int insideWidth,
                          int insideHeight)
 {
-    BoxPlace place{x + 3, y + 3};
-    if (place.left + boxWidth > insideWidth)
-        place.left = insideWidth - boxWidth;
-    if (place.top + boxHeight > insideHeight)
-        place.top = insideHeight - boxHeight;
-    return place;
+    return {keepInside(x + 3, boxWidth, insideWidth), keepInside(y + 3, boxHeight, insideHeight)};
 }
 
 std::string readoutCaption(const DataRecord &record)
 {
     if (record.data == ".OL")
         return record.data;
+    return valueWithUnit(record);
+}
+
+std::string valueWithUnit(const DataRecord &record)
+{
     return record.data + record.unit;
 }
 
@@ -108,15 +110,18 @@ std::optional<std::int32_t> parseScaleText(std::string_view text)
     return static_cast<std::int32_t>(number);
 }
 
-std::array<std::string, 8> yAxisLabels(std::int32_t chartRange, const std::string &decimalSeparator)
+std::vector<std::string> yAxisLabels(const ChartGeometry &chart, std::int32_t chartRange,
+                                     const std::string &decimalSeparator)
 {
-    const double full = chartRange;
-    const double quarter = full / 4;
-    const std::array<double, 4> positive{full, quarter * 3, full / 2, quarter};
-    std::array<std::string, 8> labels;
-    for (std::size_t i = 0; i < positive.size(); ++i) {
-        labels[i] = shortNumberText(positive[i], decimalSeparator);
-        labels[7 - i] = shortNumberText(-positive[i], decimalSeparator);
+    // R (steps - k) / steps for a power-of-two number of steps is exact in a
+    // double, the same number as (R / 8) 7, (R / 4) 3 and so on.
+    const auto steps = static_cast<std::size_t>(chart.labelSteps);
+    std::vector<std::string> labels(2 * steps);
+    for (std::size_t k = 0; k < steps; ++k) {
+        const double value =
+            static_cast<double>(chartRange) * static_cast<double>(steps - k) / chart.labelSteps;
+        labels[k] = shortNumberText(value, decimalSeparator);
+        labels[2 * steps - 1 - k] = shortNumberText(-value, decimalSeparator);
     }
     return labels;
 }

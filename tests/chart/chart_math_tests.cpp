@@ -1,4 +1,5 @@
-// The trend chart's arithmetic: value to pixel, nearest point, readout box,
+// The charts' arithmetic for the panel's trend chart and the graph window's
+// chart: value to pixel, the page's points, nearest point, readout boxes,
 // scale ladder, typed scales and the Y-axis labels.
 #include "chart_math.h"
 
@@ -11,7 +12,7 @@ namespace ampertrace
 namespace
 {
 
-TEST(ChartValueY, MapsTheScaleOntoTheGridAndRoundsHalvesToEven)
+TEST(ChartValueY, MapsTheScaleOntoThePanelsGridAndRoundsHalvesToEven)
 {
     struct Case {
         double value;
@@ -29,7 +30,37 @@ TEST(ChartValueY, MapsTheScaleOntoTheGridAndRoundsHalvesToEven)
         {99999, 1, -4000000}, // far beyond the box, still an int
     };
     for (const Case &c : cases)
-        EXPECT_EQ(chartValueY(c.value, c.range), c.y) << c.value << " at scale " << c.range;
+        EXPECT_EQ(chartValueY(kPanelChart, c.value, c.range), c.y)
+            << c.value << " at scale " << c.range;
+}
+
+TEST(ChartValueY, MapsTheScaleOntoTheGraphWindowsGridAndRoundsHalvesToEven)
+{
+    struct Case {
+        double value;
+        std::int32_t range;
+        int y;
+    };
+    const Case cases[] = {
+        {400, 400, 31},   {0, 400, 247}, {-400, 400, 463}, {12.5, 100, 220}, {50, 400, 220},
+        {-50, 400, 274},  {10, 10, 31},  {-8.75, 10, 436}, {0.25, 108, 246}, // 246.5 -> 246
+        {0.75, 108, 246},                                                    // 245.5 -> 246
+        {500, 400, -23}, // above the box: not clamped to the grid
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(chartValueY(kGraphChart, c.value, c.range), c.y)
+            << c.value << " at scale " << c.range;
+}
+
+TEST(ChartGeometry, GraphGridRunsInEighthsAndCrossesTheZeroLine)
+{
+    ASSERT_EQ(kGraphChart.gridY.size(), 17u);
+    EXPECT_EQ(kGraphChart.gridY.front(), 31);
+    EXPECT_EQ(kGraphChart.gridY[8], kGraphChart.zeroY);
+    EXPECT_EQ(kGraphChart.gridY.back(), 463);
+    EXPECT_EQ(chartPointX(kGraphChart, 1), 7);
+    EXPECT_EQ(chartPointX(kGraphChart, 100), 700);
+    EXPECT_EQ(chartPointX(kPanelChart, 100), 400);
 }
 
 class FillPlotPoints : public ::testing::Test
@@ -46,39 +77,66 @@ protected:
     std::unique_ptr<LogState> state = std::make_unique<LogState>();
 };
 
-TEST_F(FillPlotPoints, WritesOnlyThePagesEntries)
+TEST_F(FillPlotPoints, WritesOnlyThePagesEntriesOfTheChartAndTheSharedTable)
 {
     addRecords(150);
     state->page = {101, 50, false};
-    state->plotPoints[51] = {7, 7, 7};
-    fillPlotPoints(*state);
-    for (std::int32_t i = 1; i <= 50; ++i) {
-        const PlotPoint &p = state->plotPoints[i];
-        EXPECT_EQ(p.record, 100 + i);
-        EXPECT_EQ(p.x, 4 * i);
-        EXPECT_EQ(p.y, chartValueY(100 + i, 400));
+    for (const ChartGeometry *chart : {&kPanelChart, &kGraphChart}) {
+        PlotPoints own;
+        own[51] = {7, 7, 7};
+        state->plotPoints[51] = {8, 8, 8};
+        EXPECT_EQ(fillPlotPoints(*state, *chart, own), 50);
+        for (std::int32_t i = 1; i <= 50; ++i) {
+            for (const PlotPoints *table : {&own, &state->plotPoints}) {
+                const PlotPoint &p = (*table)[i];
+                EXPECT_EQ(p.record, 100 + i);
+                EXPECT_EQ(p.x, chart->xStep * i);
+                EXPECT_EQ(p.y, chartValueY(*chart, 100 + i, 400));
+            }
+        }
+        EXPECT_EQ(own[51].record, 7) << "entries above pageCount keep older values";
+        EXPECT_EQ(state->plotPoints[51].record, 8);
     }
-    EXPECT_EQ(state->plotPoints[51].record, 7) << "entries above pageCount keep older values";
 }
 
-TEST_F(FillPlotPoints, LeavesTheTableAloneWhileTheLogIsEmpty)
+TEST_F(FillPlotPoints, SharedTableHoldsTheLastPaintedChartsPoints)
+{
+    addRecords(3);
+    state->page = {1, 3, false};
+    PlotPoints panel;
+    PlotPoints graph;
+    fillPlotPoints(*state, kGraphChart, graph);
+    fillPlotPoints(*state, kPanelChart, panel);
+    EXPECT_EQ(state->plotPoints[2].x, 8);
+    EXPECT_EQ(graph[2].x, 14) << "the graph chart keeps its own points";
+}
+
+TEST_F(FillPlotPoints, LeavesTheTablesAloneWhileTheLogIsEmpty)
 {
     addRecords(5);
     state->page = {1, 5, false};
-    fillPlotPoints(*state);
+    PlotPoints own;
+    fillPlotPoints(*state, kPanelChart, own);
     state->log.clear(); // page window keeps its old values after a clear
     state->plotPoints[1] = {99, 99, 99};
-    fillPlotPoints(*state);
+    own[1] = {98, 98, 98};
+    EXPECT_EQ(fillPlotPoints(*state, kPanelChart, own), 0);
     EXPECT_EQ(state->plotPoints[1].record, 99);
+    EXPECT_EQ(own[1].record, 98);
 }
 
-TEST(NearestChartPoint, RoundsQuartersHalvesToEven)
+TEST(NearestChartPoint, RoundsHalvesToEvenOnBothCharts)
 {
-    const std::pair<int, int> cases[] = {{0, 0},     {1, 0},     {2, 0},    {3, 1},    {4, 1},
+    const std::pair<int, int> panel[] = {{0, 0},     {1, 0},     {2, 0},    {3, 1},    {4, 1},
                                          {6, 2},     {10, 2},    {14, 4},   {394, 98}, {396, 99},
                                          {398, 100}, {400, 100}, {406, 102}};
-    for (const auto &[x, c] : cases)
-        EXPECT_EQ(nearestChartPoint(x), c) << "x " << x;
+    for (const auto &[x, c] : panel)
+        EXPECT_EQ(nearestChartPoint(kPanelChart, x), c) << "panel x " << x;
+    const std::pair<double, int> graph[] = {{0, 0},     {3.5, 0},  {3.6, 1},  {10.5, 2},
+                                            {17.5, 2},  {24.5, 4}, {693, 99}, {696.5, 100},
+                                            {700, 100}, {707, 101}};
+    for (const auto &[x, c] : graph)
+        EXPECT_EQ(nearestChartPoint(kGraphChart, x), c) << "graph x " << x;
 }
 
 TEST(PointHasReadout, OnlyStrictlyBetweenZeroAndPageCount)
@@ -93,6 +151,9 @@ TEST(PointHasReadout, OnlyStrictlyBetweenZeroAndPageCount)
 
 TEST(IsOverChart, EdgesCountAsInside)
 {
+    EXPECT_TRUE(isOverChart(706.5, 495.5, 707, 496));
+    EXPECT_FALSE(isOverChart(-0.5, 10, 707, 496));
+    EXPECT_FALSE(isOverChart(707.5, 10, 707, 496));
     EXPECT_TRUE(isOverChart(0, 0, 407, 247));
     EXPECT_TRUE(isOverChart(407, 247, 407, 247));
     EXPECT_FALSE(isOverChart(-1, 10, 407, 247));
@@ -118,14 +179,24 @@ TEST(PlaceReadoutBox, StaysInsideTheChart)
         EXPECT_EQ(placeReadoutBox(c.x, c.y, 99, 26, 407, 247), c.place) << c.x << "," << c.y;
 }
 
-TEST(ReadoutCaption, ValueTextWithUnitButOverloadAlone)
+TEST(KeepInside, PullsBackOnlyWhatSticksOut)
+{
+    EXPECT_EQ(keepInside(600, 99, 707), 600);
+    EXPECT_EQ(keepInside(608, 99, 707), 608); // ends exactly at the edge
+    EXPECT_EQ(keepInside(609, 99, 707), 608);
+    EXPECT_EQ(keepInside(707, 211, 707), 496);
+}
+
+TEST(ReadoutCaption, ValueTextWithUnitButOverloadAloneOnThePanel)
 {
     DataRecord record;
     record.data = "-01.234";
     record.unit = "mV";
     EXPECT_EQ(readoutCaption(record), "-01.234mV");
+    EXPECT_EQ(valueWithUnit(record), "-01.234mV");
     record.data = ".OL";
     EXPECT_EQ(readoutCaption(record), ".OL");
+    EXPECT_EQ(valueWithUnit(record), ".OLmV") << "the graph window keeps the unit";
     record.data = "-.OL"; // only the exact overload text stands alone
     EXPECT_EQ(readoutCaption(record), "-.OLmV");
 }
@@ -171,9 +242,9 @@ TEST(ParseScaleText, TakesPositiveWholeNumbersOnly)
         EXPECT_EQ(parseScaleText(text), expected) << '"' << text << '"';
 }
 
-TEST(YAxisLabels, QuartersOfEveryListedScale)
+TEST(YAxisLabels, QuartersOfEveryListedScaleOnThePanel)
 {
-    using Labels = std::array<std::string, 8>;
+    using Labels = std::vector<std::string>;
     const std::pair<std::int32_t, Labels> rows[] = {
         {4000, {"4000", "3000", "2000", "1000", "-1000", "-2000", "-3000", "-4000"}},
         {2000, {"2000", "1500", "1000", "500", "-500", "-1000", "-1500", "-2000"}},
@@ -190,13 +261,38 @@ TEST(YAxisLabels, QuartersOfEveryListedScale)
         {1, {"1", "0.75", "0.5", "0.25", "-0.25", "-0.5", "-0.75", "-1"}},
     };
     for (const auto &[range, labels] : rows)
-        EXPECT_EQ(yAxisLabels(range), labels) << "scale " << range;
+        EXPECT_EQ(yAxisLabels(kPanelChart, range), labels) << "scale " << range;
+}
+
+TEST(YAxisLabels, EighthsOnTheGraphWindow)
+{
+    using Labels = std::vector<std::string>;
+    const std::pair<std::int32_t, Labels> rows[] = {
+        {400,
+         {"400", "350", "300", "250", "200", "150", "100", "50", "-50", "-100", "-150", "-200",
+          "-250", "-300", "-350", "-400"}},
+        {100,
+         {"100", "87.5", "75", "62.5", "50", "37.5", "25", "12.5", "-12.5", "-25", "-37.5", "-50",
+          "-62.5", "-75", "-87.5", "-100"}},
+        {10,
+         {"10", "8.75", "7.5", "6.25", "5", "3.75", "2.5", "1.25", "-1.25", "-2.5", "-3.75", "-5",
+          "-6.25", "-7.5", "-8.75", "-10"}},
+        {4000,
+         {"4000", "3500", "3000", "2500", "2000", "1500", "1000", "500", "-500", "-1000", "-1500",
+          "-2000", "-2500", "-3000", "-3500", "-4000"}},
+        {1,
+         {"1", "0.875", "0.75", "0.625", "0.5", "0.375", "0.25", "0.125", "-0.125", "-0.25",
+          "-0.375", "-0.5", "-0.625", "-0.75", "-0.875", "-1"}},
+    };
+    for (const auto &[range, labels] : rows)
+        EXPECT_EQ(yAxisLabels(kGraphChart, range), labels) << "scale " << range;
 }
 
 TEST(YAxisLabels, FractionsUseTheGivenDecimalSeparator)
 {
-    const std::array<std::string, 8> expected{"10", "7,5", "5", "2,5", "-2,5", "-5", "-7,5", "-10"};
-    EXPECT_EQ(yAxisLabels(10, ","), expected);
+    const std::vector<std::string> expected{"10", "7,5", "5", "2,5", "-2,5", "-5", "-7,5", "-10"};
+    EXPECT_EQ(yAxisLabels(kPanelChart, 10, ","), expected);
+    EXPECT_EQ(yAxisLabels(kGraphChart, 10, ",")[1], "8,75");
 }
 
 } // namespace

@@ -1,0 +1,61 @@
+#include "chart_painter.h"
+
+#include "chart_math.h"
+
+#include <QPainter>
+#include <QPen>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+QPen cosmeticPen(const QColor &color)
+{
+    QPen pen(color, 1);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+} // namespace
+
+void drawChart(QPainter &painter, const ChartGeometry &chart, const PlotPoints &points,
+               std::int32_t pointCount)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    painter.setPen(cosmeticPen(Qt::black));
+    painter.drawLine(0, chart.zeroY, chart.lineEnd, chart.zeroY);
+
+    QPen dotted = cosmeticPen(kChartGridSilver);
+    dotted.setDashPattern({3, 3});
+    painter.setPen(dotted);
+    for (const int y : chart.gridY)
+        painter.drawLine(0, y, chart.lineEnd, y);
+
+    painter.setPen(cosmeticPen(kChartGridSilver));
+    for (int i = 1; i <= kChartTickCount; ++i) {
+        const int x = chartPointX(chart, i);
+        painter.drawLine(x, chart.tickTop, x, chart.tickBottom);
+    }
+
+    if (pointCount <= 0)
+        return;
+
+    painter.setPen(cosmeticPen(kChartPointRed));
+    painter.setBrush(kChartPointRed);
+    const auto point = [&](std::int32_t i) { return QPoint(points[i].x, points[i].y); };
+    const auto dot = [&](std::int32_t i) {
+        painter.drawEllipse(point(i), kChartDotRadius, kChartDotRadius);
+    };
+    if (pointCount == 1)
+        dot(1);
+    for (std::int32_t i = 2; i <= pointCount; ++i) {
+        painter.drawLine(point(i), point(i - 1));
+        dot(i);
+        dot(i - 1);
+    }
+}
+
+} // namespace ampertrace
