@@ -97,7 +97,7 @@ TEST_F(DataReportSpooler, AFailedDocumentNeverComesOut)
     const QSet<QString> before = testing::spooledPdfFiles();
     {
         const std::unique_ptr<Printer> printer = makeDefaultPrinter();
-        testing::FailingAtNewPage failing(*printer, 2);
+        testing::FailingPrinter failing(*printer, testing::FailingPrinter::At::NewPage, 2);
         std::vector<std::string> errors;
         EXPECT_FALSE(PrintDataReport(failing, log, 80, "2024-05-03",
                                      [&](std::string_view text) { errors.emplace_back(text); }));

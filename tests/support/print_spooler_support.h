@@ -93,11 +93,14 @@ inline bool hasInkIn(const QImage &image, const QRect &area)
 }
 
 // A printer that passes everything on to another one and fails at the
-// chosen new page: a printing error part way through a document.
-class FailingAtNewPage : public Printer
+// chosen new page or circle: a printing error part way through a document.
+class FailingPrinter : public Printer
 {
 public:
-    FailingAtNewPage(Printer &inner, int failingNewPage) : m_inner(inner), m_failAt(failingNewPage)
+    enum class At { NewPage, Circle };
+
+    FailingPrinter(Printer &inner, At at, int occurrence)
+        : m_inner(inner), m_at(at), m_failAt(occurrence)
     {
     }
 
@@ -119,23 +122,30 @@ public:
     }
     void circle(std::int32_t x, std::int32_t y, std::int32_t r) override
     {
+        failHere(At::Circle);
         m_inner.circle(x, y, r);
     }
     void setDrawStyle(int style) override { m_inner.setDrawStyle(style); }
     void setFillStyle(int style) override { m_inner.setFillStyle(style); }
     void newPage() override
     {
-        if (++m_newPages == m_failAt)
-            throw PrinterError("the paper ran out");
+        failHere(At::NewPage);
         m_inner.newPage();
     }
     void endDoc() override { m_inner.endDoc(); }
     void abortDoc() noexcept override { m_inner.abortDoc(); }
 
 private:
+    void failHere(At at)
+    {
+        if (at == m_at && ++m_seen == m_failAt)
+            throw PrinterError("the paper ran out");
+    }
+
     Printer &m_inner;
+    At m_at;
     int m_failAt;
-    int m_newPages = 0;
+    int m_seen = 0;
 };
 
 } // namespace ampertrace::testing

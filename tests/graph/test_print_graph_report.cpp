@@ -1,0 +1,233 @@
+// The printed graph report's layout on the recording printer: order of
+// operations, labels as given, frame, ticks, dotted grid, points and dots,
+// and failures.
+#include "graph_report_fixture.h"
+#include "recording_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace ampertrace
+{
+namespace
+{
+
+using testing::appendFrameRecord;
+using testing::voltageFrame;
+
+struct GraphRun {
+    LogState state;
+    RecordingPrinter printer;
+    std::vector<std::string> errors;
+    bool printed = false;
+
+    void print(const GraphReportTexts &texts = testing::scale100Texts())
+    {
+        testing::showNewestPage(state);
+        printed = PrintGraphReport(printer, texts, testing::graphPointsOf(state),
+                                   [this](std::string_view text) { errors.emplace_back(text); });
+    }
+
+    std::vector<DrawnLine> linesOfStyle(int style) const
+    {
+        std::vector<DrawnLine> result;
+        for (const DrawnLine &l : printer.lines())
+            if (l.drawStyle == style)
+                result.push_back(l);
+        return result;
+    }
+};
+
+TEST(GraphReportLayout, AnEmptyLogGivesTextsFrameTicksAndGridWithoutPoints)
+{
+    GraphRun run;
+    run.state.chartRange = 100;
+    run.print();
+    ASSERT_TRUE(run.printed);
+    EXPECT_EQ(run.printer.endedDocuments(), 1);
+    EXPECT_EQ(run.printer.pageCount(), 1);
+
+    const std::vector<std::string> ops = run.printer.describedOperations();
+    const std::vector<std::string> opening = {
+        "PaperSize 9",          "Orientation 2",
+        "FontName \"Courier\"", "FontSize 1",
+        "FontName \"Arial\"",   "FontSize 24",
+        "FontBold 1",           "CurrentX 5300",
+        "CurrentY 800",         "Print \"Ampertrace Graph Report\"",
+        "FontSize 10",          "FontBold 0",
+        "CurrentX 2500",        "CurrentY 2834",
+        "Print \"100\"",
+    };
+    ASSERT_GE(ops.size(), opening.size());
+    EXPECT_EQ(std::vector<std::string>(ops.begin(), ops.begin() + opening.size()), opening);
+    EXPECT_EQ(ops.back(), "EndDoc");
+
+    // Texts: title, 17 Y labels, 3 X labels, then the clock.
+    const auto &texts = run.printer.texts();
+    ASSERT_EQ(texts.size(), 22u);
+    const GraphReportTexts given = testing::scale100Texts();
+    for (std::size_t k = 0; k < 17; ++k) {
+        EXPECT_EQ(texts[1 + k].text, given.yLabels[k]);
+        EXPECT_EQ(texts[1 + k].x, 2500);
+        EXPECT_EQ(texts[1 + k].y, 2834 + 414 * static_cast<std::int32_t>(k));
+        EXPECT_EQ(texts[1 + k].size, 10);
+        EXPECT_FALSE(texts[1 + k].bold);
+        EXPECT_EQ(texts[1 + k].face, "Arial");
+    }
+    EXPECT_EQ(texts[17].y, 9458);
+    const std::int32_t xLabelX[] = {3105, 8230, 13470};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(texts[18 + k].text, given.xLabels[k]);
+        EXPECT_EQ(texts[18 + k].x, xLabelX[k]);
+        EXPECT_EQ(texts[18 + k].y, 10000);
+    }
+    EXPECT_EQ(texts[21].text, "2024-05-03 14:07:09");
+    EXPECT_EQ(texts[21].x, 7000);
+    EXPECT_EQ(texts[21].y, 1500);
+    EXPECT_EQ(texts[0].size, 24);
+    EXPECT_TRUE(texts[0].bold);
+
+    // Frame (top, bottom, left, right), zero line, 100 ticks: solid.
+    const std::vector<DrawnLine> solid = run.linesOfStyle(kDrawStyleSolid);
+    ASSERT_EQ(solid.size(), 105u);
+    auto same = [](const DrawnLine &l, std::array<std::int32_t, 4> want) {
+        return l.x1 == want[0] && l.y1 == want[1] && l.x2 == want[2] && l.y2 == want[3];
+    };
+    EXPECT_TRUE(same(solid[0], {3000, 2500, 13605, 2500}));
+    EXPECT_TRUE(same(solid[1], {3000, 9940, 13605, 9940}));
+    EXPECT_TRUE(same(solid[2], {3000, 2500, 3000, 9940}));
+    EXPECT_TRUE(same(solid[3], {13605, 2500, 13605, 9940}));
+    EXPECT_TRUE(same(solid[4], {3000, 6226, 13605, 6226}));
+    for (std::int32_t i = 1; i <= 100; ++i)
+        EXPECT_TRUE(same(solid[4 + static_cast<std::size_t>(i)],
+                         {3000 + 105 * i, 9880, 3000 + 105 * i, 9940}))
+            << "tick " << i;
+    EXPECT_EQ(solid.back().x1, 13500);
+
+    // 17 dotted grid lines, the 9th over the zero line.
+    const std::vector<DrawnLine> dotted = run.linesOfStyle(kDrawStyleDot);
+    ASSERT_EQ(dotted.size(), 17u);
+    for (std::int32_t i = 1; i <= 17; ++i)
+        EXPECT_TRUE(same(dotted[static_cast<std::size_t>(i - 1)],
+                         {3000, 2500 + 414 * i, 13605, 2500 + 414 * i}));
+    EXPECT_EQ(dotted[8].y1, 6226);
+    EXPECT_EQ(dotted[16].y1, 9538);
+
+    EXPECT_TRUE(run.printer.circles().empty());
+    EXPECT_TRUE(
+        std::none_of(run.printer.operations().begin(), run.printer.operations().end(),
+                     [](const PrinterOp &op) { return op.kind == PrinterOp::Kind::FillStyle; }));
+}
+
+TEST(GraphReportLayout, APageOfOneRecordIsOneDotAt3105)
+{
+    GraphRun run;
+    appendFrameRecord(run.state.log, voltageFrame(0)); // 0.0000 V
+    run.print();
+    ASSERT_TRUE(run.printed);
+    ASSERT_EQ(run.printer.circles().size(), 1u);
+    const DrawnCircle &dot = run.printer.circles()[0];
+    EXPECT_EQ(dot.x, 3105);
+    EXPECT_EQ(dot.y, 6205); // a value of 0, 21 twips above the printed zero line
+    EXPECT_EQ(dot.radius, 30);
+    EXPECT_TRUE(dot.filled);
+    EXPECT_EQ(run.printer.lines().size(), 122u); // chart lines only, no segment
+    EXPECT_EQ(run.state.plotPoints[1].x, 7);
+    EXPECT_EQ(run.state.plotPoints[1].y, 247);
+}
+
+TEST(GraphReportLayout, ValuesLandOnTheirPageHeights)
+{
+    // chartRange 10: +10 on chart y 31, -10 on 463, 5 on 139; 22.000V range frames.
+    const struct {
+        int display;
+        bool negative;
+        std::int32_t pageY;
+    } cases[] = {
+        {0, false, 6205},
+        {10000, false, 2965},
+        {10000, true, 9445},
+        {5000, false, 4585},
+    };
+    for (const auto &c : cases) {
+        GraphRun run;
+        run.state.chartRange = 10;
+        appendFrameRecord(run.state.log, voltageFrame(c.display, 1, c.negative));
+        run.print();
+        ASSERT_EQ(run.printer.circles().size(), 1u);
+        EXPECT_EQ(run.printer.circles()[0].y, c.pageY)
+            << c.display << (c.negative ? " negative" : "");
+    }
+}
+
+TEST(GraphReportLayout, AFullPageIsAPolylineOfDotsFrom3105To13500)
+{
+    GraphRun run;
+    testing::fillVoltageLog(run.state.log, 250); // the newest page holds records 201 to 250
+    for (int n = 251; n <= 300; ++n)
+        appendFrameRecord(run.state.log, voltageFrame(n * 13 % 22000));
+    run.print();
+    ASSERT_TRUE(run.printed);
+    EXPECT_EQ(run.state.page.pageFirst, 201);
+    EXPECT_EQ(run.state.page.pageCount, 100);
+
+    const auto &circles = run.printer.circles();
+    ASSERT_EQ(circles.size(), 198u); // a dot at point i and at point i - 1 for each segment
+    std::set<std::int32_t> xs;
+    for (const DrawnCircle &c : circles)
+        xs.insert(c.x);
+    EXPECT_EQ(xs.size(), 100u);
+    EXPECT_EQ(*xs.begin(), 3105);
+    EXPECT_EQ(*xs.rbegin(), 13500);
+
+    const std::vector<DrawnLine> solid = run.linesOfStyle(kDrawStyleSolid);
+    ASSERT_EQ(solid.size(), 105u + 99u);
+    for (std::int32_t i = 2; i <= 100; ++i) {
+        const DrawnLine &segment = solid[105 + static_cast<std::size_t>(i - 2)];
+        const PlotPoint &to = run.state.plotPoints[i];
+        const PlotPoint &from = run.state.plotPoints[i - 1];
+        EXPECT_EQ(segment.x1, 3000 + 15 * to.x);
+        EXPECT_EQ(segment.y1, 2500 + 15 * to.y);
+        EXPECT_EQ(segment.x2, 3000 + 15 * from.x);
+        EXPECT_EQ(segment.y2, 2500 + 15 * from.y);
+        EXPECT_EQ(to.record, 200 + i);
+    }
+}
+
+struct FailureCase {
+    const char *what;
+    PrinterOp::Kind kind;
+    int occurrence;
+};
+
+class GraphReportFailure : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(GraphReportFailure, StopsAbortsTheDocumentAndSaysPrinterError)
+{
+    const FailureCase &c = GetParam();
+    GraphRun run;
+    testing::fillVoltageLog(run.state.log, 30);
+    run.printer.failOn(c.kind, c.occurrence);
+    run.print();
+    EXPECT_FALSE(run.printed);
+    EXPECT_EQ(run.errors, std::vector<std::string>{"printer error!"});
+    EXPECT_EQ(run.printer.operations().back().kind, PrinterOp::Kind::AbortDoc);
+    EXPECT_EQ(run.printer.endedDocuments(), 0);
+    EXPECT_FALSE(run.printer.documentOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, GraphReportFailure,
+                         ::testing::Values(FailureCase{"paper_size_refused",
+                                                       PrinterOp::Kind::PaperSize, 1},
+                                           FailureCase{"a_label", PrinterOp::Kind::PrintText, 5},
+                                           FailureCase{"a_grid_line", PrinterOp::Kind::Line, 110},
+                                           FailureCase{"a_dot", PrinterOp::Kind::Circle, 7},
+                                           FailureCase{"end_doc", PrinterOp::Kind::EndDoc, 1}),
+                         [](const auto &testCase) { return std::string(testCase.param.what); });
+
+} // namespace
+} // namespace ampertrace
