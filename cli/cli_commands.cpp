@@ -2,6 +2,7 @@
 
 #include "decode_frame.h"
 #include "hex_frames.h"
+#include "meter_line.h"
 #include "reading_json.h"
 
 #include <cerrno>
@@ -20,15 +21,18 @@ namespace ampertrace
 
 std::string usageText()
 {
-    return "usage:\n"
-           "  ampertrace-cli decode [FILE] [--raw]\n"
-           "      Decodes meter frames from FILE or standard input: one frame a line as 28\n"
-           "      hex digits (blanks ignored, blank lines skipped), or with --raw 14-byte\n"
-           "      blocks. Prints one JSON object a line.\n"
-           "  ampertrace-cli simulate [--rate HZ] [--scenario dc|walk|replay FILE]\n"
-           "                          [--whole-frames] [--faults] [--count N] [--seed N]\n"
-           "      A virtual meter on a pseudo-terminal. Prints the device path, then sends\n"
-           "      about HZ frames a second (default 2), each byte at the 19200-baud line\n"
+    return std::string(
+               "usage:\n"
+               "  ampertrace-cli decode [FILE] [--raw]\n"
+               "      Decodes meter frames from FILE or standard input: one frame a line as 28\n"
+               "      hex digits (blanks ignored, blank lines skipped), or with --raw 14-byte\n"
+               "      blocks. Prints one JSON object a line.\n"
+               "  ampertrace-cli simulate [--rate HZ] [--scenario dc|walk|replay FILE]\n"
+               "                          [--whole-frames] [--faults] [--count N] [--seed N]\n"
+               "      A virtual meter on a pseudo-terminal. Prints the device path, then sends\n"
+               "      about HZ frames a second (default 2), each byte at the ") +
+           std::to_string(meter_line::kBaudRate) +
+           "-baud line\n"
            "      rate unless --whole-frames. --faults now and then drops or adds a byte.\n"
            "      Replay repeats the file's frames. Stops after N frames or on Ctrl-C.\n";
 }

@@ -3,7 +3,6 @@
 #include "bridge_lookup.h"
 #include "connect_form.h"
 #include "port_names.h"
-#include "serial_probe.h"
 
 #include <QComboBox>
 #include <QMessageBox>
@@ -113,7 +112,7 @@ bool LinkController::openPort(const std::string &name, bool probe)
     }
 
     if (probe) {
-        const SerialProbeResult result = probeSerialDevice(m_comm.devicePath());
+        const SerialProbeResult result = m_comm.probe(m_comm.devicePath());
         if (!result.ok) {
             reportPortError(result.reason);
             return false;

@@ -4,6 +4,7 @@
 // change or when the device goes away, and the strip's and panel's looks.
 #pragma once
 
+#include "meter_frame.h"
 #include "receive_handler.h"
 #include "serial_control.h"
 
@@ -26,7 +27,7 @@ class LinkController : public QObject
 
 public:
     // Receive threshold of an armed link: one frame.
-    static constexpr int kFrameThreshold = 14;
+    static constexpr int kFrameThreshold = kFrameSize;
     // Quiet time after the 14th byte before a frame is taken: a 15th byte of
     // a garbled frame arrives within about two byte times (0.52 ms each).
     static constexpr int kSettleMs = 1;

@@ -1,38 +1,43 @@
 #include "receive_gate.h"
 
+#include "meter_line.h"
 #include "reading_log.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace ampertrace
 {
 
-GateResult receiveFrame(SerialControl &comm, std::int32_t recordCount)
+bool arrivedTogether(const Arrivals &waiting)
 {
-    GateResult result;
-    if (comm.commEvent() != SerialControl::kEventReceive)
-        return result;
+    // Arrival times are those at which the serial layer took the bytes, so a
+    // busy moment of its thread stretches the gaps it sees; a pause of the
+    // line is far longer than such moments.
+    const auto gapTooLong = [](const ArrivedChunk &earlier, const ArrivedChunk &later) {
+        return later.at - earlier.at > meter_line::kLinkWatchPause;
+    };
+    return std::adjacent_find(waiting.begin(), waiting.end(), gapTooLong) == waiting.end();
+}
 
-    const bool oneFrame = comm.inBufferCount() == kFrameSize;
-    if (!oneFrame || recordCount >= ReadingLog::kCapacity) {
-        comm.setInBufferCount(0);
+GateResult judgeWaiting(const Arrivals &waiting, std::int32_t recordCount)
+{
+    std::size_t count = 0;
+    for (const ArrivedChunk &chunk : waiting)
+        count += chunk.bytes.size();
+
+    GateResult result;
+    if (count != static_cast<std::size_t>(kFrameSize) || recordCount >= ReadingLog::kCapacity) {
         result.outcome = GateOutcome::Discarded;
         return result;
     }
-    if (!comm.waitingArrivedTogether()) {
-        comm.setInBufferCount(0);
+    if (!arrivedTogether(waiting)) {
         result.outcome = GateOutcome::Straddled;
         return result;
     }
-
-    const std::vector<std::uint8_t> bytes = comm.input();
-    comm.setInBufferCount(0);
-    if (bytes.size() < static_cast<std::size_t>(kFrameSize)) {
-        // The count said 14 but fewer could be read (the port closed under us).
-        result.outcome = GateOutcome::Discarded;
-        return result;
-    }
-    std::copy_n(bytes.begin(), kFrameSize, result.frame.begin());
+    auto out = result.frame.begin();
+    for (const ArrivedChunk &chunk : waiting)
+        out = std::copy(chunk.bytes.begin(), chunk.bytes.end(), out);
     result.outcome = GateOutcome::Accepted;
     return result;
 }

@@ -1,5 +1,5 @@
-// The receive handler's gate: decides whether a receive event carries one
-// whole frame, reads it, and throws away everything else that is waiting.
+// The receive handler's gate: judges what was waiting at a receive event,
+// from the bytes and the times they arrived, without touching the port.
 #pragma once
 
 #include "meter_frame.h"
@@ -11,20 +11,25 @@ namespace ampertrace
 {
 
 enum class GateOutcome {
-    Ignored,   // not a receive event; the buffer is left alone
-    Accepted,  // exactly one frame was waiting; it has been read
-    Discarded, // wrong byte count or a full log; the waiting bytes are gone
+    Accepted,  // exactly one frame, arrived together, and the log has room
+    Discarded, // wrong byte count or a full log: nothing is taken
     Straddled, // 14 bytes, but a pause lay inside them: they hold the tail of
-               // one frame and the head of the next. Gone; the link must realign.
+               // one frame and the head of the next. The link must realign.
 };
 
 struct GateResult {
-    GateOutcome outcome = GateOutcome::Ignored;
-    MeterFrame frame{};
+    GateOutcome outcome = GateOutcome::Discarded;
+    MeterFrame frame{}; // the frame when Accepted
 };
 
-// Acts on a receive event with exactly 14 bytes waiting, all of them arrived
-// together, while the log (`recordCount` records) has room.
-GateResult receiveFrame(SerialControl &comm, std::int32_t recordCount);
+// Whether the chunks arrived without a pause of the line between two of
+// them, so that they can belong to one frame. A pause is what the link watch
+// takes for one: no byte for one of its ticks.
+bool arrivedTogether(const Arrivals &waiting);
+
+// Judges the bytes waiting at a receive event while the log holds
+// `recordCount` records: one frame is exactly 14 bytes, arrived together,
+// with room in the log.
+GateResult judgeWaiting(const Arrivals &waiting, std::int32_t recordCount);
 
 } // namespace ampertrace

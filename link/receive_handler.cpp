@@ -12,10 +12,11 @@ ReceiveHandler::ReceiveHandler(SerialControl &comm, const ReadingLog &log, Recei
 
 void ReceiveHandler::onComm()
 {
-    const GateResult gate = receiveFrame(m_comm, m_log.recordCount());
+    if (m_comm.commEvent() != SerialControl::kEventReceive)
+        return; // another line event: the waiting bytes stay
+    // Whatever the gate decides, nothing stays waiting: a frame is read, the rest thrown away.
+    const GateResult gate = judgeWaiting(m_comm.takeWaiting(), m_log.recordCount());
     switch (gate.outcome) {
-    case GateOutcome::Ignored:
-        return;
     case GateOutcome::Discarded:
         ++m_counters.discarded;
         return;

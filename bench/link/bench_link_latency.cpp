@@ -4,7 +4,8 @@
 #include "connect_form.h"
 #include "frame_fields.h"
 #include "link_controller.h"
-#include "paced_line.h"
+#include "meter_line.h"
+#include "paced_writer.h"
 #include "page_operations.h"
 #include "pseudo_terminal.h"
 #include "qt_serial_control.h"
@@ -106,9 +107,9 @@ int main(int argc, char *argv[])
             f.digits = {0, 1, (i / 100) % 10, (i / 10) % 10, i % 10};
             const MeterFrame frame = encodeFrame(f);
             for (std::uint8_t b : frame) {
-                testing::sleepUntil(next);
-                testing::writeAll(pty.controllerFd(), &b, 1);
-                next += testing::kLineByteTime;
+                sleepUntil(next);
+                writeBytes(pty.controllerFd(), &b, 1, WhenFull::Wait);
+                next += meter_line::kByteTime;
             }
             sent[static_cast<std::size_t>(i)] = Clock::now();
             next += std::chrono::milliseconds(30);

@@ -1,6 +1,7 @@
 #include "qt_serial_control.h"
 
 #include "serial_errors.h"
+#include "serial_probe.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -85,6 +86,11 @@ bool QtSerialControl::setPortOpen(bool open)
     return true;
 }
 
+SerialProbeResult QtSerialControl::probe(const std::string &path) const
+{
+    return probeSerialDevice(path);
+}
+
 bool QtSerialControl::portOpen() const
 {
     return m_port.isOpen();
@@ -131,25 +137,39 @@ std::vector<std::uint8_t> QtSerialControl::input()
     return {bytes.begin(), bytes.end()};
 }
 
+Arrivals QtSerialControl::takeWaiting()
+{
+    if (!m_port.isOpen())
+        return {};
+    const QByteArray bytes = m_port.readAll();
+    // As InBufferCount = 0 after the read: nothing the driver still holds stays either.
+    m_port.clear(QSerialPort::Input);
+
+    Arrivals taken;
+    qint64 from = 0;
+    for (const ChunkArrival &chunk : m_arrivals) {
+        const qint64 to = std::min<qint64>(from + chunk.size, bytes.size());
+        if (to > from)
+            taken.push_back({chunk.at, {bytes.begin() + from, bytes.begin() + to}});
+        from = to;
+    }
+    if (from < bytes.size()) // read before its arrival was noted: it arrived now
+        taken.push_back({std::chrono::steady_clock::now(), {bytes.begin() + from, bytes.end()}});
+    forgetWaiting();
+    return taken;
+}
+
 int QtSerialControl::commEvent() const
 {
     return m_commEvent;
-}
-
-bool QtSerialControl::waitingArrivedTogether() const
-{
-    return m_waitingSeen == 0 || m_together;
 }
 
 void QtSerialControl::onReadyRead()
 {
     const auto now = std::chrono::steady_clock::now();
     const qint64 waiting = m_port.bytesAvailable();
-    if (m_waitingSeen == 0)
-        m_together = true;
-    else if (now - m_lastArrival > kArrivalGapLimit)
-        m_together = false;
-    m_lastArrival = now;
+    if (waiting > m_waitingSeen)
+        m_arrivals.push_back({now, waiting - m_waitingSeen});
     m_waitingSeen = waiting;
 
     // QSerialPort does not emit readyRead again while this runs, so OnComm is
@@ -187,8 +207,8 @@ void QtSerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
 
 void QtSerialControl::forgetWaiting()
 {
+    m_arrivals.clear();
     m_waitingSeen = 0;
-    m_together = true;
 }
 
 } // namespace ampertrace

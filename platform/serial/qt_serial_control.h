@@ -21,15 +21,6 @@ class QtSerialControl final : public QObject, public SerialControl
     Q_OBJECT
 
 public:
-    // Two chunks of received bytes further apart than this did not come from
-    // one frame: at 19200 baud the bytes of a frame are 0.52 ms apart and a
-    // USB bridge hands them over within a few milliseconds, while the meter
-    // pauses for hundreds of milliseconds between frames. Arrivals are timed
-    // when this thread reads them, so a busy moment of the user-interface
-    // thread stretches the gaps it sees; the limit is the same 20 ms that the
-    // link watch takes for a pause, well above such moments.
-    static constexpr std::chrono::milliseconds kArrivalGapLimit{20};
-
     explicit QtSerialControl(QObject *parent = nullptr);
     ~QtSerialControl() override;
 
@@ -48,6 +39,9 @@ public:
     bool portOpen() const override;
     std::string errorText() const override;
 
+    // Opens the device exclusively and closes it again (probeSerialDevice).
+    SerialProbeResult probe(const std::string &path) const override;
+
     // Negative values count as 0. The receive event is raised when bytes
     // arrive and at least the threshold is then waiting, so raising the
     // threshold while enough bytes already wait raises nothing until the next
@@ -58,12 +52,11 @@ public:
     int inBufferCount() const override;
     void setInBufferCount(int count) override;
     std::vector<std::uint8_t> input() override;
-    int commEvent() const override;
-
     // Arrival times are those at which the user-interface thread took the
     // bytes from the device: bytes that piled up while the thread was busy
-    // arrive as one chunk and count as together.
-    bool waitingArrivedTogether() const override;
+    // arrive as one chunk.
+    Arrivals takeWaiting() override;
+    int commEvent() const override;
 
     // The port object itself, for tests and diagnostics.
     const QSerialPort &port() const { return m_port; }
@@ -82,10 +75,13 @@ private:
     // Which opening the port is in; a lost-port notice for an earlier one is dropped.
     std::uint64_t m_openingNumber = 0;
 
-    // Arrival bookkeeping of the waiting bytes.
+    // Arrival bookkeeping of the waiting bytes: when each chunk came and its size.
+    struct ChunkArrival {
+        std::chrono::steady_clock::time_point at;
+        qint64 size = 0;
+    };
+    std::vector<ChunkArrival> m_arrivals;
     qint64 m_waitingSeen = 0; // bytes seen waiting after the last chunk
-    std::chrono::steady_clock::time_point m_lastArrival{};
-    bool m_together = true;
 };
 
 } // namespace ampertrace

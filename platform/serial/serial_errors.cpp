@@ -1,5 +1,7 @@
 #include "serial_errors.h"
 
+#include "meter_line.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -12,7 +14,7 @@ void applyLineSettings(QSerialPort &port)
 {
     // Stored by QSerialPort and applied when it opens the device; an opening
     // whose settings the device refuses fails.
-    port.setBaudRate(kBaudRate);
+    port.setBaudRate(meter_line::kBaudRate);
     port.setDataBits(QSerialPort::Data8);
     port.setParity(QSerialPort::NoParity);
     port.setStopBits(QSerialPort::OneStop);

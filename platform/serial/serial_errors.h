@@ -11,10 +11,9 @@ namespace ampertrace::detail
 
 std::string openFailureText(const QSerialPort &port, const std::string &path);
 
-// The line settings every opening of the meter's port uses: 19200 baud, 8
-// data bits, no parity, 1 stop bit, no flow control, read only.
+// The line settings every opening of the meter's port uses: the meter
+// line's baud rate, 8 data bits, no parity, 1 stop bit, no flow control, read only.
 void applyLineSettings(QSerialPort &port);
-inline constexpr qint32 kBaudRate = 19200;
 inline constexpr QIODevice::OpenMode kOpenMode = QIODevice::ReadOnly;
 
 } // namespace ampertrace::detail

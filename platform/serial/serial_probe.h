@@ -1,15 +1,12 @@
 // Checking that a serial device can be opened, before the serial control opens it.
 #pragma once
 
+#include "serial_control.h"
+
 #include <string>
 
 namespace ampertrace
 {
-
-struct SerialProbeResult {
-    bool ok = false;
-    std::string reason; // empty when ok; otherwise why not, in the operating system's words
-};
 
 // Opens the device exclusively, the same way the serial control will, and
 // closes it again. Fails for a missing device, a device another holder has

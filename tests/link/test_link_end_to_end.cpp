@@ -6,7 +6,7 @@
 #include "fake_serial_control.h"
 #include "frame_fields.h"
 #include "link_controller.h"
-#include "paced_line.h"
+#include "paced_writer.h"
 #include "page_operations.h"
 #include "pseudo_terminal.h"
 #include "qt_serial_control.h"
@@ -31,9 +31,7 @@ namespace ampertrace
 namespace
 {
 
-using testing::Bytes;
-using testing::LineChunk;
-using testing::PacedLine;
+using Bytes = std::vector<std::uint8_t>;
 
 // Frame number i of a test stream: "22.000V" range, digits 0 1 i/100 i/10 i.
 Bytes frameBytes(int i)

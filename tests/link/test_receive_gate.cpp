@@ -1,10 +1,13 @@
-// The receive handler's gate on a fake serial control.
-#include "fake_serial_control.h"
+// The receive handler's gate, judging the bytes waiting at a receive event
+// and the times they arrived.
 #include "frame_fields.h"
+#include "meter_line.h"
+#include "reading_log.h"
 #include "receive_gate.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace ampertrace
@@ -12,77 +15,96 @@ namespace ampertrace
 namespace
 {
 
-using testing::FakeSerialControl;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
 
-std::vector<std::uint8_t> bytes(std::size_t count, std::uint8_t first = 1)
+// A frame as the meter sends it; bytes 12 and 13 hold anything.
+MeterFrame voltageFrame()
 {
-    std::vector<std::uint8_t> v(count);
-    for (std::size_t i = 0; i < count; ++i)
-        v[i] = static_cast<std::uint8_t>(first + i);
-    return v;
+    FrameFields f;
+    f.functionCode = 11;
+    f.rangeCode = 1;
+    f.digits = {0, 1, 2, 3, 4};
+    MeterFrame frame = encodeFrame(f);
+    frame[12] = 0xAA;
+    frame[13] = 0x55;
+    return frame;
 }
 
-TEST(ReceiveGate, AcceptsExactlyOneWholeFrameAndEmptiesTheBuffer)
+Bytes frameBytes(std::size_t first, std::size_t count)
 {
-    FakeSerialControl comm;
-    const MeterFrame sent{0xF1, 0, 1, 2, 3, 4, 0x3B, 0, 0, 0, 0, 0, 0xAA, 0x55};
-    comm.receive(sent);
-    const GateResult result = receiveFrame(comm, 0);
-    EXPECT_EQ(result.outcome, GateOutcome::Accepted);
-    EXPECT_EQ(result.frame, sent);
-    EXPECT_EQ(comm.inBufferCount(), 0);
+    const MeterFrame frame = voltageFrame();
+    Bytes bytes;
+    for (std::size_t i = first; i < first + count; ++i)
+        bytes.push_back(frame[i % frame.size()]);
+    return bytes;
 }
 
-TEST(ReceiveGate, OtherEventsLeaveTheBufferAlone)
-{
-    FakeSerialControl comm;
-    comm.event = 1; // a line event other than receive
-    comm.receive(bytes(14));
-    EXPECT_EQ(receiveFrame(comm, 0).outcome, GateOutcome::Ignored);
-    EXPECT_EQ(comm.inBufferCount(), 14);
-    EXPECT_EQ(comm.discards, 0);
-}
+// One chunk of bytes arriving `at` after the first.
+struct Piece {
+    std::size_t count;
+    Clock::duration at;
+};
 
-struct DiscardCase {
-    std::size_t waiting;
+struct GateCase {
+    std::string name;
+    std::vector<Piece> pieces; // consecutive bytes of the meter's stream
     std::int32_t recordCount;
+    GateOutcome outcome;
 };
 
-class ReceiveGateDiscards : public ::testing::TestWithParam<DiscardCase>
+Arrivals arrivalsOf(const GateCase &c)
+{
+    const Clock::time_point start = Clock::now();
+    Arrivals waiting;
+    std::size_t next = 0;
+    for (const Piece &p : c.pieces) {
+        waiting.push_back({start + p.at, frameBytes(next, p.count)});
+        next += p.count;
+    }
+    return waiting;
+}
+
+class ReceiveGateCases : public ::testing::TestWithParam<GateCase>
 {
 };
 
-TEST_P(ReceiveGateDiscards, ThrowsAwayEverythingWaiting)
+TEST_P(ReceiveGateCases, JudgesTheWaitingBytes)
 {
-    FakeSerialControl comm;
-    comm.receive(bytes(GetParam().waiting));
-    EXPECT_EQ(receiveFrame(comm, GetParam().recordCount).outcome, GateOutcome::Discarded);
-    EXPECT_EQ(comm.inBufferCount(), 0);
-    EXPECT_EQ(comm.discards, 1);
+    const GateCase &c = GetParam();
+    const GateResult result = judgeWaiting(arrivalsOf(c), c.recordCount);
+    EXPECT_EQ(result.outcome, c.outcome);
+    if (c.outcome == GateOutcome::Accepted) {
+        EXPECT_EQ(result.frame, voltageFrame());
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReceiveGateDiscards,
-                         ::testing::Values(DiscardCase{13, 0}, DiscardCase{15, 0},
-                                           DiscardCase{28, 0}, DiscardCase{0, 0},
-                                           DiscardCase{14, 50000}));
+constexpr auto kByte = meter_line::kByteTime;
+constexpr auto kPause = meter_line::kLinkWatchPause;
+constexpr std::int32_t kFull = ReadingLog::kCapacity;
 
-TEST(ReceiveGate, LastRecordBeforeTheLimitIsStillAccepted)
-{
-    FakeSerialControl comm;
-    comm.receive(bytes(14));
-    EXPECT_EQ(receiveFrame(comm, 49999).outcome, GateOutcome::Accepted);
-}
-
-TEST(ReceiveGate, FourteenBytesWithAPauseInsideAreNotAFrame)
-{
-    // The tail of one frame and the head of the next: decoding them would
-    // store a wrong reading.
-    FakeSerialControl comm;
-    comm.receive(bytes(14));
-    comm.together = false;
-    EXPECT_EQ(receiveFrame(comm, 0).outcome, GateOutcome::Straddled);
-    EXPECT_EQ(comm.inBufferCount(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceiveGateCases,
+    ::testing::Values(
+        GateCase{"OneFrameAtOnce", {{14, 0ns}}, 0, GateOutcome::Accepted},
+        GateCase{"OneFrameInPieces",
+                 {{5, 0ns}, {6, 6 * kByte}, {3, 12 * kByte}},
+                 0,
+                 GateOutcome::Accepted},
+        GateCase{"LastRecordBeforeTheLimit", {{14, 0ns}}, kFull - 1, GateOutcome::Accepted},
+        GateCase{"GapOfExactlyThePause", {{7, 0ns}, {7, kPause}}, 0, GateOutcome::Accepted},
+        GateCase{"ThirteenBytes", {{13, 0ns}}, 0, GateOutcome::Discarded},
+        GateCase{"FifteenBytes", {{15, 0ns}}, 0, GateOutcome::Discarded},
+        GateCase{"TwoFramesHeldUp", {{28, 0ns}}, 0, GateOutcome::Discarded},
+        GateCase{"NothingWaiting", {}, 0, GateOutcome::Discarded},
+        GateCase{"FullLog", {{14, 0ns}}, kFull, GateOutcome::Discarded},
+        // The tail of one frame and the head of the next: decoding them
+        // would store a wrong reading.
+        GateCase{"PauseInside", {{7, 0ns}, {7, kPause + 1ms}}, 0, GateOutcome::Straddled},
+        GateCase{"PauseBeforeTheLastByte", {{13, 0ns}, {1, 300ms}}, 0, GateOutcome::Straddled},
+        GateCase{"PauseInsideAndAFullLog", {{7, 0ns}, {7, 300ms}}, kFull, GateOutcome::Discarded}),
+    [](const ::testing::TestParamInfo<GateCase> &param) { return param.param.name; });
 
 } // namespace
 } // namespace ampertrace

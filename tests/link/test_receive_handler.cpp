@@ -71,8 +71,11 @@ TEST_F(ReceiveHandlerTest, RefusedEventsLeaveTheLogAndTheWindowsAlone)
 
 TEST_F(ReceiveHandlerTest, AFrameAcrossAPauseHandsTheLineBackToTheLinkWatch)
 {
-    comm.receive(voltage({0, 1, 2, 3, 4}));
-    comm.together = false;
+    const MeterFrame frame = voltage({0, 1, 2, 3, 4});
+    const auto start = std::chrono::steady_clock::now();
+    comm.receive(std::vector<std::uint8_t>(frame.begin(), frame.begin() + 7), start);
+    comm.receive(std::vector<std::uint8_t>(frame.begin() + 7, frame.end()),
+                 start + std::chrono::milliseconds(300));
     handler.onComm();
     EXPECT_EQ(steps, (std::vector<std::string>{"resync"}));
     EXPECT_EQ(log.recordCount(), 0);

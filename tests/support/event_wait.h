@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
+
 namespace ampertrace::testing
 {
 
@@ -29,10 +31,20 @@ template <typename Predicate> bool waitUntil(Predicate done, int ms)
     return done();
 }
 
+template <typename Predicate> bool waitUntil(Predicate done, std::chrono::milliseconds limit)
+{
+    return waitUntil(done, static_cast<int>(limit.count()));
+}
+
 // Runs the event loop for `ms` milliseconds.
 inline void runEventsFor(int ms)
 {
     waitUntil([] { return false; }, ms);
+}
+
+inline void runEventsFor(std::chrono::milliseconds time)
+{
+    runEventsFor(static_cast<int>(time.count()));
 }
 
 } // namespace ampertrace::testing

@@ -1,5 +1,6 @@
-// A serial control without a port: tests put bytes into its buffer and
-// raise events by hand, and read back what the code under test did to it.
+// A serial control without a port: tests put bytes into its buffer, with the
+// times they arrived, raise events by hand, and read back what the code under
+// test did to it.
 #pragma once
 
 #include "serial_control.h"
@@ -24,6 +25,10 @@ public:
     {
         return m_path.empty() ? "COM" + std::to_string(m_port) : m_path;
     }
+    SerialProbeResult probe(const std::string &) const override
+    {
+        return failProbe ? SerialProbeResult{false, "cannot open"} : SerialProbeResult{true, {}};
+    }
 
     bool setPortOpen(bool open) override
     {
@@ -31,7 +36,7 @@ public:
             return false;
         m_open = open;
         if (!open)
-            m_buffer.clear();
+            m_waiting.clear();
         return true;
     }
     bool portOpen() const override { return m_open; }
@@ -40,39 +45,50 @@ public:
     void setRThreshold(int threshold) override { m_threshold = threshold; }
     int rThreshold() const override { return m_threshold; }
 
-    int inBufferCount() const override { return static_cast<int>(m_buffer.size()); }
+    int inBufferCount() const override
+    {
+        std::size_t count = 0;
+        for (const ArrivedChunk &chunk : m_waiting)
+            count += chunk.bytes.size();
+        return static_cast<int>(count);
+    }
     void setInBufferCount(int count) override
     {
         if (count == 0) {
-            m_buffer.clear();
+            m_waiting.clear();
             ++discards;
-            together = true;
         }
     }
     std::vector<std::uint8_t> input() override
     {
         std::vector<std::uint8_t> bytes;
-        bytes.swap(m_buffer);
-        together = true;
+        for (const ArrivedChunk &chunk : m_waiting)
+            bytes.insert(bytes.end(), chunk.bytes.begin(), chunk.bytes.end());
+        m_waiting.clear();
         return bytes;
     }
-    int commEvent() const override { return event; }
-    bool waitingArrivedTogether() const override { return together; }
-
-    // Test side.
-    template <typename Bytes> void receive(const Bytes &bytes)
+    Arrivals takeWaiting() override
     {
-        for (std::uint8_t b : bytes)
-            m_buffer.push_back(b);
+        Arrivals taken;
+        taken.swap(m_waiting);
+        return taken;
+    }
+    int commEvent() const override { return event; }
+
+    // Test side: bytes that arrived together at `at`.
+    template <typename Bytes>
+    void receive(const Bytes &bytes, std::chrono::steady_clock::time_point at = {})
+    {
+        m_waiting.push_back({at, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
     }
 
     int event = kEventReceive;
-    bool together = true;
     bool failOpen = false;
+    bool failProbe = false;
     int discards = 0;
 
 private:
-    std::vector<std::uint8_t> m_buffer;
+    Arrivals m_waiting;
     int m_port = 1;
     std::string m_path;
     bool m_open = false;

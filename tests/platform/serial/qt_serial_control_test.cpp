@@ -1,9 +1,11 @@
 // The serial control against a pseudo-terminal: line settings, the receive
-// threshold, discarding, arrival gaps and losing the device.
-#include "event_loop_wait.h"
+// threshold, discarding, arrival times and losing the device.
+#include "event_wait.h"
+#include "meter_line.h"
 #include "meter_scenarios.h"
 #include "pseudo_terminal.h"
 #include "qt_serial_control.h"
+#include "receive_gate.h"
 #include "virtual_meter.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +23,19 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using test::spinFor;
-using test::spinUntil;
+using testing::runEventsFor;
+using testing::waitUntil;
+
+constexpr auto kWaitLimit = 5s;
 using Bytes = std::vector<std::uint8_t>;
+
+Bytes joined(const Arrivals &waiting)
+{
+    Bytes bytes;
+    for (const ArrivedChunk &chunk : waiting)
+        bytes.insert(bytes.end(), chunk.bytes.begin(), chunk.bytes.end());
+    return bytes;
+}
 
 Bytes countingBytes(std::size_t n, std::uint8_t first = 0)
 {
@@ -59,7 +71,7 @@ protected:
     }
     bool waitForCount(int n)
     {
-        return spinUntil([&] { return control.inBufferCount() >= n; }) &&
+        return waitUntil([&] { return control.inBufferCount() >= n; }, kWaitLimit) &&
                control.inBufferCount() == n;
     }
 
@@ -76,7 +88,7 @@ TEST_F(SerialControlOnPty, OpensWithTheMeterLineSettingsAndThresholdZero)
 {
     const QSerialPort &port = control.port();
     EXPECT_TRUE(control.portOpen());
-    EXPECT_EQ(port.baudRate(), 19200);
+    EXPECT_EQ(port.baudRate(), meter_line::kBaudRate);
     EXPECT_EQ(port.dataBits(), QSerialPort::Data8);
     EXPECT_EQ(port.parity(), QSerialPort::NoParity);
     EXPECT_EQ(port.stopBits(), QSerialPort::OneStop);
@@ -100,7 +112,7 @@ TEST_F(SerialControlOnPty, ThresholdZeroRaisesNoEventWhateverArrives)
     ASSERT_TRUE(waitForCount(14));
     send(countingBytes(30));
     ASSERT_TRUE(waitForCount(44));
-    spinFor(50ms);
+    runEventsFor(50ms);
     EXPECT_EQ(events, 0);
     EXPECT_EQ(control.input(), [] {
         Bytes all = countingBytes(14);
@@ -116,11 +128,11 @@ TEST_F(SerialControlOnPty, EventIsRaisedOnceTheThresholdIsReached)
     control.setRThreshold(14);
     send(countingBytes(13));
     ASSERT_TRUE(waitForCount(13));
-    spinFor(30ms);
+    runEventsFor(30ms);
     EXPECT_EQ(events, 0) << "13 bytes are below the threshold";
 
     send({0xAA});
-    ASSERT_TRUE(spinUntil([&] { return events > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return events > 0; }, kWaitLimit));
     ASSERT_EQ(events, 1);
     EXPECT_EQ(eventCounts[0], 14);
     EXPECT_EQ(eventCommEvents[0], SerialControl::kEventReceive);
@@ -134,11 +146,11 @@ TEST_F(SerialControlOnPty, RaisingTheThresholdOverWaitingBytesWaitsForTheNextArr
     send(countingBytes(14));
     ASSERT_TRUE(waitForCount(14));
     control.setRThreshold(14);
-    spinFor(30ms);
+    runEventsFor(30ms);
     EXPECT_EQ(events, 0);
 
     send({0x55});
-    ASSERT_TRUE(spinUntil([&] { return events > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return events > 0; }, kWaitLimit));
     EXPECT_EQ(eventCounts.at(0), 15);
 }
 
@@ -150,48 +162,61 @@ TEST_F(SerialControlOnPty, WritingZeroDiscardsEverythingWaiting)
     EXPECT_EQ(control.inBufferCount(), 20);
     control.setInBufferCount(0);
     EXPECT_EQ(control.inBufferCount(), 0);
-    spinFor(30ms);
+    runEventsFor(30ms);
     EXPECT_EQ(control.inBufferCount(), 0) << "discarded bytes came back";
 
     // The next frame is received alone, without a stale byte in front.
     control.setRThreshold(14);
     const Bytes frame = countingBytes(14, 0x40);
     send(frame);
-    ASSERT_TRUE(spinUntil([&] { return events > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return events > 0; }, kWaitLimit));
     EXPECT_EQ(eventCounts.at(0), 14);
     EXPECT_EQ(control.input(), frame);
 }
 
-TEST_F(SerialControlOnPty, BytesAfterAPauseDoNotCountAsArrivedTogether)
+// What only a real line shows: the times the control notes for the chunks it
+// takes in mark a pause between them, so the gate can tell a frame from the
+// tail of one and the head of the next.
+TEST_F(SerialControlOnPty, ArrivalTimesShowAPauseInsideTheWaitingBytes)
 {
-    EXPECT_TRUE(control.waitingArrivedTogether()) << "nothing waiting";
+    constexpr auto kLongPause = meter_line::kLinkWatchPause * 5;
+    EXPECT_TRUE(control.takeWaiting().empty()) << "nothing waiting";
     send(countingBytes(14));
     ASSERT_TRUE(waitForCount(14));
-    EXPECT_TRUE(control.waitingArrivedTogether());
+    Arrivals waiting = control.takeWaiting();
+    EXPECT_TRUE(arrivedTogether(waiting));
+    EXPECT_EQ(joined(waiting), countingBytes(14));
+    EXPECT_EQ(control.inBufferCount(), 0);
 
     // The first half of a frame, a pause far longer than a byte gap, the second half.
-    control.setInBufferCount(0);
     send(countingBytes(7));
     ASSERT_TRUE(waitForCount(7));
-    EXPECT_TRUE(control.waitingArrivedTogether());
-    spinFor(QtSerialControl::kArrivalGapLimit * 5);
+    runEventsFor(kLongPause);
     send(countingBytes(7, 7));
     ASSERT_TRUE(waitForCount(14));
-    EXPECT_FALSE(control.waitingArrivedTogether());
+    waiting = control.takeWaiting();
+    EXPECT_FALSE(arrivedTogether(waiting));
+    EXPECT_EQ(joined(waiting), countingBytes(14));
+    EXPECT_GE(waiting.back().at - waiting.front().at, kLongPause);
 
     // Emptying the buffer starts afresh, whether by discarding or by reading.
-    control.setInBufferCount(0);
-    EXPECT_TRUE(control.waitingArrivedTogether());
     send(countingBytes(3));
     ASSERT_TRUE(waitForCount(3));
-    spinFor(QtSerialControl::kArrivalGapLimit * 5);
+    control.setInBufferCount(0);
+    runEventsFor(kLongPause);
+    send(countingBytes(14));
+    ASSERT_TRUE(waitForCount(14));
+    EXPECT_TRUE(arrivedTogether(control.takeWaiting()));
+
+    send(countingBytes(3));
+    ASSERT_TRUE(waitForCount(3));
+    runEventsFor(kLongPause);
     send(countingBytes(3));
     ASSERT_TRUE(waitForCount(6));
-    EXPECT_FALSE(control.waitingArrivedTogether());
     EXPECT_EQ(control.input().size(), 6u);
     send(countingBytes(14));
     ASSERT_TRUE(waitForCount(14));
-    EXPECT_TRUE(control.waitingArrivedTogether());
+    EXPECT_TRUE(arrivedTogether(control.takeWaiting()));
 }
 
 TEST_F(SerialControlOnPty, ClosingTheWriterSideLosesThePortOnce)
@@ -201,8 +226,8 @@ TEST_F(SerialControlOnPty, ClosingTheWriterSideLosesThePortOnce)
     ASSERT_TRUE(waitForCount(5));
     terminal.close();
 
-    ASSERT_TRUE(spinUntil([&] { return losses > 0; }));
-    spinFor(200ms); // a port left open would report the error again and again
+    ASSERT_TRUE(waitUntil([&] { return losses > 0; }, kWaitLimit));
+    runEventsFor(200ms); // a port left open would report the error again and again
     EXPECT_EQ(losses, 1);
     EXPECT_FALSE(control.portOpen());
     EXPECT_FALSE(lossReason.empty());
@@ -213,7 +238,7 @@ TEST_F(SerialControlOnPty, ClosingTheWriterSideLosesThePortOnce)
 
     // The device is gone for good: opening it again fails and loses nothing more.
     EXPECT_FALSE(control.setPortOpen(true));
-    spinFor(50ms);
+    runEventsFor(50ms);
     EXPECT_EQ(losses, 1);
 }
 
@@ -288,13 +313,14 @@ TEST_P(SerialControlWithMeter, EachFrameArrivesWholeAtOneEvent)
     std::vector<bool> together;
     control.OnComm = [&] {
         counts.push_back(control.inBufferCount());
-        together.push_back(control.waitingArrivedTogether());
-        received.push_back(control.input());
+        const Arrivals waiting = control.takeWaiting();
+        together.push_back(arrivedTogether(waiting));
+        received.push_back(joined(waiting));
     };
     control.setRThreshold(14);
     meter.start();
 
-    ASSERT_TRUE(spinUntil([&] { return received.size() >= kFrames; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return received.size() >= kFrames; }, 10s));
     auto walk = makeWalkScenario();
     for (std::size_t i = 0; i < kFrames; ++i) {
         const MeterFrame expected = walk->nextFrame();

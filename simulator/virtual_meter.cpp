@@ -1,34 +1,14 @@
 #include "virtual_meter.h"
 
-#include <cerrno>
+#include "meter_line.h"
+#include "paced_writer.h"
+
 #include <random>
 #include <stdexcept>
 #include <vector>
 
-#include <time.h>
-#include <unistd.h>
-
 namespace ampertrace
 {
-
-namespace
-{
-
-// Sleeps until `deadline` on the monotonic clock, which steady_clock uses on
-// Linux; an absolute deadline keeps the byte spacing from drifting.
-void sleepUntil(std::chrono::steady_clock::time_point deadline)
-{
-    const auto since = deadline.time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    timespec when{};
-    when.tv_sec = static_cast<time_t>(seconds.count());
-    when.tv_nsec = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
-    }
-}
-
-} // namespace
 
 VirtualMeter::VirtualMeter(std::unique_ptr<FrameScenario> scenario, VirtualMeterOptions options)
     : m_scenario(std::move(scenario)), m_options(options)
@@ -82,21 +62,6 @@ bool VirtualMeter::pauseUntil(std::chrono::steady_clock::time_point deadline)
     return !m_wake.wait_until(lock, deadline, [this] { return m_stopRequested; });
 }
 
-void VirtualMeter::writeBytes(const std::uint8_t *bytes, std::size_t size)
-{
-    // Bytes nobody takes are lost, as on a real line (see PseudoTerminal).
-    while (size > 0) {
-        const ssize_t written = ::write(m_terminal.controllerFd(), bytes, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
-
 void VirtualMeter::run()
 {
     using Clock = std::chrono::steady_clock;
@@ -121,13 +86,13 @@ void VirtualMeter::run()
         }
 
         if (m_options.wholeFrames) {
-            writeBytes(bytes.data(), bytes.size());
+            writeBytes(m_terminal.controllerFd(), bytes.data(), bytes.size(), WhenFull::Drop);
         } else {
             auto due = frameStart;
             for (std::uint8_t byte : bytes) {
                 sleepUntil(due);
-                writeBytes(&byte, 1);
-                due += kByteTime;
+                writeBytes(m_terminal.controllerFd(), &byte, 1, WhenFull::Drop);
+                due += meter_line::kByteTime;
             }
         }
         m_framesSent.fetch_add(1);
@@ -135,8 +100,9 @@ void VirtualMeter::run()
         // The pause after the frame: the next one starts one period after
         // this one, or right after its last byte if the rate is that high.
         const auto frameEnd =
-            frameStart + (m_options.wholeFrames ? Clock::duration::zero()
-                                                : kByteTime * static_cast<int>(bytes.size()));
+            frameStart + (m_options.wholeFrames
+                              ? Clock::duration::zero()
+                              : meter_line::kByteTime * static_cast<int>(bytes.size()));
         frameStart = std::max(frameStart + period, frameEnd);
         if (!pauseUntil(frameStart))
             return;

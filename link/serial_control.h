@@ -1,10 +1,11 @@
-// The serial control the program reads the meter through: a port number or
-// device path, open/close, a receive threshold, the count of waiting bytes
-// (write 0 to discard them), raw-byte input and a receive event raised on the
-// user-interface thread. Toolkit-free, so the receive logic can be tested
-// against a fake.
+// The port the link reads the meter through: a port number or device path,
+// open/close, a receive threshold, the count of waiting bytes (write 0 to
+// discard them), raw-byte input with the times the bytes arrived, and a
+// receive event raised on the user-interface thread. Toolkit-free: the serial
+// layer implements it on a real port, tests on a fake.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,20 @@
 
 namespace ampertrace
 {
+
+// Bytes the serial layer took from the device at one moment, oldest first.
+struct ArrivedChunk {
+    std::chrono::steady_clock::time_point at;
+    std::vector<std::uint8_t> bytes;
+};
+// Everything waiting, chunk by chunk in arrival order.
+using Arrivals = std::vector<ArrivedChunk>;
+
+// Whether a device can be opened, and why not.
+struct SerialProbeResult {
+    bool ok = false;
+    std::string reason; // empty when ok; otherwise why not, in the operating system's words
+};
 
 class SerialControl
 {
@@ -31,9 +46,14 @@ public:
     // The device path the next opening uses.
     virtual std::string devicePath() const = 0;
 
-    // Writing true opens the port (19200 baud, 8N1, raw bytes, threshold 0);
-    // false closes it. Returns whether the port is now in the requested state;
-    // on failure errorText() says why in the operating system's words.
+    // Opens the device exclusively, the way an opening will, and closes it
+    // again: the connect button's check before it opens a port.
+    virtual SerialProbeResult probe(const std::string &path) const = 0;
+
+    // Writing true opens the port (the meter line's settings, raw bytes,
+    // threshold 0); false closes it. Returns whether the port is now in the
+    // requested state; on failure errorText() says why in the operating
+    // system's words.
     virtual bool setPortOpen(bool open) = 0;
     virtual bool portOpen() const = 0;
     virtual std::string errorText() const = 0;
@@ -48,13 +68,12 @@ public:
 
     // All waiting bytes, oldest first; reading removes them.
     virtual std::vector<std::uint8_t> input() = 0;
+    // All waiting bytes with their arrival times; taking them leaves nothing
+    // waiting (as reading Input and then writing InBufferCount = 0).
+    virtual Arrivals takeWaiting() = 0;
 
     // Inside OnComm: why it was raised (kEventReceive for data).
     virtual int commEvent() const = 0;
-
-    // True when every byte waiting arrived without a pause of the line
-    // between two of them, so they can belong to one frame.
-    virtual bool waitingArrivedTogether() const = 0;
 
     // Raised on the user-interface thread.
     std::function<void()> OnComm;

@@ -30,8 +30,6 @@ struct VirtualMeterOptions {
 class VirtualMeter
 {
 public:
-    // One byte on the line: 10 bits (start, 8 data, stop) at 19200 baud.
-    static constexpr std::chrono::nanoseconds kByteTime{10'000'000'000LL / 19200};
     // Rates the meter accepts, in frames a second.
     static constexpr double kMinRate = 0.01;
     static constexpr double kMaxRate = 1000.0;
@@ -61,7 +59,6 @@ public:
 
 private:
     void run();
-    void writeBytes(const std::uint8_t *bytes, std::size_t size);
     bool pauseUntil(std::chrono::steady_clock::time_point deadline); // false when stopped
 
     PseudoTerminal m_terminal;
