@@ -4,9 +4,13 @@
 #include "pdf_tools.h"
 #include "qt_printer.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +193,28 @@ TEST_F(QtPrinterTest, FailuresRaiseErrors)
     blocked->print("x");
     EXPECT_THROW(blocked->endDoc(), PrinterError);
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList{});
+}
+
+TEST(ReportErrorBox, IsTitledAmpertraceWithTheTextAnOkButtonAndNoIcon)
+{
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QList<QAbstractButton *> buttons;
+    QTimer::singleShot(0, qApp, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->buttons();
+        ASSERT_EQ(buttons.size(), 1);
+        EXPECT_EQ(box->standardButton(buttons[0]), QMessageBox::Ok);
+        buttons[0]->click();
+    });
+    messageBoxErrorSink(nullptr)("print data error!");
+    EXPECT_EQ(title, QStringLiteral("Ampertrace"));
+    EXPECT_EQ(text, QStringLiteral("print data error!"));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
 }
 
 } // namespace
