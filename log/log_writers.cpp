@@ -14,10 +14,12 @@ namespace ampertrace
 namespace
 {
 
+#ifndef _WIN32
 std::string errnoText(int error)
 {
     return std::generic_category().message(error);
 }
+#endif
 
 // Room for "NO." through "TIME" in a typical record plus column padding.
 constexpr std::size_t kBytesPerRecordGuess = 80;
@@ -29,6 +31,7 @@ void appendInt(std::string &out, std::int32_t value)
     out.append(buffer, result.ptr);
 }
 
+#ifndef _WIN32
 // One open temporary file next to the target; removed again unless released.
 class TempFile
 {
@@ -86,6 +89,7 @@ private:
     std::FILE *m_file = nullptr;
     fs::path m_path;
 };
+#endif
 
 } // namespace
 
@@ -185,6 +189,18 @@ std::string csvExportContent(const ReadingLog &log)
     return out;
 }
 
+#ifndef _WIN32
+// The Windows versions of these are in file_replace_windows.cpp.
+fs::path pathFromUtf8(std::string_view utf8)
+{
+    return fs::path(utf8);
+}
+
+std::string toSystemCodePage(std::string_view utf8)
+{
+    return std::string(utf8);
+}
+
 WriteResult writeFileReplacing(const fs::path &path, std::string_view bytes)
 {
     const std::string shown = path.string();
@@ -246,16 +262,17 @@ WriteResult writeFileReplacing(const fs::path &path, std::string_view bytes)
     temp.release();
     return WriteResult::success();
 }
+#endif
 
 WriteResult writeTextReport(const ReadingLog &log, const fs::path &path, std::string_view title,
                             const StampClock &clock)
 {
-    return writeFileReplacing(path, textReportContent(log, title, clock.now()));
+    return writeFileReplacing(path, toSystemCodePage(textReportContent(log, title, clock.now())));
 }
 
 WriteResult writeCsvExport(const ReadingLog &log, const fs::path &path)
 {
-    return writeFileReplacing(path, csvExportContent(log));
+    return writeFileReplacing(path, toSystemCodePage(csvExportContent(log)));
 }
 
 } // namespace ampertrace

@@ -1,7 +1,8 @@
 // The two files the reading log is saved as: the text report and the CSV
-// export. Both write records 1 to recordCount, oldest first, in UTF-8 with
-// CR LF after every line, and replace the target file only once the whole
-// text has been written.
+// export. Both write records 1 to recordCount, oldest first, in the system's
+// 8-bit code page (UTF-8 here, the ANSI code page on Windows) with CR LF after
+// every line, and replace the target file only once the whole text has been
+// written.
 #pragma once
 
 #include "reading_log.h"
@@ -50,6 +51,19 @@ std::string csvExportContent(const ReadingLog &log);
 // stop as the decimal separator whatever the locale ("1.2345", "-0.5", "0"
 // for -0; an exponent only for magnitudes below 0.0001 or from 10^15 on: "1e-07").
 std::string csvNumber(double value);
+
+// The path named by a UTF-8 text (as the save dialog gives it). On Windows a
+// plain std::string would be read in the ANSI code page instead.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+
+// A UTF-8 text in the system's 8-bit code page, as the files are written:
+// unchanged here; on Windows in the ANSI code page (GetACP), where a character
+// the code page lacks becomes "?".
+std::string toSystemCodePage(std::string_view utf8);
+#ifdef _WIN32
+// The same in a given Windows code page.
+std::string toCodePage(std::string_view utf8, unsigned codePage);
+#endif
 
 // Writes `bytes` to `path`, creating or replacing it: through a temporary
 // file in the same folder that is renamed over the target at the end, so a

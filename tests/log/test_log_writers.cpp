@@ -4,10 +4,13 @@
 #include "frame_fields.h"
 #include "log_writers.h"
 #include "save_path_prompt.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -322,9 +325,8 @@ class FileWriteTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "ampertrace-writers-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = testing::makeTempFolder("ampertrace-writers");
+        ASSERT_FALSE(dir.empty());
         addRecord(log, {1.2345, "Voltage", "1.2345", "V"});
         addRecord(log, {-0.5, "Voltage", "-0.500", "V"});
     }
@@ -369,12 +371,15 @@ TEST_F(FileWriteTest, ReplacesTheWholeOfAnExistingFile)
     fs::permissions(csv, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(writeCsvExport(log, csv));
     EXPECT_EQ(readFile(csv), csvExportContent(log));
+#ifndef _WIN32 // Windows files have no such permission bits
     EXPECT_EQ(fs::status(csv).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
         << "the replaced file keeps its permissions";
+#endif
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"log.csv"}));
 }
 
+#ifndef _WIN32 // symbolic links need a privilege on Windows
 TEST_F(FileWriteTest, WritesThroughASymbolicLink)
 {
     fs::create_directory(dir / "real");
@@ -385,6 +390,8 @@ TEST_F(FileWriteTest, WritesThroughASymbolicLink)
     EXPECT_EQ(readFile(dir / "real" / "data.txt"),
               textReportContent(log, kDataLoggerTitle, kStamp));
 }
+
+#endif
 
 TEST_F(FileWriteTest, AcceptsAPathWithoutAFolder)
 {
@@ -416,7 +423,9 @@ TEST_F(FileWriteTest, ReportsPathsThatCannotBeWritten)
         {"missing folder", dir / "missing" / "report.txt"},
         {"a folder", dir / "folder"},
         {"a folder with a slash", dir / "folder" / ""},
+#ifndef _WIN32
         {"a device", "/dev/null"},
+#endif
         {"empty path", ""},
     };
     for (const auto &c : cases) {
@@ -428,9 +437,12 @@ TEST_F(FileWriteTest, ReportsPathsThatCannotBeWritten)
     }
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"folder"}));
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
+#ifndef _WIN32
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+#endif
 }
 
+#ifndef _WIN32 // file permissions and resource limits: the Windows cases are in their own file
 TEST_F(FileWriteTest, RefusesAWriteProtectedFileLikeADirectWriteWould)
 {
     const fs::path report = dir / "locked.txt";
@@ -471,6 +483,8 @@ TEST_F(FileWriteTest, AFailedWriteLeavesTheOldFileAsItWas)
     EXPECT_EQ(readFile(report), "the previous report");
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"report.txt"}));
 }
+
+#endif
 
 TEST_F(FileWriteTest, AFullLogWritesAllFiftyThousandRecords)
 {

@@ -1,4 +1,5 @@
-// CDoReg over the registry layer's store in a temporary folder.
+// CDoReg over the registry layer's store in a temporary folder, and on
+// Windows over the system's registry in a scratch Wine prefix.
 #include "c_do_reg.h"
 #include "registry_sandbox.h"
 #include "win_registry.h"
@@ -7,8 +8,11 @@
 
 #include <limits>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace ampertrace::testing
 {
@@ -309,6 +313,7 @@ TEST_F(CDoRegTest, NamesWithNulAreRefused)
     EXPECT_EQ(reg.SubKeyCount(""), 1);
 }
 
+#ifndef _WIN32 // our store's folders
 TEST_F(CDoRegTest, UnwritableStoreGivesFailureResults)
 {
     if (::geteuid() == 0)
@@ -329,6 +334,8 @@ TEST_F(CDoRegTest, UnwritableStoreGivesFailureResults)
     for (const auto &entry : fs::recursive_directory_iterator(store()))
         fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
 }
+
+#endif
 
 } // namespace
 } // namespace ampertrace::testing
