@@ -1,6 +1,7 @@
 #include "decode_frame.h"
 
 #include "frame_fields.h"
+#include "function_code.h"
 #include "function_table.h"
 #include "rounding.h"
 
@@ -13,7 +14,6 @@ namespace ampertrace
 namespace
 {
 
-constexpr int kCapacitanceCode = 6;
 constexpr int kBarSegments = 40; // segments 1 to 40 beyond the always-lit segment 0
 constexpr std::size_t kDigitCount = 5;
 
@@ -76,7 +76,7 @@ void buildValueText(Reading &r)
     }
 
     // The capacitance readout shows one digit less than the meter sends.
-    if (r.functionCode == kCapacitanceCode && r.valueText.size() > kDigitCount)
+    if (isFunction(r.functionCode, FunctionCode::Capacitance) && r.valueText.size() > kDigitCount)
         r.valueText.resize(kDigitCount);
 
     if (r.negativeFlag) {

@@ -1,5 +1,7 @@
 #include "function_table.h"
 
+#include "function_code.h"
+
 #include <array>
 
 namespace ampertrace
@@ -104,36 +106,36 @@ constexpr std::array<double, 5> kDecimalFactor{1.0, 0.1, 0.01, 0.001, 0.0001};
 FunctionSelection selectFunction(int functionCode, int rangeCode, bool frequencyFlag, bool dutyFlag,
                                  bool altCurrentFlag)
 {
-    switch (functionCode) {
-    case 0:
+    switch (static_cast<FunctionCode>(functionCode)) {
+    case FunctionCode::HighCurrent:
         if (frequencyFlag)
             return frequencyTable(rangeCode, dutyFlag);
         return {"22A Current"sv, &k22ARow};
-    case 1:
+    case FunctionCode::Diode:
         return {"Diode"sv, &kDiodeRow};
-    case 2:
+    case FunctionCode::Frequency:
         return frequencyTable(rangeCode, dutyFlag);
-    case 3:
+    case FunctionCode::Resistance:
         return {"ohm"sv, rowFor(kResistanceRows, rangeCode)};
-    case 5:
+    case FunctionCode::Continuity:
         return {"Continuity"sv, &kContinuityRow};
-    case 6:
+    case FunctionCode::Capacitance:
         return {"Capacitance"sv, rowFor(kCapacitanceRows, rangeCode)};
-    case 9:
+    case FunctionCode::ManualCurrent:
         if (frequencyFlag)
             return frequencyTable(rangeCode, dutyFlag);
         return {"Manual A Current"sv, rowFor(kManualCurrentRows, rangeCode)};
-    case 11:
+    case FunctionCode::Voltage:
         if (frequencyFlag)
             return frequencyTable(rangeCode, dutyFlag);
         return {"Voltage"sv, rowFor(kVoltageRows, rangeCode)};
-    case 13:
+    case FunctionCode::Microampere:
         if (frequencyFlag)
             return frequencyTable(rangeCode, dutyFlag);
         if (altCurrentFlag)
             return {"220.00/2200.0A"sv, nullptr};
         return {"uA Current"sv, rowFor(kMicroampereRows, rangeCode)};
-    case 15:
+    case FunctionCode::Milliampere:
         if (frequencyFlag)
             return frequencyTable(rangeCode, dutyFlag);
         if (altCurrentFlag)

@@ -16,7 +16,7 @@ using OptionalText = std::optional<std::string_view>;
 
 struct Reading {
     // Taken straight from the frame.
-    int functionCode = 0; // byte 6, low nibble
+    int functionCode = 0; // byte 6, low nibble (named codes: FunctionCode)
     int rangeCode = 0;    // byte 0, low nibble
     std::int32_t digitValue = 0;
     std::string digitText; // digitValue, zero-padded to at least five characters

@@ -5,6 +5,7 @@
 //   ampertrace-panel-view [--live] [--pointer X,Y] [--screenshot FILE.png]
 #include "decode_frame.h"
 #include "frame_fields.h"
+#include "function_code.h"
 #include "log_state.h"
 #include "page_operations.h"
 #include "show_form.h"
@@ -28,7 +29,7 @@ namespace
 Reading liveReading()
 {
     FrameFields fields;
-    fields.functionCode = 11;
+    fields.functionCode = functionCodeValue(FunctionCode::Voltage);
     fields.rangeCode = 4;
     fields.digits = {1, 2, 3, 4, 5};
     fields.autoFlag = true;

@@ -3,6 +3,7 @@
 // boxes with their RESET button and carries the trend chart of the current page.
 #pragma once
 
+#include "artwork.h"
 #include "chart_view.h"
 #include "log_state.h"
 #include "reading.h"
@@ -15,6 +16,7 @@
 #include <functional>
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,8 +42,8 @@ public:
         std::function<void()> open;                      // the graph window button
     };
 
-    static constexpr int kWidth = 500; // pixels
-    static constexpr int kHeight = 600;
+    static constexpr int kWidth = kMeterFaceArt.width; // pixels: the size of its face picture
+    static constexpr int kHeight = kMeterFaceArt.height;
 
     // `state` and `pages` outlive the panel. The panel registers its chart as
     // the panel chart of `pages` and removes it again when destroyed.
@@ -90,16 +92,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int px(int twipsX) const;
-    int py(int twipsY) const;
-    QRect twipsRect(int left, int top, int width, int height) const;
-    QLabel *addLabel(const char *name, const QString &text, const QFont &font, const QColor &color,
-                     Qt::Alignment alignment, int left, int top, int width = -1, int height = -1);
-
-    void buildReadout();
-    void buildBarGraph();
-    void buildMinMax();
-    void buildChartArea();
+    template <typename T> T *child(const QString &name) const;
+    void findControls();
+    void setUpScaleBox();
+    void setUpChart();
+    void connectButtons();
+    void setYAxisLabels(std::int32_t chartRange);
 
     bool applyScaleText(); // Combo1_Clicktwo's work; false when the text is refused
     void zoom(bool smaller);
@@ -135,7 +133,7 @@ private:
     std::array<QLabel *, 9> m_label8{};
     QLabel *m_label6 = nullptr;
     std::array<QLabel *, 3> m_label7{};
-    QWidget *m_picture1Border = nullptr;
+    QFrame *m_picture1Border = nullptr;
     TrendChart *m_chart = nullptr;
     QLabel *m_label14 = nullptr;
     QLabel *m_label15 = nullptr;

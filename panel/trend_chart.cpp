@@ -3,7 +3,7 @@
 #include "chart_math.h"
 #include "chart_painter.h"
 #include "font_map.h"
-#include "panel_controls.h"
+#include "shape_controls.h"
 
 #include <QLabel>
 #include <QMouseEvent>

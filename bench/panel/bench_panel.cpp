@@ -4,6 +4,7 @@
 #include "chart_painter.h"
 #include "decode_frame.h"
 #include "frame_fields.h"
+#include "function_code.h"
 #include "log_state.h"
 #include "page_operations.h"
 #include "show_form.h"
@@ -46,7 +47,7 @@ struct Panel {
 Reading reading(std::array<int, 5> digits, bool negative, bool autoFlag)
 {
     FrameFields fields;
-    fields.functionCode = 11;
+    fields.functionCode = functionCodeValue(FunctionCode::Voltage);
     fields.rangeCode = 1;
     fields.digits = digits;
     fields.negativeFlag = negative;

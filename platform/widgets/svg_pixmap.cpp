@@ -40,4 +40,11 @@ QPixmap svgPixmap(const QString &resourcePath, QSize size)
     return pixmap;
 }
 
+QPixmap svgPixmap(const SvgFace &face)
+{
+    if (face.path == nullptr)
+        return {};
+    return svgPixmap(QString::fromLatin1(face.path), QSize(face.width, face.height));
+}
+
 } // namespace ampertrace

@@ -3,6 +3,7 @@
 // the page and zoom buttons.
 #include "panel_fixture.h"
 
+#include "panel_layout.h"
 #include "picture_button.h"
 
 #include <QComboBox>
@@ -99,6 +100,31 @@ TEST_F(ShowFormTest, ControlsSitAtTheirPlacesInPixels)
     EXPECT_EQ(chart->mapTo(form.get(), QPoint(0, 0)), QPoint(41, 297));
     EXPECT_EQ(chart->size(), QSize(407, 247));
     EXPECT_EQ(control("Label12")->size(), QSize(99, 26));
+}
+
+// The layout table is what the panel shows: every row is a control under its
+// name, at its place, with its first caption and its first visibility.
+TEST_F(ShowFormTest, EveryRowOfTheLayoutTableIsAControlAtItsPlace)
+{
+    const std::span<const ControlSpec> layout = panelLayout();
+    // The table is the whole panel: no control is made outside it.
+    EXPECT_EQ(form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(),
+              static_cast<qsizetype>(layout.size()));
+    for (const ControlSpec &spec : layout) {
+        const QString name = controlName(spec);
+        QWidget *widget = form->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        const QRect place = twipsRect(spec.place, 96, 96);
+        if (spec.place.width == 0)
+            EXPECT_EQ(widget->pos(), place.topLeft()) << name.toStdString();
+        else
+            EXPECT_EQ(widget->geometry(), place) << name.toStdString();
+        EXPECT_EQ(widget->isHidden(), spec.hidden) << name.toStdString();
+        if (auto *label = qobject_cast<QLabel *>(widget);
+            label && spec.kind == ControlKind::Label) {
+            EXPECT_EQ(label->text(), QString::fromUtf8(spec.text)) << name.toStdString();
+        }
+    }
 }
 
 TEST_F(ShowFormTest, FontsAndColoursFollowTheDesign)

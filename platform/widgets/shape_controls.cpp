@@ -1,4 +1,4 @@
-#include "panel_controls.h"
+#include "shape_controls.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-// Small controls of the meter panel: drawn lines and the bar's scale dots.
+// Drawn controls: straight lines (solid or dotted) and filled dots.
 #pragma once
 
 #include <QWidget>
