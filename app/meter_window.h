@@ -2,6 +2,7 @@
 // panel below it, sharing one reading log, page window and serial control.
 #pragma once
 
+#include "connect_form.h"
 #include "log_state.h"
 #include "page_operations.h"
 
@@ -12,7 +13,6 @@
 namespace ampertrace
 {
 
-class ConnectForm;
 class LinkController;
 class QtSerialControl;
 class ShowForm;
@@ -23,8 +23,9 @@ class MeterWindow : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int kWidth = 938;
-    static constexpr int kStripHeight = 40;
+    // The strip across the top, the panel below it.
+    static constexpr int kWidth = ConnectForm::kSize.width();
+    static constexpr int kStripHeight = ConnectForm::kSize.height();
     static constexpr int kPanelHeight = 600;
 
     explicit MeterWindow(QWidget *parent = nullptr);

@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
 
 namespace ampertrace
 {
@@ -20,10 +19,27 @@ namespace ampertrace
 namespace
 {
 
-constexpr int kStripWidth = 938;
-constexpr int kStripHeight = 40;
 constexpr int kPortCount = 16;
-constexpr int kFlowCount = 8;
+constexpr int kFirstShownPort = 3; // "COM3" until the start-up look-up or the user changes it
+
+// Artwork of each face, in the order of the faces.
+constexpr std::array<const char *, 4> kConnectArt = {"connect_grey.svg", "connect_blue.svg",
+                                                     "connect_magenta.svg", "connect_green.svg"};
+constexpr std::array<const char *, 2> kFlowArt = {"flow_blocked.svg", "flow_arrow.svg"};
+
+constexpr QRgb kOfflineRed = qRgb(0xFF, 0x00, 0x00);
+constexpr QRgb kOnlineYellow = qRgb(0xFF, 0xFF, 0x00);
+
+// ONLINE and OFFLINE share one place; exactly one of them is visible.
+constexpr std::array<StripControl, 7> kLayout = {{
+    {"Combo1", StripControlKind::PortList, 240, 200, 1695, 315},
+    {"btn_conn", StripControlKind::ConnectButton, 2040, 120, 1500, 450},
+    {"Image2", StripControlKind::Picture, 3840, 75, 480, 480, "meter.svg"},
+    {"Image3", StripControlKind::FlowPictures, 4440, 0, 600, 615, nullptr, nullptr, 0, 8, 600},
+    {"Image1", StripControlKind::Picture, 9240, 0, 600, 615, "computer.svg"},
+    {"Label1_0", StripControlKind::Label, 9960, 120, 1935, 495, nullptr, "OFFLINE", kOfflineRed},
+    {"Label1_1", StripControlKind::Label, 9960, 120, 1935, 495, nullptr, "ONLINE", kOnlineYellow},
+}};
 
 } // namespace
 
@@ -50,104 +66,97 @@ private:
     bool m_enteringTypedText = false;
 };
 
+const std::array<StripControl, 7> &ConnectForm::layout()
+{
+    return kLayout;
+}
+
 ConnectForm::ConnectForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ConnectForm"));
-    setFixedSize(kStripWidth, kStripHeight);
-
+    setFixedSize(kSize);
     m_background = loadArt(QStringLiteral("strip_background.svg"), size());
+    for (const StripControl &control : kLayout)
+        addControl(control);
+    showOfflineLabel();
+}
 
+QRect ConnectForm::pixelPlace(const StripControl &control, int index) const
+{
     const int dpiX = logicalDpiX();
     const int dpiY = logicalDpiY();
-    const auto place = [dpiX, dpiY](QWidget *w, int left, int top, int width, int height) {
-        w->setGeometry(twipsToPixels(left, dpiX), twipsToPixels(top, dpiY),
-                       twipsToPixels(width, dpiX), twipsToPixels(height, dpiY));
-    };
-    const QSize buttonSize(twipsToPixels(1500, dpiX), twipsToPixels(450, dpiY));
-    const QSize flowSize(twipsToPixels(600, dpiX), twipsToPixels(615, dpiY));
-    m_connectArt = {loadArt(QStringLiteral("connect_grey.svg"), buttonSize),
-                    loadArt(QStringLiteral("connect_blue.svg"), buttonSize),
-                    loadArt(QStringLiteral("connect_magenta.svg"), buttonSize),
-                    loadArt(QStringLiteral("connect_green.svg"), buttonSize)};
-    m_flowArt = {loadArt(QStringLiteral("flow_blocked.svg"), flowSize),
-                 loadArt(QStringLiteral("flow_arrow.svg"), flowSize)};
-    // A static picture (the meter, the computer, one flow indicator).
-    const auto picture = [this](const QPixmap &art) {
-        auto *label = new QLabel(this);
-        label->setPixmap(art);
-        return label;
-    };
+    return {twipsToPixels(control.left + control.step * index, dpiX),
+            twipsToPixels(control.top, dpiY), twipsToPixels(control.width, dpiX),
+            twipsToPixels(control.height, dpiY)};
+}
 
-    // Port list: COM1 to COM16, showing COM3 until the start-up look-up or the user
-    // changes it. Typed text stays as typed: it is neither completed nor added to the list.
-    m_combo = new PortList(this);
-    m_combo->setObjectName(QStringLiteral("Combo1"));
-    m_combo->setEditable(true);
-    m_combo->setInsertPolicy(QComboBox::NoInsert);
-    m_combo->setCompleter(nullptr);
-    for (int port = 1; port <= kPortCount; ++port)
-        m_combo->addItem(QStringLiteral("COM%1").arg(port));
-    m_combo->setCurrentIndex(2);
-    place(m_combo, 240, 200, 1695, 315);
-    connect(m_combo, &QComboBox::activated, this, [this](int) {
-        if (!m_combo->isEnteringTypedText())
-            emit portPicked();
-    });
-
-    // The button keeps its face when disabled: the grey face already tells the user
-    // that a port is open.
-    m_button =
-        new PictureButton(m_connectArt[static_cast<std::size_t>(m_connectFace - 1)], false, this);
-    m_button->setObjectName(QStringLiteral("btn_conn"));
-    m_button->setAccessibleName(QStringLiteral("CONNECT"));
-    place(m_button, 2040, 120, 1500, 450);
-    m_button->setCursor(handCursor()); // the same hand as over the meter panel's buttons
-    connect(m_button, &PictureButton::clicked, this, &ConnectForm::connectClicked);
-
-    auto *meter = picture(loadArt(QStringLiteral("meter.svg"),
-                                  QSize(twipsToPixels(480, dpiX), twipsToPixels(480, dpiY))));
-    meter->setObjectName(QStringLiteral("Image2"));
-    place(meter, 3840, 75, 480, 480);
-
-    for (int i = 0; i < kFlowCount; ++i) {
-        auto *flow = picture(m_flowArt[static_cast<std::size_t>(m_flowFace - 1)]);
-        flow->setObjectName(QStringLiteral("Image3_%1").arg(i));
-        place(flow, 4440 + 600 * i, 0, 600, 615);
-        m_flow[static_cast<std::size_t>(i)] = flow;
+void ConnectForm::addControl(const StripControl &control)
+{
+    const QString name = QString::fromLatin1(control.name);
+    const QRect place = pixelPlace(control, 0);
+    switch (control.kind) {
+    case StripControlKind::PortList:
+        // COM1 to COM16. Typed text stays as typed: it is neither completed nor added to the list.
+        m_combo = new PortList(this);
+        m_combo->setObjectName(name);
+        m_combo->setEditable(true);
+        m_combo->setInsertPolicy(QComboBox::NoInsert);
+        m_combo->setCompleter(nullptr);
+        for (int port = 1; port <= kPortCount; ++port)
+            m_combo->addItem(QStringLiteral("COM%1").arg(port));
+        m_combo->setCurrentIndex(kFirstShownPort - 1);
+        m_combo->setGeometry(place);
+        connect(m_combo, &QComboBox::activated, this, [this](int) {
+            if (!m_combo->isEnteringTypedText())
+                emit portPicked();
+        });
+        return;
+    case StripControlKind::ConnectButton:
+        for (std::size_t face = 0; face < kConnectArt.size(); ++face)
+            m_connectArt[face] = loadArt(QString::fromLatin1(kConnectArt[face]), place.size());
+        // The button keeps its face when disabled: the grey face already tells the user
+        // that a port is open.
+        m_button =
+            new PictureButton(m_connectArt[static_cast<std::size_t>(m_connectFace)], false, this);
+        m_button->setObjectName(name);
+        m_button->setAccessibleName(QStringLiteral("CONNECT"));
+        m_button->setGeometry(place);
+        m_button->setCursor(handCursor()); // the same hand as over the meter panel's buttons
+        connect(m_button, &PictureButton::clicked, this, &ConnectForm::connectClicked);
+        return;
+    case StripControlKind::Picture: {
+        auto *picture = new QLabel(this);
+        picture->setObjectName(name);
+        picture->setPixmap(loadArt(QString::fromLatin1(control.art), place.size()));
+        picture->setGeometry(place);
+        return;
     }
-
-    auto *computer = picture(loadArt(QStringLiteral("computer.svg"), flowSize));
-    computer->setObjectName(QStringLiteral("Image1"));
-    place(computer, 9240, 0, 600, 615);
-
-    // ONLINE and OFFLINE share one place; exactly one of them is visible.
-    const QFont labelFont = designFont(QStringLiteral("MS Sans Serif"), 18, true);
-    const std::array<std::pair<QString, QColor>, 2> labels = {
-        std::pair{QStringLiteral("OFFLINE"), QColor(0xFF, 0x00, 0x00)},
-        std::pair{QStringLiteral("ONLINE"), QColor(0xFF, 0xFF, 0x00)}};
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        auto *label = new QLabel(labels[i].first, this);
-        label->setObjectName(QStringLiteral("Label1_%1").arg(i));
-        label->setFont(labelFont);
+    case StripControlKind::FlowPictures:
+        for (std::size_t face = 0; face < kFlowArt.size(); ++face)
+            m_flowArt[face] = loadArt(QString::fromLatin1(kFlowArt[face]), place.size());
+        for (int i = 0; i < control.count && i < static_cast<int>(m_flow.size()); ++i) {
+            auto *flow = new QLabel(this);
+            flow->setObjectName(name + QStringLiteral("_%1").arg(i));
+            flow->setPixmap(m_flowArt[static_cast<std::size_t>(m_flowFace)]);
+            flow->setGeometry(pixelPlace(control, i));
+            m_flow[static_cast<std::size_t>(i)] = flow;
+        }
+        return;
+    case StripControlKind::Label: {
+        auto *label = new QLabel(QString::fromLatin1(control.text), this);
+        label->setObjectName(name);
+        label->setFont(designFont(QString::fromLatin1(kLabelFamily), kLabelPoints, true));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setAutoFillBackground(false);
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, labels[i].second);
+        palette.setColor(QPalette::WindowText, QColor::fromRgb(control.colour));
         label->setPalette(palette);
-        place(label, 9960, 120, 1935, 495);
-        m_labels[i] = label;
+        label->setGeometry(place);
+        (m_labels[0] == nullptr ? m_labels[0] : m_labels[1]) = label; // OFFLINE comes first
+
+        return;
     }
-    showOfflineLabel();
-
-    m_linkWatch = new QTimer(this);
-    m_linkWatch->setObjectName(QStringLiteral("Timer1"));
-    m_linkWatch->setInterval(20);
-
-    m_blink = new QTimer(this);
-    m_blink->setObjectName(QStringLiteral("btn_connTimer"));
-    m_blink->setInterval(500);
-    connect(m_blink, &QTimer::timeout, this, &ConnectForm::blinkStep);
-    m_blink->start();
+    }
 }
 
 QPixmap ConnectForm::loadArt(const QString &name, QSize size)
@@ -155,32 +164,23 @@ QPixmap ConnectForm::loadArt(const QString &name, QSize size)
     return svgPixmap(QStringLiteral(":/link/artwork/") + name, size);
 }
 
-QComboBox *ConnectForm::portList() const
+QString ConnectForm::portText() const
 {
-    return m_combo;
+    return m_combo->currentText();
 }
 
-QTimer *ConnectForm::linkWatchTimer() const
+void ConnectForm::setPortText(const QString &text)
 {
-    return m_linkWatch;
+    m_combo->setEditText(text);
 }
 
-QTimer *ConnectForm::blinkTimer() const
+void ConnectForm::setConnectFace(ConnectFace face)
 {
-    return m_blink;
-}
-
-void ConnectForm::setConnectFace(int picture)
-{
-    if (picture < 1 || picture > static_cast<int>(m_connectArt.size()))
+    const auto index = static_cast<std::size_t>(face);
+    if (index >= m_connectArt.size())
         return;
-    m_connectFace = picture;
-    m_button->setNormalFace(m_connectArt[static_cast<std::size_t>(picture - 1)]);
-}
-
-int ConnectForm::connectFace() const
-{
-    return m_connectFace;
+    m_connectFace = face;
+    m_button->setNormalFace(m_connectArt[index]);
 }
 
 void ConnectForm::setConnectEnabled(bool enabled)
@@ -193,18 +193,14 @@ bool ConnectForm::isConnectEnabled() const
     return m_button->isEnabled();
 }
 
-void ConnectForm::setFlowFaces(int picture)
+void ConnectForm::setFlowFaces(FlowFace face)
 {
-    if (picture < 1 || picture > static_cast<int>(m_flowArt.size()))
+    const auto index = static_cast<std::size_t>(face);
+    if (index >= m_flowArt.size())
         return;
-    m_flowFace = picture;
+    m_flowFace = face;
     for (QLabel *flow : m_flow)
-        flow->setPixmap(m_flowArt[static_cast<std::size_t>(picture - 1)]);
-}
-
-int ConnectForm::flowFace() const
-{
-    return m_flowFace;
+        flow->setPixmap(m_flowArt[index]);
 }
 
 void ConnectForm::showOnlineLabel()
@@ -219,17 +215,9 @@ void ConnectForm::showOfflineLabel()
     m_labels[0]->show();
 }
 
-void ConnectForm::blinkStep()
-{
-    if (m_blinkCounter == 4)
-        m_blinkCounter = 1;
-    ++m_blinkCounter;
-    setConnectFace(m_blinkCounter);
-}
-
 QSize ConnectForm::sizeHint() const
 {
-    return {kStripWidth, kStripHeight};
+    return kSize;
 }
 
 void ConnectForm::paintEvent(QPaintEvent *)

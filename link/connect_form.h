@@ -1,49 +1,78 @@
 // Connection strip across the top of the main window: port list, connect button, flow
 // pictures between meter and computer, and the ONLINE/OFFLINE label. The strip only shows
-// state; the serial link logic drives it through the setters below and its signals.
+// what the link controller tells it and reports the user's clicks; its controls are laid
+// out from one table.
 #pragma once
 
 #include <QPixmap>
+#include <QRgb>
+#include <QSize>
 #include <QWidget>
 
 #include <array>
+#include <cstddef>
 
 class QComboBox;
 class QLabel;
-class QTimer;
 
 namespace ampertrace
 {
 
 class PictureButton;
 
+// Faces of the connect button, the pictures of its image list in order.
+enum class ConnectFace { Grey, Blue, Magenta, Green };
+// Faces of the eight flow pictures.
+enum class FlowFace { NoEntry, Arrow };
+
+// What one row of the strip's table makes.
+enum class StripControlKind { PortList, ConnectButton, Picture, FlowPictures, Label };
+
+// One row of the strip's table: a control (or `count` controls named name_0,
+// name_1, ..., each `step` twips right of the one before), its place in
+// twips, and what it shows.
+struct StripControl {
+    const char *name;
+    StripControlKind kind;
+    int left, top, width, height; // twips
+    const char *art = nullptr;    // picture: artwork file under :/link/artwork/
+    const char *text = nullptr;   // label: its text
+    QRgb colour = 0;              // label: its text colour
+    int count = 1;
+    int step = 0;
+};
+
 class ConnectForm : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The strip's size in pixels.
+    static constexpr QSize kSize{938, 40};
+    // The design face of the ONLINE/OFFLINE labels.
+    static constexpr const char *kLabelFamily = "MS Sans Serif";
+    static constexpr double kLabelPoints = 18;
+
+    // The strip's controls from left to right.
+    static const std::array<StripControl, 7> &layout();
+
     explicit ConnectForm(QWidget *parent = nullptr);
 
-    QComboBox *portList() const;    // "Combo1"
-    QTimer *linkWatchTimer() const; // "Timer1": 20 ms, stopped at start
-    QTimer *blinkTimer() const;     // "btn_connTimer": 500 ms, running at start
+    // Text of the port list "Combo1": a name of the list or a typed device path.
+    QString portText() const;
+    void setPortText(const QString &text);
 
-    // Face of btn_conn: 1 grey, 2 blue, 3 magenta, 4 green. Other numbers are ignored.
-    void setConnectFace(int picture);
-    int connectFace() const;
+    void setConnectFace(ConnectFace face);
+    ConnectFace connectFace() const { return m_connectFace; }
 
     void setConnectEnabled(bool enabled);
     bool isConnectEnabled() const;
 
-    // Face of all eight flow pictures: 1 no-entry sign, 2 arrow. Other numbers are ignored.
-    void setFlowFaces(int picture);
-    int flowFace() const;
+    void setFlowFaces(FlowFace face);
+    FlowFace flowFace() const { return m_flowFace; }
 
     void showOnlineLabel();
     void showOfflineLabel();
-
-    // One tick of the connect-button blink: faces 3, 4, 2, 3, 4, 2, ... never the grey one.
-    void blinkStep();
 
     QSize sizeHint() const override;
 
@@ -59,6 +88,8 @@ private:
 
     // The strip's artwork `name` drawn to fill `size` pixels.
     static QPixmap loadArt(const QString &name, QSize size);
+    QRect pixelPlace(const StripControl &control, int index) const;
+    void addControl(const StripControl &control);
 
     QPixmap m_background;
     std::array<QPixmap, 4> m_connectArt{};
@@ -68,12 +99,9 @@ private:
     PictureButton *m_button = nullptr;
     std::array<QLabel *, 8> m_flow{};
     std::array<QLabel *, 2> m_labels{}; // 0 "OFFLINE", 1 "ONLINE"
-    QTimer *m_linkWatch = nullptr;
-    QTimer *m_blink = nullptr;
 
-    int m_connectFace = 2;
-    int m_flowFace = 1;
-    int m_blinkCounter = 2;
+    ConnectFace m_connectFace = ConnectFace::Blue;
+    FlowFace m_flowFace = FlowFace::NoEntry;
 };
 
 } // namespace ampertrace

@@ -1,10 +1,9 @@
 #include "link_controller.h"
 
 #include "bridge_lookup.h"
-#include "connect_form.h"
+#include "meter_line.h"
 #include "port_names.h"
 
-#include <QComboBox>
 #include <QMessageBox>
 
 namespace ampertrace
@@ -12,10 +11,6 @@ namespace ampertrace
 
 namespace
 {
-constexpr int kPictureGrey = 1;
-constexpr int kFlowNoEntry = 1;
-constexpr int kFlowArrow = 2;
-
 void showPortErrorBox(const QString &reason)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ampertrace"),
@@ -29,8 +24,8 @@ void showPortErrorBox(const QString &reason)
 
 LinkController::LinkController(SerialControl &comm, ConnectForm &strip, PanelLook panel,
                                QObject *parent)
-    : QObject(parent), m_comm(comm), m_strip(strip), m_panel(std::move(panel)),
-      m_reportError(showPortErrorBox)
+    : QObject(parent), m_comm(comm), m_strip(strip), m_panel(std::move(panel)), m_linkWatch(this),
+      m_blink(this), m_reportError(showPortErrorBox)
 {
     m_settle.setSingleShot(true);
     m_settle.setTimerType(Qt::PreciseTimer);
@@ -48,7 +43,16 @@ LinkController::LinkController(SerialControl &comm, ConnectForm &strip, PanelLoo
     };
     m_comm.onPortLost = [this](const std::string &reason) { onPortLost(reason); };
 
-    connect(m_strip.linkWatchTimer(), &QTimer::timeout, this, &LinkController::linkWatchTick);
+    m_linkWatch.setObjectName(QStringLiteral("Timer1"));
+    m_linkWatch.setInterval(meter_line::kLinkWatchPause);
+    connect(&m_linkWatch, &QTimer::timeout, this, &LinkController::linkWatchTick);
+
+    m_blink.setObjectName(QStringLiteral("btn_connTimer"));
+    m_blink.setInterval(kBlinkMs);
+    connect(&m_blink, &QTimer::timeout, this, &LinkController::blinkStep);
+    m_strip.setConnectFace(m_blinkFace);
+    m_blink.start();
+
     connect(&m_strip, &ConnectForm::connectClicked, this, [this] { connectPort(); });
     connect(&m_strip, &ConnectForm::portPicked, this, &LinkController::portPicked);
 }
@@ -82,13 +86,13 @@ bool LinkController::startUpLookUp()
 
 bool LinkController::openGivenPort(const QString &nameOrPath)
 {
-    m_strip.portList()->setEditText(nameOrPath);
+    m_strip.setPortText(nameOrPath);
     return connectPort();
 }
 
 bool LinkController::connectPort()
 {
-    return openPort(m_strip.portList()->currentText().toStdString(), true);
+    return openPort(m_strip.portText().toStdString(), true);
 }
 
 bool LinkController::openPort(const std::string &name, bool probe)
@@ -132,18 +136,18 @@ bool LinkController::openPort(const std::string &name, bool probe)
 
 void LinkController::showOpened(const std::string &name)
 {
-    m_strip.blinkTimer()->stop();
-    m_strip.portList()->setEditText(QString::fromStdString(name));
+    m_blink.stop();
+    m_strip.setPortText(QString::fromStdString(name));
     m_strip.setConnectEnabled(false);
-    m_strip.setConnectFace(kPictureGrey);
-    m_strip.linkWatchTimer()->start();
+    m_strip.setConnectFace(ConnectFace::Grey);
+    m_linkWatch.start();
 }
 
 void LinkController::linkWatchTick()
 {
     if (!m_comm.portOpen()) {
         // The port was closed under the watch (a list pick or an unplug while aligning).
-        m_strip.linkWatchTimer()->stop();
+        m_linkWatch.stop();
         return;
     }
     if (m_comm.inBufferCount() >= 1) {
@@ -152,11 +156,11 @@ void LinkController::linkWatchTick()
     }
     // Nothing arrived for a whole tick: the meter is between two frames.
     m_comm.setRThreshold(kFrameThreshold);
-    m_strip.linkWatchTimer()->stop();
+    m_linkWatch.stop();
     m_strip.showOnlineLabel();
     if (m_panel.showOnline)
         m_panel.showOnline();
-    m_strip.setFlowFaces(kFlowArrow);
+    m_strip.setFlowFaces(FlowFace::Arrow);
     emit linkOnline();
 }
 
@@ -165,7 +169,15 @@ void LinkController::resyncLink()
     m_settle.stop();
     m_comm.setRThreshold(0);
     if (m_comm.portOpen())
-        m_strip.linkWatchTimer()->start();
+        m_linkWatch.start();
+}
+
+void LinkController::blinkStep()
+{
+    m_blinkFace = m_blinkFace == ConnectFace::Green
+                      ? ConnectFace::Blue
+                      : static_cast<ConnectFace>(static_cast<int>(m_blinkFace) + 1);
+    m_strip.setConnectFace(m_blinkFace);
 }
 
 void LinkController::portPicked()
@@ -186,9 +198,9 @@ void LinkController::goOffline()
 {
     m_settle.stop();
     m_comm.setRThreshold(0);
-    m_strip.blinkTimer()->start();
+    m_blink.start();
     m_strip.setConnectEnabled(true);
-    m_strip.setFlowFaces(kFlowNoEntry);
+    m_strip.setFlowFaces(FlowFace::NoEntry);
     m_strip.showOfflineLabel();
     if (m_panel.showOffline)
         m_panel.showOffline();

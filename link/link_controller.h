@@ -1,9 +1,11 @@
 // The serial link as the user sees it: opening the meter's port (at start-up
 // from the serial-port map, or by the connect button after a probe), the link
 // watch that arms reception in a pause between frames, closing on a port
-// change or when the device goes away, and the strip's and panel's looks.
+// change or when the device goes away, the connect button's blink, and what
+// the strip and the panel show.
 #pragma once
 
+#include "connect_form.h"
 #include "meter_frame.h"
 #include "receive_handler.h"
 #include "serial_control.h"
@@ -19,8 +21,6 @@
 namespace ampertrace
 {
 
-class ConnectForm;
-
 class LinkController : public QObject
 {
     Q_OBJECT
@@ -28,6 +28,8 @@ class LinkController : public QObject
 public:
     // Receive threshold of an armed link: one frame.
     static constexpr int kFrameThreshold = kFrameSize;
+    // The connect button's blink while no port is open.
+    static constexpr int kBlinkMs = 500;
     // Quiet time after the 14th byte before a frame is taken: a 15th byte of
     // a garbled frame arrives within about two byte times (0.52 ms each).
     static constexpr int kSettleMs = 1;
@@ -61,12 +63,19 @@ public:
     bool connectPort();
     // The link watch tick (Timer1).
     void linkWatchTick();
+    // One tick of the connect-button blink: blue, magenta, green in turn, never grey.
+    void blinkStep();
     // Hands the line back to the link watch; reception realigns at the next pause.
     void resyncLink();
     // The user picked an entry of the port list.
     void portPicked();
 
     bool isOnline() const;
+
+    // The link watch "Timer1" (stopped at start) and the blink "btn_connTimer"
+    // (running at start), both children of the controller.
+    const QTimer &linkWatchTimer() const { return m_linkWatch; }
+    const QTimer &blinkTimer() const { return m_blink; }
 
 signals:
     void linkOnline();
@@ -84,6 +93,9 @@ private:
     PanelLook m_panel;
     std::unique_ptr<ReceiveHandler> m_handler;
     QTimer m_settle;
+    QTimer m_linkWatch;
+    QTimer m_blink;
+    ConnectFace m_blinkFace = ConnectFace::Blue;
     std::function<void(const QString &)> m_reportError;
 };
 

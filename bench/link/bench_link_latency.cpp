@@ -12,7 +12,6 @@
 #include "show_form.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -77,7 +76,7 @@ int main(int argc, char *argv[])
     };
     link.setReceiveSteps(state.log, std::move(steps));
 
-    strip.portList()->setEditText(QString::fromStdString(pty.devicePath()));
+    strip.setPortText(QString::fromStdString(pty.devicePath()));
     if (!link.connectPort()) {
         std::fprintf(stderr, "cannot open %s\n", pty.devicePath().c_str());
         return 1;
@@ -93,7 +92,7 @@ int main(int argc, char *argv[])
     runEventsFor(3000);
     const double idleCpu = (cpuSeconds() - idleStart) / 3.0 * 100.0;
     std::printf("idle online: cpu %.3f %%, link watch %s\n", idleCpu,
-                strip.linkWatchTimer()->isActive() ? "RUNNING" : "stopped");
+                link.linkWatchTimer().isActive() ? "RUNNING" : "stopped");
 
     // Latency: the writer notes when each frame's last byte has been written.
     std::vector<Clock::time_point> sent(static_cast<std::size_t>(frameCount));

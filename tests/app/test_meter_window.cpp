@@ -35,7 +35,7 @@ TEST(MeterWindow, StripAcrossTheTopAndThePanelBelowOffline)
     EXPECT_EQ(window.showForm().geometry(), QRect(0, 40, 500, 600));
     EXPECT_FALSE(window.showForm().findChild<QLabel *>(QStringLiteral("Label5"))->isHidden());
     EXPECT_TRUE(window.showForm().findChild<QLabel *>(QStringLiteral("Label4"))->isHidden());
-    EXPECT_EQ(window.connectForm().portList()->currentText(), QStringLiteral("COM3"));
+    EXPECT_EQ(window.connectForm().portText(), QStringLiteral("COM3"));
 }
 
 TEST(MeterWindow, ReadingsFromAMeterReachThePanelAndClosingEndsReception)

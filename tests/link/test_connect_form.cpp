@@ -1,6 +1,7 @@
-// Connection strip: controls and places, start state, the blink, the two user signals,
-// and what the faces look like on screen.
+// Connection strip: controls and places, start state, the two user signals, and what the
+// faces look like on screen.
 #include "connect_form.h"
+#include "twips.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -11,14 +12,16 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using ampertrace::ConnectFace;
 using ampertrace::ConnectForm;
+using ampertrace::FlowFace;
+using ampertrace::StripControlKind;
 
 namespace
 {
@@ -37,6 +40,7 @@ protected:
         return form.findChild<QLabel *>(QStringLiteral("Label1_%1").arg(index));
     }
     QImage screen() { return form.grab().toImage(); }
+    QComboBox *portList() const { return form.findChild<QComboBox *>(QStringLiteral("Combo1")); }
 
     ConnectForm form;
 };
@@ -100,11 +104,39 @@ TEST_F(ConnectFormTest, ControlsSitAtTheirPlaces)
     }
 }
 
-TEST_F(ConnectFormTest, StartsClosedWithCom3AndABlinkingButton)
+// The table the strip is built from gives each control its place, in twips.
+TEST_F(ConnectFormTest, LayoutTablePlacesEveryControl)
 {
-    QComboBox *combo = form.portList();
+    const int dpiX = form.logicalDpiX();
+    const int dpiY = form.logicalDpiY();
+    int controls = 0;
+    for (const ampertrace::StripControl &row : ConnectForm::layout()) {
+        for (int i = 0; i < row.count; ++i) {
+            const QString name = row.count == 1 ? QString::fromLatin1(row.name)
+                                                : QStringLiteral("%1_%2").arg(row.name).arg(i);
+            QWidget *w = child(name.toLatin1().constData());
+            ASSERT_NE(w, nullptr);
+            const QRect expected(ampertrace::twipsToPixels(row.left + row.step * i, dpiX),
+                                 ampertrace::twipsToPixels(row.top, dpiY),
+                                 ampertrace::twipsToPixels(row.width, dpiX),
+                                 ampertrace::twipsToPixels(row.height, dpiY));
+            EXPECT_EQ(w->geometry(), expected) << name.toStdString();
+            if (row.kind == StripControlKind::Label) {
+                auto *text = qobject_cast<QLabel *>(w);
+                ASSERT_NE(text, nullptr);
+                EXPECT_EQ(text->text(), QString::fromLatin1(row.text));
+                EXPECT_EQ(text->palette().color(QPalette::WindowText).rgb(), row.colour);
+            }
+            ++controls;
+        }
+    }
+    EXPECT_EQ(controls, 14); // list, button, meter, eight flow pictures, computer, two labels
+}
+
+TEST_F(ConnectFormTest, StartsClosedWithCom3AndABlueButton)
+{
+    QComboBox *combo = portList();
     ASSERT_NE(combo, nullptr);
-    EXPECT_EQ(combo, form.findChild<QComboBox *>(QStringLiteral("Combo1")));
     EXPECT_TRUE(combo->isEditable());
     ASSERT_EQ(combo->count(), 16);
     for (int i = 0; i < 16; ++i)
@@ -116,23 +148,12 @@ TEST_F(ConnectFormTest, StartsClosedWithCom3AndABlinkingButton)
     EXPECT_EQ(label(0)->text(), QStringLiteral("OFFLINE"));
     EXPECT_EQ(label(1)->text(), QStringLiteral("ONLINE"));
 
-    EXPECT_EQ(form.flowFace(), 1);
-    EXPECT_EQ(form.connectFace(), 2);
+    EXPECT_EQ(form.flowFace(), FlowFace::NoEntry);
+    EXPECT_EQ(form.connectFace(), ConnectFace::Blue);
     EXPECT_TRUE(form.isConnectEnabled());
-
-    QTimer *watch = form.linkWatchTimer();
-    ASSERT_NE(watch, nullptr);
-    EXPECT_EQ(watch, form.findChild<QTimer *>(QStringLiteral("Timer1")));
-    EXPECT_FALSE(watch->isActive());
-    EXPECT_EQ(watch->interval(), 20);
-    EXPECT_FALSE(watch->isSingleShot());
-
-    QTimer *blink = form.blinkTimer();
-    ASSERT_NE(blink, nullptr);
-    EXPECT_EQ(blink, form.findChild<QTimer *>(QStringLiteral("btn_connTimer")));
-    EXPECT_TRUE(blink->isActive());
-    EXPECT_EQ(blink->interval(), 500);
-    EXPECT_FALSE(blink->isSingleShot());
+    EXPECT_EQ(form.portText(), QStringLiteral("COM3"));
+    form.setPortText(QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("/dev/ttyUSB0"));
 }
 
 TEST_F(ConnectFormTest, LabelsAreBoldRedAndYellowOnATransparentBackground)
@@ -182,68 +203,45 @@ TEST_F(ConnectFormTest, LabelsAreBoldRedAndYellowOnATransparentBackground)
     EXPECT_FALSE(label(1)->isVisibleTo(&form));
 }
 
-TEST_F(ConnectFormTest, BlinkRunsMagentaGreenBlueAndNeverGrey)
+TEST_F(ConnectFormTest, FacesOutsideTheImageListsAreIgnored)
 {
-    const std::vector<int> expected = {3, 4, 2, 3, 4, 2, 3, 4, 2, 3};
-    for (int face : expected) {
-        form.blinkStep();
-        EXPECT_EQ(form.connectFace(), face);
-    }
+    form.setConnectFace(ConnectFace::Green);
+    for (int bad : {4, 5, -1})
+        form.setConnectFace(static_cast<ConnectFace>(bad));
+    EXPECT_EQ(form.connectFace(), ConnectFace::Green);
 
-    // The grey face shown while a port is open does not disturb the cycle: when the blink
-    // starts again it carries on from its own counter.
-    form.setConnectFace(1);
-    form.blinkStep();
-    EXPECT_EQ(form.connectFace(), 4);
-    form.blinkStep();
-    EXPECT_EQ(form.connectFace(), 2);
-}
-
-TEST_F(ConnectFormTest, BlinkTimerTurnsTheFaces)
-{
-    form.blinkTimer()->setInterval(1);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return form.connectFace() == 3; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return form.connectFace() == 4; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return form.connectFace() == 2; }, 5000));
-}
-
-TEST_F(ConnectFormTest, InvalidFaceNumbersAreIgnored)
-{
-    form.setConnectFace(4);
-    for (int bad : {0, 5, -1})
-        form.setConnectFace(bad);
-    EXPECT_EQ(form.connectFace(), 4);
-
-    form.setFlowFaces(2);
-    for (int bad : {0, 3, -1})
-        form.setFlowFaces(bad);
-    EXPECT_EQ(form.flowFace(), 2);
+    form.setFlowFaces(FlowFace::Arrow);
+    for (int bad : {2, 3, -1})
+        form.setFlowFaces(static_cast<FlowFace>(bad));
+    EXPECT_EQ(form.flowFace(), FlowFace::Arrow);
 }
 
 struct FaceLook {
-    int picture;
+    ConnectFace face;
     const char *colour;
     bool (*test)(QColor);
 };
 
 TEST_F(ConnectFormTest, ConnectFacesShowTheirColours)
 {
-    const std::vector<FaceLook> faces = {
-        {1, "grey", isGrey}, {2, "blue", isBlue}, {3, "magenta", isMagenta}, {4, "green", isGreen}};
+    const std::vector<FaceLook> faces = {{ConnectFace::Grey, "grey", isGrey},
+                                         {ConnectFace::Blue, "blue", isBlue},
+                                         {ConnectFace::Magenta, "magenta", isMagenta},
+                                         {ConnectFace::Green, "green", isGreen}};
     // Left of the word and in its lower half, inside the rounded button.
     const QPoint sample(136 + 7, 8 + 21);
     for (bool enabled : {true, false}) {
         form.setConnectEnabled(enabled);
         for (const FaceLook &f : faces) {
-            form.setConnectFace(f.picture);
+            form.setConnectFace(f.face);
             const QColor c = screen().pixelColor(sample);
             EXPECT_TRUE(f.test(c))
-                << "face " << f.picture << " should be " << f.colour
+                << "face " << static_cast<int>(f.face) << " should be " << f.colour
                 << (enabled ? "" : " (disabled)") << ", got " << c.name().toStdString();
         }
     }
     // The word itself is light on every face.
-    form.setConnectFace(2);
+    form.setConnectFace(ConnectFace::Blue);
     const QImage image = screen();
     int light = 0;
     for (int x = 136 + 12; x < 136 + 88; ++x)
@@ -263,8 +261,8 @@ TEST_F(ConnectFormTest, FlowFacesShowNoEntryThenArrowsOnAllEight)
     }
 
     // Arrow: red arrow on a yellow disc, pointing right toward the computer.
-    form.setFlowFaces(2);
-    EXPECT_EQ(form.flowFace(), 2);
+    form.setFlowFaces(FlowFace::Arrow);
+    EXPECT_EQ(form.flowFace(), FlowFace::Arrow);
     image = screen();
     for (int i = 0; i < 8; ++i) {
         const int left = 296 + 40 * i;
@@ -276,7 +274,7 @@ TEST_F(ConnectFormTest, FlowFacesShowNoEntryThenArrowsOnAllEight)
         EXPECT_TRUE(isYellow(image.pixelColor(left + 13, 12))) << "Image3_" << i;
     }
 
-    form.setFlowFaces(1);
+    form.setFlowFaces(FlowFace::NoEntry);
     image = screen();
     EXPECT_TRUE(isRed(image.pixelColor(296 + 20, 11)));
     EXPECT_FALSE(isYellow(image.pixelColor(296 + 20, 7)));
@@ -322,7 +320,7 @@ TEST_F(ConnectFormTest, ConnectButtonShowsAHandPointer)
 
 TEST_F(ConnectFormTest, PortPickedOnlyWhenAnEntryIsChosen)
 {
-    QComboBox *combo = form.portList();
+    QComboBox *combo = portList();
     QSignalSpy picked(&form, &ConnectForm::portPicked);
 
     // Arrow keys choose the next or previous entry of the list.
@@ -351,7 +349,7 @@ TEST_F(ConnectFormTest, PortPickedFromThePopupList)
 {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QComboBox *combo = form.portList();
+    QComboBox *combo = portList();
     QSignalSpy picked(&form, &ConnectForm::portPicked);
 
     combo->showPopup();
@@ -373,11 +371,10 @@ TEST_F(ConnectFormTest, SavesScreenshotsWhenAsked)
     const QString dir = qEnvironmentVariable("AMPERTRACE_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "set AMPERTRACE_SCREENSHOT_DIR to write strip screenshots";
-    form.blinkTimer()->stop();
     EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/strip_offline.png")));
     form.setConnectEnabled(false);
-    form.setConnectFace(1);
-    form.setFlowFaces(2);
+    form.setConnectFace(ConnectFace::Grey);
+    form.setFlowFaces(FlowFace::Arrow);
     form.showOnlineLabel();
     EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/strip_online.png")));
 }

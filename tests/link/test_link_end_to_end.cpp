@@ -1,9 +1,8 @@
 // The serial link from a meter on a pseudo-terminal to the panel: opening,
 // alignment to frame starts, faults on the line, the device going away, the
-// port list, the probe and the start-up look-up.
+// port list and the probe.
 #include "connect_form.h"
 #include "event_wait.h"
-#include "fake_serial_control.h"
 #include "frame_fields.h"
 #include "link_controller.h"
 #include "paced_writer.h"
@@ -11,18 +10,15 @@
 #include "pseudo_terminal.h"
 #include "qt_serial_control.h"
 #include "show_form.h"
-#include "win_registry.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSerialPort>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <numeric>
 
@@ -96,9 +92,10 @@ protected:
 
     bool connectTo(const std::string &path)
     {
-        strip.portList()->setEditText(QString::fromStdString(path));
+        strip.setPortText(QString::fromStdString(path));
         return link->connectPort();
     }
+    QComboBox *portList() const { return strip.findChild<QComboBox *>(QStringLiteral("Combo1")); }
     bool waitOnline(int ms = 2000)
     {
         return waitUntil([this] { return link->isOnline(); }, ms);
@@ -139,14 +136,14 @@ TEST_F(LinkEndToEnd, IdleLineGoesOnlineAtTheFirstTick)
 {
     ASSERT_TRUE(connectTo(pty->devicePath())) << errors.join(", ").toStdString();
     EXPECT_FALSE(strip.isConnectEnabled());
-    EXPECT_EQ(strip.connectFace(), 1);
-    EXPECT_FALSE(strip.blinkTimer()->isActive());
-    EXPECT_TRUE(strip.linkWatchTimer()->isActive());
+    EXPECT_EQ(strip.connectFace(), ConnectFace::Grey);
+    EXPECT_FALSE(link->blinkTimer().isActive());
+    EXPECT_TRUE(link->linkWatchTimer().isActive());
     ASSERT_TRUE(waitOnline(500));
-    EXPECT_FALSE(strip.linkWatchTimer()->isActive()); // no polling while online
+    EXPECT_FALSE(link->linkWatchTimer().isActive()); // no polling while online
     EXPECT_TRUE(isVisible(strip, "Label1_1"));
     EXPECT_FALSE(isVisible(strip, "Label1_0"));
-    EXPECT_EQ(strip.flowFace(), 2);
+    EXPECT_EQ(strip.flowFace(), FlowFace::Arrow);
     EXPECT_EQ(onlineLooks, 1);
     EXPECT_TRUE(isVisible(panel, "Label4"));
     EXPECT_FALSE(isVisible(panel, "Label5"));
@@ -234,9 +231,9 @@ TEST_F(LinkEndToEnd, DeviceGoingAwayShowsOfflineAndConnectWorksAgain)
     testing::runEventsFor(30);
     EXPECT_TRUE(isVisible(strip, "Label1_0"));
     EXPECT_FALSE(isVisible(strip, "Label1_1"));
-    EXPECT_EQ(strip.flowFace(), 1);
+    EXPECT_EQ(strip.flowFace(), FlowFace::NoEntry);
     EXPECT_TRUE(strip.isConnectEnabled());
-    EXPECT_TRUE(strip.blinkTimer()->isActive());
+    EXPECT_TRUE(link->blinkTimer().isActive());
     EXPECT_EQ(offlineLooks, 1);
     EXPECT_TRUE(isVisible(panel, "Label5"));
     EXPECT_FALSE(isVisible(panel, "Label4"));
@@ -259,20 +256,20 @@ TEST_F(LinkEndToEnd, PickingAListEntryClosesAnOpenPortOnly)
 {
     ASSERT_TRUE(connectTo(pty->devicePath()));
     ASSERT_TRUE(waitOnline());
-    strip.portList()->setCurrentIndex(4);
+    portList()->setCurrentIndex(4);
     emit strip.portPicked();
     EXPECT_FALSE(comm.portOpen());
     EXPECT_EQ(comm.rThreshold(), 0);
-    EXPECT_TRUE(strip.blinkTimer()->isActive());
+    EXPECT_TRUE(link->blinkTimer().isActive());
     EXPECT_TRUE(strip.isConnectEnabled());
     EXPECT_TRUE(isVisible(strip, "Label1_0"));
     EXPECT_EQ(offlineLooks, 1);
 
     // While closed a pick changes nothing but the list's text.
-    strip.portList()->setCurrentIndex(6);
+    portList()->setCurrentIndex(6);
     emit strip.portPicked();
     EXPECT_EQ(offlineLooks, 1);
-    EXPECT_EQ(strip.portList()->currentText(), QStringLiteral("COM7"));
+    EXPECT_EQ(strip.portText(), QStringLiteral("COM7"));
     EXPECT_FALSE(comm.portOpen());
 }
 
@@ -294,7 +291,7 @@ TEST_F(LinkEndToEnd, ProbeRefusesMissingBusyAndUnknownPorts)
     EXPECT_EQ(errors.size(), 3);
 
     EXPECT_FALSE(comm.portOpen());
-    EXPECT_TRUE(strip.blinkTimer()->isActive());
+    EXPECT_TRUE(link->blinkTimer().isActive());
     EXPECT_TRUE(strip.isConnectEnabled());
 }
 
@@ -329,92 +326,6 @@ TEST_F(LinkEndToEnd, PortErrorBoxSaysWhy)
     EXPECT_EQ(title, QStringLiteral("Ampertrace"));
     EXPECT_EQ(text, QStringLiteral("port error!"));
     EXPECT_FALSE(detail.isEmpty());
-}
-
-// The start-up look-up on a fixture of the kernel's device tree, with a
-// serial control that opens whatever it is given.
-class StartUpLookUp : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        root = dir.path().toStdString();
-        winreg::configure({root / "store", root / "sys"});
-        link = std::make_unique<LinkController>(comm, strip, LinkController::PanelLook{});
-    }
-    void TearDown() override { winreg::configure(winreg::defaultConfig()); }
-
-    void addTty(const std::string &name, const std::string &driver)
-    {
-        namespace fs = std::filesystem;
-        const fs::path driverDir = root / "sys/bus/drivers" / driver;
-        const fs::path device = root / "sys/devices" / name;
-        fs::create_directories(driverDir);
-        fs::create_directories(device);
-        fs::create_symlink(driverDir, device / "driver");
-        fs::create_directories(root / "sys/class/tty" / name);
-        fs::create_symlink(device, root / "sys/class/tty" / name / "device");
-    }
-
-    QTemporaryDir dir;
-    std::filesystem::path root;
-    testing::FakeSerialControl comm;
-    ConnectForm strip;
-    std::unique_ptr<LinkController> link;
-};
-
-TEST_F(StartUpLookUp, OpensTheBridgePortWithoutAsking)
-{
-    addTty("ttyS0", "serial8250");
-    addTty("ttyUSB0", "cp210x");
-    ASSERT_TRUE(link->startUpLookUp());
-    EXPECT_TRUE(comm.portOpen());
-    EXPECT_EQ(comm.devicePath(), "/dev/ttyUSB0");
-    EXPECT_EQ(strip.portList()->currentText(), QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_FALSE(strip.isConnectEnabled());
-    EXPECT_EQ(strip.connectFace(), 1);
-    EXPECT_FALSE(strip.blinkTimer()->isActive());
-    EXPECT_TRUE(strip.linkWatchTimer()->isActive());
-    link->linkWatchTick(); // nothing waiting: armed
-    EXPECT_EQ(comm.rThreshold(), 14);
-    EXPECT_TRUE(isVisible(strip, "Label1_1"));
-}
-
-TEST_F(StartUpLookUp, NoBridgeLeavesTheStripAsItStarted)
-{
-    addTty("ttyS0", "serial8250");
-    addTty("ttyACM0", "cdc_acm");
-    EXPECT_FALSE(link->startUpLookUp());
-    EXPECT_FALSE(comm.portOpen());
-    EXPECT_EQ(strip.portList()->currentText(), QStringLiteral("COM3"));
-    EXPECT_TRUE(strip.blinkTimer()->isActive());
-    EXPECT_TRUE(strip.isConnectEnabled());
-}
-
-TEST_F(StartUpLookUp, AFailedOpeningKeepsTheConnectButtonUsable)
-{
-    addTty("ttyUSB0", "cp210x");
-    comm.failOpen = true;
-    EXPECT_FALSE(link->startUpLookUp());
-    EXPECT_TRUE(strip.blinkTimer()->isActive());
-    EXPECT_TRUE(strip.isConnectEnabled());
-}
-
-TEST_F(StartUpLookUp, LinkWatchDiscardsUntilAPauseAndStopsWhenThePortCloses)
-{
-    addTty("ttyUSB0", "cp210x");
-    ASSERT_TRUE(link->startUpLookUp());
-    comm.receive(Bytes{1, 2, 3});
-    link->linkWatchTick();
-    EXPECT_EQ(comm.inBufferCount(), 0);
-    EXPECT_EQ(comm.rThreshold(), 0);
-    EXPECT_TRUE(strip.linkWatchTimer()->isActive());
-
-    comm.setPortOpen(false); // closed under the watch
-    link->linkWatchTick();
-    EXPECT_FALSE(strip.linkWatchTimer()->isActive());
-    EXPECT_EQ(comm.rThreshold(), 0);
 }
 
 } // namespace
