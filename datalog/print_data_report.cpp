@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <string>
 
 namespace ampertrace
@@ -25,24 +24,6 @@ constexpr std::array<Column, 5> kColumns{{
     {1500, "UNIT"},
     {1000, "TIME"},
 }};
-
-// Every font change goes through "Courier" at size 1 first, then the face
-// and size wanted.
-void setReportFont(Printer &printer, double points)
-{
-    printer.setFontName("Courier");
-    printer.setFontSize(1);
-    printer.setFontName("Arial");
-    printer.setFontSize(points);
-}
-
-template <typename Item>
-void printAt(Printer &printer, std::int32_t x, std::int32_t y, const Item &item)
-{
-    printer.setCurrentX(x);
-    printer.setCurrentY(y);
-    printer.print(item);
-}
 
 // Title and header row of a new page; returns the y the rows count on from.
 std::int32_t startPage(Printer &printer)
@@ -113,16 +94,9 @@ void printReport(Printer &printer, const ReadingLog &log, std::int32_t recordCou
 bool PrintDataReport(Printer &printer, const ReadingLog &log, std::int32_t recordCount,
                      std::string_view dateText, const ReportErrorSink &showError)
 {
-    try {
+    return runReport(printer, kPrintDataErrorText, showError, [&] {
         printReport(printer, log, std::clamp(recordCount, 0, ReadingLog::kCapacity), dateText);
-        return true;
-    } catch (const std::exception &) {
-        // A document left open would come out later, glued to the next one.
-        printer.abortDoc();
-        if (showError)
-            showError(kPrintDataErrorText);
-        return false;
-    }
+    });
 }
 
 } // namespace ampertrace

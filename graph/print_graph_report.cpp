@@ -1,7 +1,5 @@
 #include "print_graph_report.h"
 
-#include <exception>
-
 namespace ampertrace
 {
 
@@ -9,14 +7,6 @@ namespace
 {
 
 using namespace graph_report;
-
-template <typename Item>
-void printAt(Printer &printer, std::int32_t x, std::int32_t y, const Item &item)
-{
-    printer.setCurrentX(x);
-    printer.setCurrentY(y);
-    printer.print(item);
-}
 
 void dot(Printer &printer, const PlotPoint &point)
 {
@@ -28,10 +18,7 @@ void printReport(Printer &printer, const GraphReportTexts &texts, const GraphPoi
     printer.setPaperSize(kPaperA4);
     printer.setOrientation(kOrientationLandscape);
 
-    printer.setFontName("Courier");
-    printer.setFontSize(1);
-    printer.setFontName("Arial");
-    printer.setFontSize(24);
+    setReportFont(printer, 24);
     printer.setFontBold(true);
     printAt(printer, kTitleX, kTitleY, kGraphReportHeading);
     printer.setFontSize(10); // the face stays Arial
@@ -79,16 +66,8 @@ void printReport(Printer &printer, const GraphReportTexts &texts, const GraphPoi
 bool PrintGraphReport(Printer &printer, const GraphReportTexts &texts,
                       const GraphPointsFill &fillPoints, const ReportErrorSink &showError)
 {
-    try {
-        printReport(printer, texts, fillPoints);
-        return true;
-    } catch (const std::exception &) {
-        // A document left open would come out later, glued to the next one.
-        printer.abortDoc();
-        if (showError)
-            showError(kPrinterErrorText);
-        return false;
-    }
+    return runReport(printer, kPrinterErrorText, showError,
+                     [&] { printReport(printer, texts, fillPoints); });
 }
 
 } // namespace ampertrace

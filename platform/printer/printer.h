@@ -85,4 +85,20 @@ public:
     virtual void abortDoc() noexcept = 0;
 };
 
+// Steps both reports share.
+
+// Sets CurrentX and CurrentY, then prints the item there.
+void printAt(Printer &printer, std::int32_t x, std::int32_t y, std::string_view text);
+void printAt(Printer &printer, std::int32_t x, std::int32_t y, std::int32_t number);
+
+// How the reports set a font: the face "Courier" at size 1 first, then the
+// face "Arial" at `points`. The bold flag is left to the caller.
+void setReportFont(Printer &printer, double points);
+
+// Runs one report on `printer`. Any error stops it: the document is then
+// aborted, so that nothing of it prints now or later glued to the next
+// one, `showError` is given `failureText` and false is returned.
+bool runReport(Printer &printer, std::string_view failureText, const ReportErrorSink &showError,
+               const std::function<void()> &report);
+
 } // namespace ampertrace

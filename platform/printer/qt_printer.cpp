@@ -109,7 +109,10 @@ private:
 class DefaultPrinterDestination : public Destination
 {
 public:
-    DefaultPrinterDestination() : m_info(QPrinterInfo::defaultPrinter()) {}
+    explicit DefaultPrinterDestination(QString documentName)
+        : m_info(QPrinterInfo::defaultPrinter()), m_documentName(std::move(documentName))
+    {
+    }
 
     void check() const override
     {
@@ -141,8 +144,8 @@ public:
         QProcess spooler;
         spooler.setProcessChannelMode(QProcess::MergedChannels);
         spooler.start(lp, {QStringLiteral("-d"), m_info.printerName(), QStringLiteral("-t"),
-                           QStringLiteral("Ampertrace"), QStringLiteral("-o"),
-                           QStringLiteral("media=A4"), QStringLiteral("--"), workFile});
+                           m_documentName, QStringLiteral("-o"), QStringLiteral("media=A4"),
+                           QStringLiteral("--"), workFile});
         const bool finished = spooler.waitForFinished(kSpoolerTimeoutMs);
         QFile::remove(workFile);
         if (!finished || spooler.exitStatus() != QProcess::NormalExit || spooler.exitCode() != 0)
@@ -152,6 +155,7 @@ public:
 
 private:
     QPrinterInfo m_info;
+    QString m_documentName;
     QTemporaryDir m_folder;
     int m_documents = 0;
 };
@@ -384,9 +388,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<Printer> makeDefaultPrinter()
+std::unique_ptr<Printer> makeDefaultPrinter(const std::string &documentName)
 {
-    return std::make_unique<PaintingPrinter>(std::make_unique<DefaultPrinterDestination>());
+    return std::make_unique<PaintingPrinter>(
+        std::make_unique<DefaultPrinterDestination>(QString::fromStdString(documentName)));
 }
 
 bool hasDefaultPrinter()

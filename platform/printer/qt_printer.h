@@ -16,8 +16,9 @@ namespace ampertrace
 // The system's default printer as it is when the printer is made. The
 // document is kept in a private file until endDoc(), which hands it to the
 // print spooler in one piece; abortDoc() drops it unprinted. Without a
-// default printer every operation throws PrinterError.
-std::unique_ptr<Printer> makeDefaultPrinter();
+// default printer every operation throws PrinterError. `documentName` is
+// the title of the print jobs.
+std::unique_ptr<Printer> makeDefaultPrinter(const std::string &documentName = "Ampertrace");
 
 // Whether the system names a default printer at all.
 bool hasDefaultPrinter();

@@ -2,14 +2,9 @@
 // pages that arrive, ink where the rows are, and a document that fails part
 // way never arriving, neither alone nor glued to the next one.
 #include "frame_records.h"
-#include "print_data_report_default.h"
+#include "print_data_report.h"
 #include "print_spooler_support.h"
 #include "qt_printer.h"
-
-#include <QFile>
-#include <QPageLayout>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include <gtest/gtest.h>
 
@@ -18,61 +13,25 @@ namespace ampertrace
 namespace
 {
 
-class DataReportSpooler : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const std::string reason = testing::spoolerUnavailableReason();
-        if (!reason.empty())
-            GTEST_SKIP() << reason;
-        ASSERT_TRUE(testing::waitForEmptyQueue()) << "earlier print jobs did not finish";
-    }
-
-    // The spooled files are this test's own: they go again afterwards.
-    void TearDown() override
-    {
-        for (const QString &file : m_arrived)
-            QFile::remove(file);
-    }
-
-    QStringList collect(const QSet<QString> &before)
-    {
-        const QStringList arrived = testing::waitForSpooledFiles(before);
-        m_arrived << arrived;
-        return arrived;
-    }
-
-    QStringList m_arrived;
-
-    // Printable area's top left on the default printer's A4 portrait page, in points.
-    static QPointF printableOrigin()
-    {
-        QPrinter device(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-        device.setPageSize(QPageSize(QPageSize::A4));
-        device.setPageOrientation(QPageLayout::Portrait);
-        const QMarginsF margins = device.pageLayout().margins(QPageLayout::Point);
-        return {margins.left(), margins.top()};
-    }
-};
+using DataReportSpooler = testing::SpoolerTest;
 
 TEST_F(DataReportSpooler, ASmallReportArrivesWithItsPagesAndRows)
 {
     ReadingLog log;
     testing::fillVoltageLog(log, 37);
-    const QSet<QString> before = testing::spooledPdfFiles();
+    const QString title = testing::uniqueJobTitle();
     std::vector<std::string> errors;
-    ASSERT_TRUE(PrintDataReportOnDefaultPrinter(
-        log, 37, "2024-05-03", [&](std::string_view text) { errors.emplace_back(text); }));
+    ASSERT_TRUE(PrintDataReport(*makeDefaultPrinter(title.toStdString()), log, 37, "2024-05-03",
+                                [&](std::string_view text) { errors.emplace_back(text); }));
     EXPECT_TRUE(errors.empty());
 
-    const QStringList arrived = collect(before);
+    const QStringList arrived = collect(title);
     ASSERT_EQ(arrived.size(), 1) << arrived.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(testing::pdfPageCount(arrived[0]), 2);
     EXPECT_TRUE(testing::pdfPageSize(arrived[0]).contains(QStringLiteral("595")));
 
     // 72 dpi: one pixel is one point, 20 twips.
-    const QPointF origin = printableOrigin();
+    const QPointF origin = printableOrigin(QPageLayout::Portrait);
     auto band = [&](std::int32_t xTwips, std::int32_t yTwips, int widthPt) {
         return QRect(int(origin.x() + xTwips / 20.0), int(origin.y() + yTwips / 20.0) + 2, widthPt,
                      8);
@@ -94,9 +53,9 @@ TEST_F(DataReportSpooler, AFailedDocumentNeverComesOut)
 {
     ReadingLog log;
     testing::fillVoltageLog(log, 80);
-    const QSet<QString> before = testing::spooledPdfFiles();
+    const QString title = testing::uniqueJobTitle();
     {
-        const std::unique_ptr<Printer> printer = makeDefaultPrinter();
+        const std::unique_ptr<Printer> printer = makeDefaultPrinter(title.toStdString());
         testing::FailingPrinter failing(*printer, testing::FailingPrinter::At::NewPage, 2);
         std::vector<std::string> errors;
         EXPECT_FALSE(PrintDataReport(failing, log, 80, "2024-05-03",
@@ -108,7 +67,7 @@ TEST_F(DataReportSpooler, AFailedDocumentNeverComesOut)
         testing::fillVoltageLog(small, 3);
         EXPECT_TRUE(PrintDataReport(*printer, small, 3, "2024-05-03", {}));
     }
-    const QStringList arrived = collect(before);
+    const QStringList arrived = collect(title);
     ASSERT_EQ(arrived.size(), 1) << arrived.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(testing::pdfPageCount(arrived[0]), 1);
 }

@@ -2,59 +2,19 @@
 // landscape page with ink where the points are, and a report that fails
 // part way never coming out.
 #include "graph_report_fixture.h"
-#include "print_graph_report_default.h"
 #include "print_spooler_support.h"
 #include "qt_printer.h"
 
-#include <QFile>
-#include <QPageLayout>
-#include <QPrinter>
-#include <QPrinterInfo>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace ampertrace
 {
 namespace
 {
 
-class GraphReportSpooler : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const std::string reason = testing::spoolerUnavailableReason();
-        if (!reason.empty())
-            GTEST_SKIP() << reason;
-        ASSERT_TRUE(testing::waitForEmptyQueue()) << "earlier print jobs did not finish";
-    }
-
-    // The spooled files are this test's own: they go again afterwards.
-    void TearDown() override
-    {
-        for (const QString &file : m_arrived)
-            QFile::remove(file);
-    }
-
-    QStringList collect(const QSet<QString> &before)
-    {
-        const QStringList arrived = testing::waitForSpooledFiles(before);
-        m_arrived << arrived;
-        return arrived;
-    }
-
-    // Printable area's top left on the default printer's A4 landscape page, in points.
-    static QPointF printableOrigin()
-    {
-        QPrinter device(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-        device.setPageSize(QPageSize(QPageSize::A4));
-        device.setPageOrientation(QPageLayout::Landscape);
-        const QMarginsF margins = device.pageLayout().margins(QPageLayout::Point);
-        return {margins.left(), margins.top()};
-    }
-
-    QStringList m_arrived;
-};
+using GraphReportSpooler = testing::SpoolerTest;
 
 TEST_F(GraphReportSpooler, OneLandscapePageWithInkWhereThePointsAre)
 {
@@ -66,14 +26,14 @@ TEST_F(GraphReportSpooler, OneLandscapePageWithInkWhereThePointsAre)
         testing::appendFrameRecord(state.log, testing::voltageFrame(display, 1, n < 20));
     }
     testing::showNewestPage(state);
-    const QSet<QString> before = testing::spooledPdfFiles();
+    const QString title = testing::uniqueJobTitle();
     std::vector<std::string> errors;
-    ASSERT_TRUE(PrintGraphReportOnDefaultPrinter(
-        testing::scale100Texts(), testing::graphPointsOf(state),
-        [&](std::string_view text) { errors.emplace_back(text); }));
+    ASSERT_TRUE(PrintGraphReport(*makeDefaultPrinter(title.toStdString()), testing::scale100Texts(),
+                                 testing::graphPointsOf(state),
+                                 [&](std::string_view text) { errors.emplace_back(text); }));
     EXPECT_TRUE(errors.empty());
 
-    const QStringList arrived = collect(before);
+    const QStringList arrived = collect(title);
     ASSERT_EQ(arrived.size(), 1) << arrived.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(testing::pdfPageCount(arrived[0]), 1);
 
@@ -83,7 +43,7 @@ TEST_F(GraphReportSpooler, OneLandscapePageWithInkWhereThePointsAre)
     const QImage page = testing::pdfPageImage(arrived[0], 1, 72);
     ASSERT_FALSE(page.isNull());
     const bool turned = page.height() > page.width();
-    const QPointF origin = printableOrigin();
+    const QPointF origin = printableOrigin(QPageLayout::Landscape);
     auto pixel = [&](std::int32_t twipsX, std::int32_t twipsY) {
         const double x = origin.x() + twipsX / 20.0;
         const double y = origin.y() + twipsY / 20.0;
@@ -109,9 +69,9 @@ TEST_F(GraphReportSpooler, AFailedReportNeverComesOut)
     LogState state;
     testing::fillVoltageLog(state.log, 20);
     testing::showNewestPage(state);
-    const QSet<QString> before = testing::spooledPdfFiles();
+    const QString title = testing::uniqueJobTitle();
     {
-        const std::unique_ptr<Printer> printer = makeDefaultPrinter();
+        const std::unique_ptr<Printer> printer = makeDefaultPrinter(title.toStdString());
         testing::FailingPrinter failing(*printer, testing::FailingPrinter::At::Circle, 5);
         std::vector<std::string> errors;
         EXPECT_FALSE(PrintGraphReport(failing, testing::scale100Texts(),
@@ -119,8 +79,7 @@ TEST_F(GraphReportSpooler, AFailedReportNeverComesOut)
                                       [&](std::string_view text) { errors.emplace_back(text); }));
         EXPECT_EQ(errors, std::vector<std::string>{"printer error!"});
     }
-    testing::waitForEmptyQueue();
-    EXPECT_EQ(collect(before), QStringList{});
+    EXPECT_EQ(collect(title), QStringList{});
 }
 
 } // namespace

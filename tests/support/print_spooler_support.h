@@ -5,11 +5,15 @@
 #include "pdf_tools.h"
 #include "printer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QRect>
-#include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -46,12 +50,6 @@ inline QDir spooledPdfFolder()
     return QDir(QDir::home().filePath(QStringLiteral("PDF")));
 }
 
-inline QSet<QString> spooledPdfFiles()
-{
-    const QStringList names = spooledPdfFolder().entryList({QStringLiteral("*.pdf")}, QDir::Files);
-    return QSet<QString>(names.begin(), names.end());
-}
-
 inline bool spoolerQueueEmpty()
 {
     QProcess lpstat;
@@ -70,16 +68,27 @@ inline bool waitForEmptyQueue(int timeoutMs = 60000)
     return true;
 }
 
-// Waits until the queue is empty, then gives the PDF files that arrived
-// since `before` (with their full paths).
-inline QStringList waitForSpooledFiles(const QSet<QString> &before, int timeoutMs = 60000)
+// A print job title that no other test, in this run or another one on the
+// machine, uses: the PDF printer names its files after it.
+inline QString uniqueJobTitle()
+{
+    static int jobs = 0;
+    return QStringLiteral("AmpertraceTest%1x%2x%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QDateTime::currentMSecsSinceEpoch())
+        .arg(++jobs);
+}
+
+// Waits until the queue is empty, then gives the PDF files (full paths) of
+// the jobs titled `title`.
+inline QStringList spooledFilesOf(const QString &title, int timeoutMs = 60000)
 {
     waitForEmptyQueue(timeoutMs);
-    QStringList arrived;
-    for (const QString &name : spooledPdfFiles())
-        if (!before.contains(name))
-            arrived << spooledPdfFolder().filePath(name);
-    return arrived;
+    QStringList files;
+    for (const QString &name :
+         spooledPdfFolder().entryList({title + QStringLiteral("*.pdf")}, QDir::Files))
+        files << spooledPdfFolder().filePath(name);
+    return files;
 }
 
 // Whether any pixel in the rectangle is dark.
@@ -91,6 +100,47 @@ inline bool hasInkIn(const QImage &image, const QRect &area)
                 return true;
     return false;
 }
+
+// A test that prints through the spooler: skipped where it cannot, started
+// on an empty queue, and leaving no file of its own in ~/PDF behind.
+class SpoolerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string reason = spoolerUnavailableReason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        ASSERT_TRUE(waitForEmptyQueue()) << "earlier print jobs did not finish";
+    }
+
+    void TearDown() override
+    {
+        for (const QString &file : m_arrived)
+            QFile::remove(file);
+    }
+
+    // The files of the jobs titled `title`, once the queue is empty.
+    QStringList collect(const QString &title)
+    {
+        const QStringList arrived = spooledFilesOf(title);
+        m_arrived << arrived;
+        return arrived;
+    }
+
+    // Top left of the default printer's printable area on an A4 page, in points.
+    static QPointF printableOrigin(QPageLayout::Orientation orientation)
+    {
+        QPrinter device(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+        device.setPageSize(QPageSize(QPageSize::A4));
+        device.setPageOrientation(orientation);
+        const QMarginsF margins = device.pageLayout().margins(QPageLayout::Point);
+        return {margins.left(), margins.top()};
+    }
+
+private:
+    QStringList m_arrived;
+};
 
 // A printer that passes everything on to another one and fails at the
 // chosen new page or circle: a printing error part way through a document.
