@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
@@ -113,14 +114,20 @@ inline QImage pdfPageImage(const QString &path, int page, int dpi)
     return QImage(prefix + QStringLiteral(".pgm"));
 }
 
+// Whether any pixel in the rectangle is dark.
+inline bool hasInkIn(const QImage &image, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.valid(x, y) && qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
 // Whether any pixel in the square of `half` pixels around (x, y) is dark.
 inline bool hasInkNear(const QImage &image, int x, int y, int half)
 {
-    for (int py = y - half; py <= y + half; ++py)
-        for (int px = x - half; px <= x + half; ++px)
-            if (image.valid(px, py) && qGray(image.pixel(px, py)) < 128)
-                return true;
-    return false;
+    return hasInkIn(image, QRect(x - half, y - half, 2 * half + 1, 2 * half + 1));
 }
 
 } // namespace ampertrace::testing

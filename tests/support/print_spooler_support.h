@@ -13,7 +13,6 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QRect>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -89,16 +88,6 @@ inline QStringList spooledFilesOf(const QString &title, int timeoutMs = 60000)
          spooledPdfFolder().entryList({title + QStringLiteral("*.pdf")}, QDir::Files))
         files << spooledPdfFolder().filePath(name);
     return files;
-}
-
-// Whether any pixel in the rectangle is dark.
-inline bool hasInkIn(const QImage &image, const QRect &area)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.valid(x, y) && qGray(image.pixel(x, y)) < 128)
-                return true;
-    return false;
 }
 
 // A test that prints through the spooler: skipped where it cannot, started
