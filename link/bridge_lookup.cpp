@@ -26,6 +26,9 @@ std::optional<std::string> lookUpBridgePortName()
     LONG result = RegQueryValueExA(key, "\\Device\\silabser0", nullptr, &type,
                                    reinterpret_cast<BYTE *>(buffer.data()), &size);
     if (result != ERROR_SUCCESS) {
+        // A value too long for the buffer leaves the size it needs in `size`:
+        // the second query gets the buffer's real size again.
+        size = kBufferSize;
         type = REG_SZ;
         result = RegQueryValueExA(key, "\\Device\\slabser0", nullptr, &type,
                                   reinterpret_cast<BYTE *>(buffer.data()), &size);
