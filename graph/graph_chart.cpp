@@ -1,0 +1,163 @@
+#include "graph_chart.h"
+
+#include "chart_math.h"
+#include "chart_painter.h"
+#include "control_table.h"
+#include "shape_controls.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <array>
+#include <cmath>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+constexpr DesignFont kReadoutFont{"MS Sans Serif", 13.5, true};
+
+// The readout's three framed labels inside the box, hidden until the pointer
+// comes; the backgrounds are the system's menu and window colours and white.
+ControlSpec readoutLabel(const char *name, TwipsRect place)
+{
+    ControlSpec spec;
+    spec.name = name;
+    spec.place = place;
+    spec.text = "0000";
+    spec.font = kReadoutFont;
+    spec.background = 0xFFFFFFFF;
+    spec.hidden = true;
+    return spec;
+}
+
+const std::array<ControlSpec, 3> kReadoutLabels{
+    readoutLabel("Label1", {4320, 0, 3165, 390}),
+    readoutLabel("Label2", {4320, 2520, 1485, 390}),
+    readoutLabel("Label3", {4440, 7020, 3165, 390}),
+};
+
+QLabel *makeReadoutLabel(const ControlSpec &spec, QPalette::ColorRole ground, QWidget *parent)
+{
+    auto *label = static_cast<QLabel *>(createControl(spec, parent));
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+    QPalette palette = label->palette();
+    if (ground != QPalette::NoRole)
+        palette.setColor(QPalette::Window, QApplication::palette().color(ground));
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+// A left edge for a box of `width` at pointer x: x, pulled back to end at the
+// box's right edge where it would stick out.
+int leftFor(double x, int width, int insideWidth)
+{
+    return keepInside(static_cast<int>(std::floor(x)), width, insideWidth);
+}
+
+} // namespace
+
+GraphChart::GraphChart(LogState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("Picture1"));
+    setFixedSize(kWidth, kHeight);
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, kChartBackground);
+    setPalette(background);
+    setMouseTracking(true);
+    setCursor(Qt::CrossCursor);
+
+    m_line1 = new LineControl(QColor(0, 0, 255), LineControl::Style::Dotted, this);
+    m_line1->setObjectName(QStringLiteral("Line1"));
+    m_line1->setGeometry(0, 0, 1, kHeight);
+    m_line1->hide();
+
+    m_label1 = makeReadoutLabel(kReadoutLabels[0], QPalette::Button, this); // menu colour
+    m_label2 = makeReadoutLabel(kReadoutLabels[1], QPalette::Base, this);   // window colour
+    m_label3 = makeReadoutLabel(kReadoutLabels[2], QPalette::NoRole, this); // white
+}
+
+void GraphChart::Picture1_Paint()
+{
+    // The points are wanted at once (the readout and the print read them); the
+    // drawing itself follows in the paint event.
+    fillPlotPoints(m_state, kGraphChart, m_points);
+    update();
+}
+
+void GraphChart::paintEvent(QPaintEvent *)
+{
+    const std::int32_t count = fillPlotPoints(m_state, kGraphChart, m_points);
+    QPainter painter(this);
+    drawChart(painter, kGraphChart, m_points, count);
+}
+
+void GraphChart::mouseMoveEvent(QMouseEvent *event)
+{
+    pointerAt(event->position());
+}
+
+void GraphChart::leaveEvent(QEvent *)
+{
+    hideReadout();
+}
+
+void GraphChart::pointerAt(QPointF pos)
+{
+    const double x = pos.x();
+    const double y = pos.y();
+    if (!isOverChart(x, y, width(), height())) {
+        hideReadout();
+        return;
+    }
+    m_line1->show();
+    m_label1->show();
+    m_label2->show();
+    m_label3->show();
+
+    const int top2 = keepInside(static_cast<int>(std::floor(y)) + 3, m_label2->height(), height());
+    m_label1->move(leftFor(x, m_label1->width(), width()), m_label1->y());
+    m_label3->move(leftFor(x, m_label3->width(), width()), m_label3->y());
+    m_label2->move(leftFor(x, m_label2->width(), width()), top2);
+    m_line1->setGeometry(static_cast<int>(std::floor(x)), 0, 1, height());
+
+    const int c = nearestChartPoint(kGraphChart, x);
+    if (!pointHasReadout(c, m_state.page.pageCount)) {
+        setReadoutTexts({}, {}, {});
+        return;
+    }
+    const std::int32_t number = m_points[c].record;
+    if (number < 1 || number > ReadingLog::kCapacity) {
+        setReadoutTexts({}, {}, {}); // the table was never filled for this page
+        return;
+    }
+    const DataRecord &record = m_state.log.record(number);
+    setReadoutTexts(QString::fromStdString(record.function),
+                    QString::fromStdString(valueWithUnit(record)),
+                    QString::fromStdString(record.time));
+}
+
+void GraphChart::hideReadout()
+{
+    m_line1->hide();
+    setReadoutTexts({}, {}, {});
+    m_label1->hide();
+    m_label2->hide();
+    m_label3->hide();
+}
+
+void GraphChart::setReadoutTexts(const QString &function, const QString &value, const QString &time)
+{
+    m_label1->setText(function);
+    m_label2->setText(value);
+    m_label3->setText(time);
+}
+
+} // namespace ampertrace

@@ -1,0 +1,265 @@
+#include "graph_form.h"
+
+#include "chart_math.h"
+#include "graph_chart.h"
+#include "graph_layout.h"
+#include "locale_clock.h"
+#include "page_operations.h"
+#include "picture_button.h"
+#include "print_graph_report_default.h"
+#include "qt_printer.h"
+#include "twips.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+const QColor kSilver(192, 192, 192);
+
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string decimalSeparator()
+{
+    return QLocale().decimalPoint().toStdString();
+}
+
+// Shows `text` in the scale box, selecting the list entry when there is one.
+void showScale(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+    else
+        combo->setEditText(text);
+}
+
+QString stampText(const StampText &stamp)
+{
+    return QString::fromStdString(stamp.date) + QLatin1Char(' ') +
+           QString::fromStdString(stamp.time);
+}
+
+} // namespace
+
+GraphForm::GraphForm(LogState &state, PageOperations &pages, QWidget *parent)
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_state(state), m_pages(pages)
+{
+    setObjectName(QStringLiteral("GraphForm"));
+    setWindowTitle(QStringLiteral("Graph"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(twipsToPixels(kGraphWindowWidth, logicalDpiX()),
+                 twipsToPixels(kGraphWindowHeight, logicalDpiY()));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, kSilver);
+    setPalette(background);
+
+    createControls(graphLayout(), this);
+    m_chart = new GraphChart(m_state, this);
+    m_chart->move(twipsRect(kGraphChartBox, logicalDpiX(), logicalDpiY()).topLeft());
+
+    m_combo1 = child<QComboBox>(QStringLiteral("Combo1"));
+    for (std::size_t k = 0; k < m_label8.size(); ++k)
+        m_label8[k] = child<QLabel>(QStringLiteral("Label8_%1").arg(k));
+    m_label6 = child<QLabel>(QStringLiteral("Label6"));
+    for (std::size_t i = 0; i < m_numlabel1.size(); ++i)
+        m_numlabel1[i] = child<QLabel>(QStringLiteral("numlabel1_%1").arg(i));
+
+    // Window load: the list; the box says "400" until the window is opened.
+    for (const std::string_view entry : kScaleLadder)
+        m_combo1->addItem(fromView(entry));
+    showScale(m_combo1, QStringLiteral("400"));
+    m_appliedScale = m_combo1->currentText();
+    connect(m_combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+    // A typed text counts when the user presses Enter or leaves the box.
+    connect(m_combo1->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (m_combo1->currentText() != m_appliedScale)
+            Combo1_Click();
+    });
+
+    const auto onClick = [this](const char *name, auto action) {
+        connect(child<PictureButton>(QLatin1String(name)), &PictureButton::clicked, this, action);
+    };
+    onClick("imgbtnfirst", [this] { m_pages.goFirstPage(PageCaller::GraphWindow); });
+    onClick("imgbtnleft", [this] { m_pages.goPreviousPage(PageCaller::GraphWindow); });
+    onClick("imgbtncenter", [this] { m_pages.goNewestPage(PageCaller::GraphWindow); });
+    onClick("imgbtnright", [this] { m_pages.goNextPage(PageCaller::GraphWindow); });
+    onClick("imgbtnend", [this] { m_pages.goNewestPage(PageCaller::GraphWindow); });
+    onClick("Image2", [this] { zoom(true); });
+    onClick("Image3", [this] { zoom(false); });
+    connect(child<QPushButton>(QStringLiteral("Command1")), &QPushButton::clicked, this,
+            [this] { Command1_Click(); });
+
+    m_pages.setGraphChart(this);
+}
+
+GraphForm::~GraphForm()
+{
+    m_pages.setGraphChart(nullptr);
+}
+
+template <typename T> T *GraphForm::child(const QString &name) const
+{
+    T *found = findChild<T *>(name, Qt::FindDirectChildrenOnly);
+    Q_ASSERT_X(found != nullptr, "GraphForm", "a control of the layout table is missing");
+    return found;
+}
+
+void GraphForm::setLinks(Links links)
+{
+    m_links = std::move(links);
+}
+
+void GraphForm::openWithScale(const QString &panelScaleText)
+{
+    const bool firstShow = !isVisible() && !testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (firstShow) {
+        // Centred on the screen when first shown.
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), size());
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+    showScale(m_combo1, panelScaleText);
+    const auto range = parseScaleText(panelScaleText.toStdString());
+    if (range) {
+        // The panel's scale is always one it has taken, so this holds; X labels stay.
+        m_state.chartRange = *range;
+        m_appliedScale = m_combo1->currentText();
+        setYAxisLabels(*range);
+    }
+}
+
+QString GraphForm::scaleText() const
+{
+    return m_combo1->currentText();
+}
+
+void GraphForm::setScaleText(const QString &text)
+{
+    showScale(m_combo1, text);
+}
+
+void GraphForm::setYAxisLabels(std::int32_t chartRange)
+{
+    const std::vector<std::string> texts = yAxisLabels(kGraphChart, chartRange, decimalSeparator());
+    // Label8(0) to Label8(7), then Label8(9) to Label8(16): element 8 is "Y:".
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::size_t k = i < 8 ? i : i + 1;
+        m_label8[k]->setText(QString::fromStdString(texts[i]));
+    }
+}
+
+bool GraphForm::applyScaleText()
+{
+    const auto range = parseScaleText(m_combo1->currentText().toStdString());
+    if (!range) {
+        // Refused: the box shows the scale in force again and nothing changes.
+        showScale(m_combo1, QString::number(m_state.chartRange));
+        m_appliedScale = m_combo1->currentText();
+        return false;
+    }
+    m_state.chartRange = *range;
+    showScale(m_combo1, QString::number(*range));
+    m_appliedScale = m_combo1->currentText();
+    setYAxisLabels(*range);
+    repaintChart();
+    return true;
+}
+
+void GraphForm::Combo1_Clicktwo()
+{
+    applyScaleText();
+}
+
+void GraphForm::Combo1_Click()
+{
+    if (!applyScaleText())
+        return;
+    if (m_links.applyPanelScale)
+        m_links.applyPanelScale(m_combo1->currentText());
+}
+
+void GraphForm::zoom(bool smaller)
+{
+    const std::string current = m_combo1->currentText().toStdString();
+    const ZoomStep step = smaller ? zoomToSmallerScale(current) : zoomToLargerScale(current);
+    switch (step.kind) {
+    case ZoomStep::Kind::AtEnd:
+        return;
+    case ZoomStep::Kind::Step:
+        showScale(m_combo1, fromView(step.text));
+        break;
+    case ZoomStep::Kind::NotOnLadder:
+        break;
+    }
+    Combo1_Click();
+}
+
+void GraphForm::Command1_Click()
+{
+    // No resyncLink afterwards: reception goes on as usual.
+    const GraphReportTexts texts = reportTexts();
+    const GraphPointsFill fill = [this](PlotPoints &points) {
+        return fillPlotPoints(m_state, kGraphChart, points);
+    };
+    if (m_links.print)
+        m_links.print(texts, fill);
+    else
+        PrintGraphReportOnDefaultPrinter(texts, fill, messageBoxErrorSink(this));
+}
+
+GraphReportTexts GraphForm::reportTexts() const
+{
+    GraphReportTexts texts;
+    for (std::size_t k = 0; k < texts.yLabels.size(); ++k)
+        texts.yLabels[k] = (k == 8 ? m_label6 : m_label8[k])->text().toStdString();
+    for (std::size_t i = 0; i < texts.xLabels.size(); ++i)
+        texts.xLabels[i] = m_numlabel1[i]->text().toStdString();
+    const QString clock = m_links.clockText ? m_links.clockText() : stampText(LocaleClock().now());
+    texts.clockText = clock.toStdString();
+    return texts;
+}
+
+void GraphForm::setPageLabels(std::int32_t pageFirst)
+{
+    m_numlabel1[0]->setText(QString::number(pageFirst));
+    m_numlabel1[1]->setText(QString::number(pageFirst + 49));
+    m_numlabel1[2]->setText(QString::number(pageFirst + 99));
+}
+
+void GraphForm::repaintChart()
+{
+    m_chart->Picture1_Paint();
+}
+
+bool GraphForm::isChartShown() const
+{
+    return isVisible();
+}
+
+void GraphForm::Picture1_Paint()
+{
+    m_chart->Picture1_Paint();
+}
+
+} // namespace ampertrace
