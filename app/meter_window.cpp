@@ -1,6 +1,7 @@
 #include "meter_window.h"
 
 #include "connect_form.h"
+#include "graph_window_host.h"
 #include "link_controller.h"
 #include "qt_serial_control.h"
 #include "show_form.h"
@@ -22,6 +23,7 @@ MeterWindow::MeterWindow(QWidget *parent)
     m_strip->move(0, 0);
     m_panel = new ShowForm(*m_state, *m_pages, this);
     m_panel->move(0, kStripHeight);
+    m_graph = new GraphWindowHost(*m_state, *m_pages, *m_panel, this);
 
     LinkController::PanelLook look{[this] { m_panel->showOnline(); },
                                    [this] { m_panel->showOffline(); }};
@@ -39,6 +41,7 @@ MeterWindow::~MeterWindow()
     // panel unregisters its chart from m_pages when destroyed), but QWidget
     // deletes children only after these members are gone: delete them first.
     delete m_link;
+    delete m_graph;
     delete m_panel;
     delete m_strip;
     delete m_comm;
@@ -49,6 +52,9 @@ void MeterWindow::closeEvent(QCloseEvent *event)
     // No frame is taken from here on.
     if (m_comm->portOpen())
         m_comm->setPortOpen(false);
+    // The graph window is a window of its own: it goes with the program's.
+    if (GraphForm *graph = m_graph->graphForm())
+        graph->close();
     event->accept();
 }
 

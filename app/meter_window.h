@@ -5,6 +5,7 @@
 #include "connect_form.h"
 #include "log_state.h"
 #include "page_operations.h"
+#include "show_form.h"
 
 #include <QWidget>
 
@@ -15,7 +16,7 @@ namespace ampertrace
 
 class LinkController;
 class QtSerialControl;
-class ShowForm;
+class GraphWindowHost;
 struct ReceiveSteps;
 
 class MeterWindow : public QWidget
@@ -26,7 +27,7 @@ public:
     // The strip across the top, the panel below it.
     static constexpr int kWidth = ConnectForm::kSize.width();
     static constexpr int kStripHeight = ConnectForm::kSize.height();
-    static constexpr int kPanelHeight = 600;
+    static constexpr int kPanelHeight = ShowForm::kHeight;
 
     explicit MeterWindow(QWidget *parent = nullptr);
     ~MeterWindow() override;
@@ -34,6 +35,7 @@ public:
     LogState &state() { return *m_state; }
     ConnectForm &connectForm() const { return *m_strip; }
     ShowForm &showForm() const { return *m_panel; }
+    GraphWindowHost &graphWindow() const { return *m_graph; }
     LinkController &link() const { return *m_link; }
     QtSerialControl &serialControl() const { return *m_comm; }
 
@@ -46,6 +48,7 @@ private:
     QtSerialControl *m_comm = nullptr;
     ConnectForm *m_strip = nullptr;
     ShowForm *m_panel = nullptr;
+    GraphWindowHost *m_graph = nullptr; // opens the graph window from the panel
     LinkController *m_link = nullptr;
 };
 

@@ -10,7 +10,6 @@
 #include "show_form.h"
 #include "trend_chart.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -96,16 +95,3 @@ void BM_GrabChartWidget(benchmark::State &bench)
 BENCHMARK(BM_GrabChartWidget)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

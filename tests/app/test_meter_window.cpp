@@ -2,6 +2,7 @@
 // reaching the panel through the strip's port box, and an orderly end.
 #include "connect_form.h"
 #include "event_wait.h"
+#include "graph_window_host.h"
 #include "link_controller.h"
 #include "meter_scenarios.h"
 #include "meter_window.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,26 @@ TEST(MeterWindow, StripAcrossTheTopAndThePanelBelowOffline)
     EXPECT_FALSE(window.showForm().findChild<QLabel *>(QStringLiteral("Label5"))->isHidden());
     EXPECT_TRUE(window.showForm().findChild<QLabel *>(QStringLiteral("Label4"))->isHidden());
     EXPECT_EQ(window.connectForm().portText(), QStringLiteral("COM3"));
+}
+
+TEST(MeterWindow, PanelsGraphButtonOpensTheGraphWindowAndClosingTheProgramClosesIt)
+{
+    MeterWindow window;
+    window.show();
+    EXPECT_EQ(window.graphWindow().graphForm(), nullptr) << "made on first use";
+    QWidget *image1 = window.showForm().findChild<QWidget *>(QStringLiteral("Image1"));
+    ASSERT_NE(image1, nullptr);
+    QTest::mouseClick(image1, Qt::LeftButton, {}, QPoint(5, 5));
+    GraphForm *graph = window.graphWindow().graphForm();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_TRUE(graph->isVisible());
+    EXPECT_EQ(graph->windowTitle(), QStringLiteral("Graph"));
+    EXPECT_EQ(graph->scaleText(), window.showForm().scaleText());
+
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&window, &close);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.graphWindow().graphForm(), nullptr);
 }
 
 TEST(MeterWindow, ReadingsFromAMeterReachThePanelAndClosingEndsReception)
