@@ -4,7 +4,7 @@
 #include "frame_fields.h"
 #include "log_writers.h"
 #include "save_path_prompt.h"
-#include "temp_folder.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -50,18 +50,8 @@ void addRecord(ReadingLog &log, const RecordText &r,
     rec.time = time;
 }
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::readFile;
+using testing::writeFile;
 
 std::vector<std::string> lines(const std::string &text)
 {

@@ -4,7 +4,7 @@
 #include "frame_fields.h"
 #include "log_writers.h"
 #include "save_path_prompt.h"
-#include "temp_folder.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -31,18 +31,8 @@ namespace
 
 const StampText kStamp{"2024-05-03", "14:07:09"};
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::readFile;
+using testing::writeFile;
 
 // A record as the recording pipeline stores a decoded frame.
 void addDecoded(ReadingLog &log, const FrameFields &fields)

@@ -7,7 +7,7 @@
 // use start empty and are removed again.
 #pragma once
 
-#include "temp_folder.h"
+#include "test_files.h"
 #include "win_registry.h"
 
 #include <gtest/gtest.h>

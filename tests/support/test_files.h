@@ -1,7 +1,10 @@
-// A new, empty folder of the test's own below the system's temporary folder.
+// Files for tests: a folder of the test's own below the system's temporary
+// folder, and a file's exact bytes.
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #ifdef _WIN32
@@ -34,6 +37,19 @@ inline std::filesystem::path makeTempFolder(const std::string &prefix)
         return {};
     return pattern;
 #endif
+}
+
+inline std::string readFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void writeFile(const std::filesystem::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 } // namespace ampertrace::testing
