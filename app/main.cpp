@@ -1,67 +1,61 @@
 // Ampertrace: desktop companion of a handheld digital multimeter.
 #include "connect_form.h"
-#include "link_controller.h"
-#include "meter_scenarios.h"
 #include "meter_window.h"
-#include "virtual_meter.h"
+#include "qt_serial_control.h"
+#include "start_options.h"
+#include "start_up.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QTimer>
 
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace ampertrace;
 
 int main(int argc, char *argv[])
 {
+    const StartOptions options =
+        parseStartOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    switch (options.action) {
+    case StartOptions::Action::Help:
+        std::fputs(startUsageText().c_str(), stdout);
+        return EXIT_SUCCESS;
+    case StartOptions::Action::Version:
+        std::printf("ampertrace %s\n", AMPERTRACE_VERSION);
+        return EXIT_SUCCESS;
+    case StartOptions::Action::Error:
+        std::fprintf(stderr, "ampertrace: %s\n%s", options.error.c_str(), startUsageText().c_str());
+        return 2;
+    case StartOptions::Action::Run:
+        break;
+    }
+
+    // The toolkit aborts without a display; say what to do instead.
+    const std::string noDisplay = missingDisplayMessage(
+        [](const char *name) {
+            const char *value = std::getenv(name);
+            return std::string(value ? value : "");
+        },
+        options.toolkitArguments);
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.c_str());
+        return 3;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ampertrace"));
     QApplication::setApplicationVersion(QStringLiteral(AMPERTRACE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.ampertrace.Ampertrace"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Live readout and logging of a digital multimeter."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(
-        QStringLiteral("port"),
-        QStringLiteral("Port to open at start-up: COM1 to COM16 or a device path "
-                       "such as /dev/ttyUSB0 (default: the meter's USB bridge)."));
-    const QCommandLineOption noVirtualMeter(
-        QStringLiteral("no-virtual-meter"),
-        QStringLiteral("Do not start the virtual meter when no meter bridge is found."));
-    parser.addOption(noVirtualMeter);
-    parser.process(app);
-
     MeterWindow window;
+    StartUpLink startUp(window.link(), window.serialControl(), window.connectForm());
     window.show();
-
-    std::unique_ptr<VirtualMeter> virtualMeter;
-    const QStringList ports = parser.positionalArguments();
-    QTimer::singleShot(0, &window, [&] {
-        if (!ports.isEmpty()) {
-            window.link().openGivenPort(ports.first());
-            return;
-        }
-        if (window.link().startUpLookUp() || parser.isSet(noVirtualMeter))
-            return;
-        // No meter plugged in: show live readings from a virtual one.
-        try {
-            virtualMeter = std::make_unique<VirtualMeter>(makeDcScenario(1), VirtualMeterOptions{});
-            virtualMeter->start();
-            std::fprintf(stderr, "No meter bridge found; started a virtual meter on %s\n",
-                         virtualMeter->devicePath().c_str());
-            window.link().openGivenPort(QString::fromStdString(virtualMeter->devicePath()));
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "Could not start the virtual meter: %s\n", error.what());
-        }
-    });
+    QTimer::singleShot(0, &window, [&] { startUp.run(options); });
 
     const int status = QApplication::exec();
-    if (virtualMeter)
-        virtualMeter->stop();
+    startUp.stopVirtualMeter();
     return status;
 }

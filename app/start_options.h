@@ -1,0 +1,40 @@
+// The program's command line and the check for a display, both before any
+// window exists, so that --help and a missing display need no windowing system.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ampertrace
+{
+
+struct StartOptions {
+    enum class Action { Run, Help, Version, Error };
+
+    Action action = Action::Run;
+    std::string port;         // a port name or device path to open instead of the look-up
+    bool virtualMeter = true; // start one when no meter bridge is present at all
+    std::string error;        // for Action::Error: what was wrong
+    std::vector<std::string> toolkitArguments; // handed on to the toolkit (-platform ...)
+};
+
+// Reads the arguments after the program name. Unknown options are errors;
+// the toolkit's own options (-platform NAME, -display NAME, -style NAME ...)
+// pass through for the windowing toolkit.
+StartOptions parseStartOptions(const std::vector<std::string> &arguments);
+
+// The text --help prints, ending with a newline.
+std::string startUsageText();
+
+// Reads an environment variable; empty when it is unset.
+using EnvironmentReader = std::function<std::string(const char *name)>;
+
+// Without a display the windowing toolkit aborts. When there is none to be
+// found (no platform chosen in QT_QPA_PLATFORM or on the command line, and
+// neither DISPLAY nor WAYLAND_DISPLAY set on a desktop Unix system), gives the
+// one line to print instead; otherwise an empty text.
+std::string missingDisplayMessage(const EnvironmentReader &environment,
+                                  const std::vector<std::string> &toolkitArguments);
+
+} // namespace ampertrace

@@ -1,0 +1,80 @@
+// The program and the command-line tool as processes: usage and version
+// texts, a wrong option, and a start without any display.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct ProcessRun {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString out;
+    QString err;
+};
+
+ProcessRun
+runProgram(const QString &program, const QStringList &arguments,
+           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    ProcessRun run;
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.status = process.exitStatus();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+const QString kProgram = QStringLiteral(AMPERTRACE_PROGRAM);
+const QString kCli = QStringLiteral(AMPERTRACE_CLI);
+
+TEST(ProgramEntry, UsageAndVersionWithoutADisplay)
+{
+    QProcessEnvironment bare;
+    bare.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    for (const char *option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const ProcessRun run = runProgram(kProgram, {QString::fromLatin1(option)}, bare);
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("Usage: ampertrace [options] [port]")));
+        EXPECT_TRUE(run.out.contains(QStringLiteral("--no-virtual-meter")));
+    }
+    const ProcessRun version = runProgram(kProgram, {QStringLiteral("--version")}, bare);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("ampertrace " AMPERTRACE_VERSION "\n"));
+}
+
+TEST(ProgramEntry, AWrongOptionIsNamed)
+{
+    const ProcessRun run = runProgram(kProgram, {QStringLiteral("--bogus")});
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("ampertrace: unknown option --bogus\n")));
+}
+
+TEST(ProgramEntry, NoDisplaySaysWhatToDoInsteadOfAborting)
+{
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bare.remove(QString::fromLatin1(name));
+    const ProcessRun run = runProgram(kProgram, {}, bare);
+    EXPECT_EQ(run.status, QProcess::NormalExit); // not the toolkit's abort
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("xvfb-run")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("desktop session")));
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// The program's command line and the display check, before any window exists.
+#include "start_options.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ampertrace
+{
+namespace
+{
+
+using Action = StartOptions::Action;
+
+struct ParseCase {
+    std::vector<std::string> arguments;
+    Action action;
+    std::string port;
+    bool virtualMeter;
+    std::vector<std::string> toolkit;
+};
+
+TEST(StartOptions, CommandLines)
+{
+    const std::vector<ParseCase> cases = {
+        {{}, Action::Run, "", true, {}},
+        {{"/dev/ttyUSB1"}, Action::Run, "/dev/ttyUSB1", true, {}},
+        {{"COM4", "--no-virtual-meter"}, Action::Run, "COM4", false, {}},
+        {{"--no-virtual-meter"}, Action::Run, "", false, {}},
+        {{"--help"}, Action::Help, "", true, {}},
+        {{"-h"}, Action::Help, "", true, {}},
+        {{"COM1", "--help", "--bogus"}, Action::Help, "COM1", true, {}},
+        {{"--version"}, Action::Version, "", true, {}},
+        {{"-v"}, Action::Version, "", true, {}},
+        {{"--bogus"}, Action::Error, "", true, {}},
+        {{"COM1", "COM2"}, Action::Error, "COM1", true, {}},
+        {{"-platform"}, Action::Error, "", true, {"-platform"}},
+        {{"--", "-odd-name"}, Action::Run, "-odd-name", true, {}},
+        {{"-platform", "offscreen", "COM2"}, Action::Run, "COM2", true, {"-platform", "offscreen"}},
+        {{"-style=fusion", "-reverse"}, Action::Run, "", true, {"-style=fusion", "-reverse"}},
+    };
+    for (const ParseCase &c : cases) {
+        std::string line;
+        for (const std::string &a : c.arguments)
+            line += a + ' ';
+        SCOPED_TRACE(line);
+        const StartOptions options = parseStartOptions(c.arguments);
+        EXPECT_EQ(options.action, c.action);
+        if (c.action == Action::Error) {
+            EXPECT_FALSE(options.error.empty());
+            continue;
+        }
+        EXPECT_EQ(options.port, c.port);
+        EXPECT_EQ(options.virtualMeter, c.virtualMeter);
+        EXPECT_EQ(options.toolkitArguments, c.toolkit);
+    }
+}
+
+TEST(StartOptions, UsageNamesEveryOption)
+{
+    const std::string usage = startUsageText();
+    for (const char *option : {"--help", "--version", "--no-virtual-meter", "port"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+struct DisplayCase {
+    std::map<std::string, std::string> environment;
+    std::vector<std::string> toolkit;
+    bool missing;
+};
+
+TEST(StartOptions, DisplayCheck)
+{
+    const std::vector<DisplayCase> cases = {
+        {{}, {}, true},
+        {{{"DISPLAY", ":0"}}, {}, false},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, {}, false},
+        {{{"QT_QPA_PLATFORM", "offscreen"}}, {}, false},
+        {{{"QT_QPA_PLATFORM", "xcb"}}, {}, true},
+        {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":99"}}, {}, false},
+        {{{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":0"}}, {}, true},
+        {{{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":0"}}, {}, false},
+        {{}, {"-platform", "offscreen"}, false},
+        {{}, {"-platform=minimal"}, false},
+        {{{"QT_QPA_PLATFORM", "offscreen"}}, {"-platform", "xcb"}, true},
+        {{}, {"-display", ":1"}, false},
+    };
+    for (const DisplayCase &c : cases) {
+        std::string line;
+        for (const auto &[name, value] : c.environment)
+            line += name + '=' + value + ' ';
+        for (const std::string &a : c.toolkit)
+            line += a + ' ';
+        SCOPED_TRACE(line);
+        const std::string message = missingDisplayMessage(
+            [&](const char *name) {
+                const auto found = c.environment.find(name);
+                return found == c.environment.end() ? std::string() : found->second;
+            },
+            c.toolkit);
+        EXPECT_EQ(!message.empty(), c.missing);
+        if (c.missing) {
+            EXPECT_EQ(message.find('\n'), std::string::npos);
+            EXPECT_NE(message.find("xvfb-run"), std::string::npos);
+            EXPECT_NE(message.find("desktop session"), std::string::npos);
+        }
+    }
+}
+
+} // namespace
+} // namespace ampertrace
