@@ -1,12 +1,8 @@
 // Ampertrace: desktop companion of a handheld digital multimeter.
-#include "connect_form.h"
-#include "meter_window.h"
-#include "qt_serial_control.h"
+#include "main_form.h"
 #include "start_options.h"
-#include "start_up.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,12 +46,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(AMPERTRACE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.ampertrace.Ampertrace"));
 
-    MeterWindow window;
-    StartUpLink startUp(window.link(), window.serialControl(), window.connectForm());
+    MainForm window(options);
     window.show();
-    QTimer::singleShot(0, &window, [&] { startUp.run(options); });
-
-    const int status = QApplication::exec();
-    startUp.stopVirtualMeter();
-    return status;
+    return QApplication::exec();
 }

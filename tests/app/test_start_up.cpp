@@ -4,7 +4,7 @@
 #include "connect_form.h"
 #include "event_wait.h"
 #include "link_controller.h"
-#include "meter_window.h"
+#include "main_form.h"
 #include "qt_serial_control.h"
 #include "show_form.h"
 #include "start_up.h"
@@ -36,13 +36,11 @@ protected:
         root = dir.path().toStdString();
         std::filesystem::create_directories(root / "sys/class/tty");
         winreg::configure({root / "store", root / "sys"});
-        window = std::make_unique<MeterWindow>();
-        startUp = std::make_unique<StartUpLink>(window->link(), window->serialControl(),
-                                                window->connectForm());
+        // Not shown: the test runs the start-up itself.
+        window = std::make_unique<MainForm>();
     }
     void TearDown() override
     {
-        startUp.reset();
         window.reset();
         winreg::configure(winreg::defaultConfig());
     }
@@ -60,7 +58,8 @@ protected:
         fs::create_symlink(device, root / "sys/class/tty" / name / "device");
     }
 
-    QLabel *note() const { return startUp->note(); }
+    StartUpLink *startUp() const { return &window->startUp(); }
+    QLabel *note() const { return startUp()->note(); }
     bool online() const
     {
         return !window->connectForm().findChild<QLabel *>(QStringLiteral("Label1_1"))->isHidden();
@@ -68,8 +67,7 @@ protected:
 
     QTemporaryDir dir;
     std::filesystem::path root;
-    std::unique_ptr<MeterWindow> window;
-    std::unique_ptr<StartUpLink> startUp;
+    std::unique_ptr<MainForm> window;
 };
 
 TEST_F(StartUp, ABridgeThatCannotBeOpenedStaysOfflineWithoutAVirtualMeter)
@@ -77,17 +75,17 @@ TEST_F(StartUp, ABridgeThatCannotBeOpenedStaysOfflineWithoutAVirtualMeter)
     // The bridge's device node is missing, as after a driver hiccup; a
     // device that refuses this user is the same case with another reason.
     addTty("ttyUSB97", "cp210x");
-    EXPECT_EQ(startUp->run(StartOptions{}), Outcome::BridgeNotOpened);
-    EXPECT_EQ(startUp->virtualMeter(), nullptr);
+    EXPECT_EQ(startUp()->run(StartOptions{}), Outcome::BridgeNotOpened);
+    EXPECT_EQ(startUp()->virtualMeter(), nullptr);
     EXPECT_FALSE(window->serialControl().portOpen());
-    EXPECT_FALSE(startUp->readingsSimulated());
-    EXPECT_FALSE(startUp->reason().empty());
+    EXPECT_FALSE(startUp()->readingsSimulated());
+    EXPECT_FALSE(startUp()->reason().empty());
     EXPECT_FALSE(note()->isHidden());
     EXPECT_TRUE(note()->text().contains(QStringLiteral("/dev/ttyUSB97")));
     EXPECT_TRUE(note()->text().startsWith(QStringLiteral("METER NOT OPENED\n")));
     EXPECT_TRUE(note()->text().endsWith(QStringLiteral("\ndevice missing")));
     EXPECT_FALSE(note()->text().contains(QStringLiteral("SIMULATED")));
-    EXPECT_TRUE(note()->toolTip().contains(QString::fromStdString(startUp->reason())));
+    EXPECT_TRUE(note()->toolTip().contains(QString::fromStdString(startUp()->reason())));
     EXPECT_TRUE(window->connectForm().isConnectEnabled());
     waitUntil([] { return false; }, 100);
     EXPECT_FALSE(online());
@@ -96,10 +94,10 @@ TEST_F(StartUp, ABridgeThatCannotBeOpenedStaysOfflineWithoutAVirtualMeter)
 TEST_F(StartUp, NoBridgeAtAllStartsAVirtualMeterMarkedSimulated)
 {
     addTty("ttyS0", "serial8250"); // a plain serial line is no meter bridge
-    EXPECT_EQ(startUp->run(StartOptions{}), Outcome::VirtualMeterOpened);
-    ASSERT_NE(startUp->virtualMeter(), nullptr);
-    EXPECT_EQ(window->serialControl().devicePath(), startUp->virtualMeter()->devicePath());
-    EXPECT_TRUE(startUp->readingsSimulated());
+    EXPECT_EQ(startUp()->run(StartOptions{}), Outcome::VirtualMeterOpened);
+    ASSERT_NE(startUp()->virtualMeter(), nullptr);
+    EXPECT_EQ(window->serialControl().devicePath(), startUp()->virtualMeter()->devicePath());
+    EXPECT_TRUE(startUp()->readingsSimulated());
     EXPECT_FALSE(note()->isHidden());
     EXPECT_TRUE(note()->text().startsWith(QStringLiteral("SIMULATED")));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Ampertrace"));
@@ -111,19 +109,19 @@ TEST_F(StartUp, NoBridgeAtAllStartsAVirtualMeterMarkedSimulated)
 
     // Picking another port closes the virtual meter's: nothing simulated is shown any more.
     emit window->connectForm().portPicked();
-    EXPECT_FALSE(startUp->readingsSimulated());
+    EXPECT_FALSE(startUp()->readingsSimulated());
     EXPECT_TRUE(note()->isHidden());
 
-    startUp->stopVirtualMeter();
-    EXPECT_EQ(startUp->virtualMeter(), nullptr);
+    startUp()->stopVirtualMeter();
+    EXPECT_EQ(startUp()->virtualMeter(), nullptr);
 }
 
 TEST_F(StartUp, NoBridgeAndNoVirtualMeterWantedStaysOffline)
 {
     StartOptions options;
     options.virtualMeter = false;
-    EXPECT_EQ(startUp->run(options), Outcome::NoBridge);
-    EXPECT_EQ(startUp->virtualMeter(), nullptr);
+    EXPECT_EQ(startUp()->run(options), Outcome::NoBridge);
+    EXPECT_EQ(startUp()->virtualMeter(), nullptr);
     EXPECT_FALSE(window->serialControl().portOpen());
     EXPECT_TRUE(note()->isHidden());
 }
@@ -134,9 +132,9 @@ TEST_F(StartUp, AGivenPortIsOpenedInsteadOfTheLookUp)
     VirtualMeter meter(makeDcScenario(2), VirtualMeterOptions{});
     StartOptions options;
     options.port = meter.devicePath();
-    EXPECT_EQ(startUp->run(options), Outcome::GivenPortOpened);
+    EXPECT_EQ(startUp()->run(options), Outcome::GivenPortOpened);
     EXPECT_EQ(window->serialControl().devicePath(), meter.devicePath());
-    EXPECT_EQ(startUp->virtualMeter(), nullptr);
+    EXPECT_EQ(startUp()->virtualMeter(), nullptr);
     EXPECT_TRUE(note()->isHidden());
 }
 

@@ -1,0 +1,230 @@
+#include "main_form.h"
+
+#include "connect_form.h"
+#include "graph_window_host.h"
+#include "link_controller.h"
+#include "locale_clock.h"
+#include "qt_save_path_prompt.h"
+#include "qt_serial_control.h"
+#include "show_form.h"
+#include "start_up.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+// Places of the child windows in the client area, in pixels: the strip
+// across the top, the panel below it on the left, the data window beside it.
+constexpr QPoint kStripPlace(0, 0);
+constexpr QPoint kPanelPlace(0, ConnectForm::kSize.height());
+constexpr QPoint kDataPlace(ShowForm::kWidth, ConnectForm::kSize.height());
+constexpr QSize kDataSize(ConnectForm::kSize.width() - ShowForm::kWidth, ShowForm::kHeight);
+
+// A child window that stays where it is put: no frame, no system menu, and it
+// cannot be closed on its own (Ctrl+F4); it goes with the main window.
+class FixedChild : public QMdiSubWindow
+{
+public:
+    explicit FixedChild(QWidget *parent) : QMdiSubWindow(parent, Qt::FramelessWindowHint)
+    {
+        setSystemMenu(nullptr);
+        setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
+QMessageBox::StandardButton askYesNo(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ampertrace"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+MainForm::MainForm(StartOptions options, QWidget *parent)
+    : MainForm(std::move(options), Services{}, parent)
+{
+}
+
+MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
+    : QMainWindow(parent), m_options(std::move(options)), m_state(std::make_unique<LogState>()),
+      m_pages(std::make_unique<PageOperations>(*m_state))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Ampertrace"));
+    // Minimise and close, but no maximise button and so no Maximize or
+    // Restore command in the window system's menu.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    if (!services.clock) {
+        m_ownClock = std::make_unique<LocaleClock>();
+        services.clock = m_ownClock.get();
+    }
+    if (!services.mainDialog) {
+        m_ownMainDialog = std::make_unique<QtSavePathPrompt>(this);
+        services.mainDialog = m_ownMainDialog.get();
+    }
+    if (!services.exitPrompts) {
+        m_ownExitPrompts = std::make_unique<QtExitPrompts>(this);
+        services.exitPrompts = m_ownExitPrompts.get();
+    }
+    m_services = services;
+
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("MDIClient"));
+    m_mdi->setFrameShape(QFrame::NoFrame);
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mdi->setBackground(palette().brush(QPalette::Dark)); // the application workspace
+    setCentralWidget(m_mdi);
+
+    m_comm = new QtSerialControl(this);
+    m_comm->setObjectName(QStringLiteral("MSComm1"));
+
+    m_strip = new ConnectForm;
+    m_panel = new ShowForm(*m_state, *m_pages);
+    // The data window's place; the data window itself joins here.
+    m_data = new QWidget;
+    m_data->setObjectName(QStringLiteral("DataForm"));
+    m_data->setFixedSize(kDataSize);
+    m_children = {addFixedChild(m_strip, kStripPlace), addFixedChild(m_panel, kPanelPlace),
+                  addFixedChild(m_data, kDataPlace)};
+
+    LinkController::PanelLook look{[this] { m_panel->showOnline(); },
+                                   [this] { m_panel->showOffline(); }};
+    m_link = new LinkController(*m_comm, *m_strip, std::move(look), this);
+    ReceiveSteps steps;
+    steps.applyReading = [this](const Reading &reading) { m_panel->applyReading(reading); };
+    m_link->setReceiveSteps(m_state->log, std::move(steps));
+
+    m_startUp = new StartUpLink(*m_link, *m_comm, *m_strip, this);
+    // The graph window: a top-level window of its own, opened from the panel.
+    m_graph = new GraphWindowHost(*m_state, *m_pages, *m_panel, this);
+
+    // Centred on the screen at first.
+    resize(kOuterSize);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect place(QPoint(), kOuterSize);
+        place.moveCenter(screen->availableGeometry().center());
+        move(place.topLeft());
+    }
+}
+
+MainForm::~MainForm()
+{
+    // The child windows and the link refer to the shared state and the page
+    // operations (the panel unregisters its chart from m_pages when
+    // destroyed), but QObject deletes children only after these members are
+    // gone: delete them first.
+    delete m_startUp;
+    delete m_link;
+    delete m_graph;
+    for (QMdiSubWindow *child : m_children)
+        delete child;
+    delete m_comm;
+}
+
+QMdiSubWindow *MainForm::addFixedChild(QWidget *form, QPoint place)
+{
+    auto *child = new FixedChild(m_mdi);
+    child->setObjectName(form->objectName() + QStringLiteral("Window"));
+    child->setWidget(form);
+    m_mdi->addSubWindow(child);
+    child->setGeometry(QRect(place, form->size()));
+    child->hide(); // shown by the load, in order
+    return child;
+}
+
+void MainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_loaded)
+        load();
+    // A window manager adds its frame once the window is on screen.
+    QTimer::singleShot(0, this, &MainForm::holdOuterSize);
+}
+
+void MainForm::load()
+{
+    m_loaded = true;
+    for (QMdiSubWindow *child : m_children)
+        child->show();
+    m_state->varmax = kExtremeNotSet;
+    m_state->varmin = kExtremeNotSet;
+    // Right after the first showing, so that a "port error!" box for a
+    // given port opens over a painted window.
+    QTimer::singleShot(0, this, [this] { m_startUp->run(m_options); });
+}
+
+void MainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    holdOuterSize();
+}
+
+void MainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        holdOuterSize();
+}
+
+void MainForm::holdOuterSize()
+{
+    // Only in the normal state; a dragged border snaps back.
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QSize frame = frameGeometry().size() - size();
+    const QSize client = kOuterSize - frame;
+    if (size() != client)
+        resize(client);
+}
+
+void MainForm::closeEvent(QCloseEvent *event)
+{
+    // The close cannot be refused, and the exit runs once.
+    event->accept();
+    if (m_shutdown)
+        return;
+    const auto closeGraphWindow = [this] {
+        if (GraphForm *graph = m_graph->graphForm())
+            graph->close(); // closing destroys it
+    };
+    ShutdownSequence sequence({*m_comm, m_state->log, *m_services.mainDialog,
+                               *m_services.exitPrompts, *m_services.clock, closeGraphWindow});
+    m_shutdown = sequence.run();
+    m_startUp->stopVirtualMeter();
+}
+
+bool QtExitPrompts::askSaveData()
+{
+    return askYesNo(m_parent, QString::fromUtf8(kSaveDataQuestion)) == QMessageBox::Yes;
+}
+
+void QtExitPrompts::tellReportNotWritten(const std::string &reason)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ampertrace"),
+                    QStringLiteral("The data could not be saved.\n%1\n\nChoose another file, or "
+                                   "cancel to end without saving.")
+                        .arg(QString::fromStdString(reason)),
+                    QMessageBox::Ok, m_parent);
+    box.setObjectName(QStringLiteral("reportNotWrittenBox"));
+    box.exec();
+}
+
+} // namespace ampertrace

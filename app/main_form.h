@@ -1,0 +1,119 @@
+// The main window: a multiple-document container captioned "Ampertrace" whose
+// client area holds three fixed, borderless child windows: the connection
+// strip, the meter panel and the data window. It owns the shared state, the
+// serial control MSComm1 and the file dialog CommonDialog1, runs the start-up
+// look-up when first shown and the exit when closed.
+#pragma once
+
+#include "log_state.h"
+#include "page_operations.h"
+#include "shutdown_sequence.h"
+#include "start_options.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace ampertrace
+{
+
+class ConnectForm;
+class GraphWindowHost;
+class LinkController;
+class QtSerialControl;
+class SavePathPrompt;
+class ShowForm;
+class StampClock;
+class StartUpLink;
+
+class MainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Outer size (frame included), held fixed in the normal state.
+    static constexpr QSize kOuterSize{950, 678};
+
+    // What the window asks the user through and tells the time by. Left
+    // empty, the program's own: Qt's file dialog and message boxes and the
+    // system clock in the user's locale. Given ones outlive the window.
+    struct Services {
+        SavePathPrompt *mainDialog = nullptr; // CommonDialog1
+        ExitPrompts *exitPrompts = nullptr;
+        const StampClock *clock = nullptr;
+    };
+
+    explicit MainForm(StartOptions options = {}, QWidget *parent = nullptr);
+    MainForm(StartOptions options, Services services, QWidget *parent = nullptr);
+    ~MainForm() override;
+
+    // varmax and varmin: the largest and smallest value recorded, 50000 until set.
+    double &varmax() { return m_state->varmax; }
+    double &varmin() { return m_state->varmin; }
+
+    LogState &state() { return *m_state; }
+    ConnectForm &connectForm() const { return *m_strip; }
+    ShowForm &showForm() const { return *m_panel; }
+    QWidget &dataForm() const { return *m_data; }
+    QMdiArea &mdiArea() const { return *m_mdi; }
+    LinkController &link() const { return *m_link; }
+    QtSerialControl &serialControl() const { return *m_comm; }
+    StartUpLink &startUp() const { return *m_startUp; }
+    GraphWindowHost &graphWindow() const { return *m_graph; }
+
+    // True once the load (first showing) has run the start-up look-up.
+    bool loaded() const { return m_loaded; }
+    // How the exit ended, once the window has been closed.
+    std::optional<ShutdownSequence::Outcome> shutdownOutcome() const { return m_shutdown; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QMdiSubWindow *addFixedChild(QWidget *form, QPoint place);
+    void load();
+    void holdOuterSize();
+
+    StartOptions m_options;
+    std::unique_ptr<LogState> m_state;
+    std::unique_ptr<PageOperations> m_pages;
+    // The program's own services, where none were given.
+    std::unique_ptr<StampClock> m_ownClock;
+    std::unique_ptr<SavePathPrompt> m_ownMainDialog;
+    std::unique_ptr<ExitPrompts> m_ownExitPrompts;
+    Services m_services;
+
+    QMdiArea *m_mdi = nullptr;
+    QtSerialControl *m_comm = nullptr;
+    ConnectForm *m_strip = nullptr;
+    ShowForm *m_panel = nullptr;
+    QWidget *m_data = nullptr;
+    std::array<QMdiSubWindow *, 3> m_children{};
+    LinkController *m_link = nullptr;
+    StartUpLink *m_startUp = nullptr;
+    GraphWindowHost *m_graph = nullptr; // opens the graph window from the panel
+    bool m_loaded = false;
+    std::optional<ShutdownSequence::Outcome> m_shutdown;
+};
+
+// The exit's message boxes on Qt: no icon, title "Ampertrace".
+class QtExitPrompts : public ExitPrompts
+{
+public:
+    explicit QtExitPrompts(QWidget *parent = nullptr) : m_parent(parent) {}
+    bool askSaveData() override;
+    void tellReportNotWritten(const std::string &reason) override;
+
+private:
+    QWidget *m_parent;
+};
+
+} // namespace ampertrace

@@ -1,0 +1,178 @@
+// The main window as the user meets it: its size, buttons and child windows,
+// and the whole program in one process reading a virtual meter on a
+// pseudo-terminal, through to the exit with its question and the report.
+#include "connect_form.h"
+#include "event_wait.h"
+#include "graph_window_host.h"
+#include "link_controller.h"
+#include "main_form.h"
+#include "meter_scenarios.h"
+#include "modal_driver.h"
+#include "qt_serial_control.h"
+#include "show_form.h"
+#include "start_up.h"
+#include "virtual_meter.h"
+#include "win_registry.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace ampertrace
+{
+namespace
+{
+
+using testing::ModalDriver;
+using testing::waitUntil;
+
+// Every test reads a kernel device tree without a bridge, never the machine's own.
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const std::filesystem::path root = dir.path().toStdString();
+        std::filesystem::create_directories(root / "sys/class/tty");
+        winreg::configure({root / "store", root / "sys"});
+    }
+    void TearDown() override { winreg::configure(winreg::defaultConfig()); }
+
+    static StartOptions offlineStart()
+    {
+        StartOptions options;
+        options.virtualMeter = false;
+        return options;
+    }
+
+    QTemporaryDir dir;
+};
+
+QRect childPlace(const MainForm &form, const QWidget &child)
+{
+    return QRect(child.mapTo(&form.mdiArea(), QPoint(0, 0)), child.size());
+}
+
+TEST_F(MainWindow, ContainerWithThreeFixedBorderlessChildren)
+{
+    MainForm form(offlineStart());
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.loaded(); }, 1000));
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Ampertrace"));
+    EXPECT_EQ(form.frameGeometry().size(), QSize(950, 678));
+    EXPECT_EQ(form.centralWidget(), &form.mdiArea());
+    EXPECT_EQ(form.mdiArea().geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(form.mdiArea().background(), form.palette().brush(QPalette::Dark));
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 2);
+
+    // Minimise and close, but no maximise.
+    const Qt::WindowFlags flags = form.windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+
+    // The three child windows, in this order, borderless and where they belong.
+    const QList<QMdiSubWindow *> children = form.mdiArea().subWindowList();
+    ASSERT_EQ(children.size(), 3);
+    const std::array<std::pair<QString, QRect>, 3> expected = {
+        std::pair{QStringLiteral("ConnectForm"), QRect(0, 0, 938, 40)},
+        std::pair{QStringLiteral("ShowForm"), QRect(0, 40, 500, 600)},
+        std::pair{QStringLiteral("DataForm"), QRect(500, 40, 438, 600)}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        QMdiSubWindow *child = children.at(static_cast<qsizetype>(i));
+        SCOPED_TRACE(expected[i].first.toStdString());
+        ASSERT_NE(child->widget(), nullptr);
+        EXPECT_EQ(child->widget()->objectName(), expected[i].first);
+        EXPECT_TRUE(child->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(child->geometry(), expected[i].second);
+        EXPECT_EQ(childPlace(form, *child->widget()), expected[i].second);
+        EXPECT_TRUE(child->isVisible());
+        EXPECT_EQ(child->systemMenu(), nullptr);
+        // A child cannot be closed on its own (Ctrl+F4).
+        child->close();
+        EXPECT_TRUE(child->isVisible());
+    }
+
+    EXPECT_EQ(form.varmax(), 50000.0);
+    EXPECT_EQ(form.varmin(), 50000.0);
+    EXPECT_NE(form.findChild<QtSerialControl *>(QStringLiteral("MSComm1")), nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] { return form.startUp().outcome() == StartUpLink::Outcome::NoBridge; }, 1000));
+    EXPECT_FALSE(form.serialControl().portOpen());
+}
+
+TEST_F(MainWindow, TheSizeSnapsBackAndMinimisingAndRestoringWork)
+{
+    MainForm form(offlineStart());
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.loaded(); }, 1000));
+
+    // Dragging a border, larger and smaller.
+    for (const QSize dragged : {QSize(1200, 900), QSize(400, 300), QSize(951, 678)}) {
+        form.resize(dragged);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.frameGeometry().size(), QSize(950, 678)) << dragged.width();
+    }
+
+    form.showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return form.isMinimized(); }, 1000));
+    form.showNormal();
+    ASSERT_TRUE(waitUntil([&] { return !form.isMinimized() && form.isVisible(); }, 1000));
+    EXPECT_EQ(form.frameGeometry().size(), QSize(950, 678));
+    EXPECT_TRUE(form.connectForm().isVisible());
+    EXPECT_TRUE(form.showForm().isVisible());
+}
+
+TEST_F(MainWindow, ClosingWithAnEmptyLogEndsWithoutAQuestion)
+{
+    VirtualMeter meter(makeDcScenario(3), VirtualMeterOptions{});
+    meter.start();
+    StartOptions options = offlineStart();
+    options.port = meter.devicePath();
+    MainForm form(options);
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.serialControl().portOpen(); }, 2000));
+    form.graphWindow().open();
+    ASSERT_NE(form.graphWindow().graphForm(), nullptr);
+    EXPECT_TRUE(form.graphWindow().graphForm()->isVisible());
+
+    ModalDriver modals; // nothing queued: any box would count as unexpected
+    form.close();
+    EXPECT_EQ(form.shutdownOutcome(), ShutdownSequence::Outcome::NothingToSave);
+    EXPECT_FALSE(form.serialControl().portOpen());
+    EXPECT_FALSE(form.isVisible());
+    // No window of the program is left.
+    EXPECT_TRUE(waitUntil([&] { return form.graphWindow().graphForm() == nullptr; }, 1000));
+    testing::runEventsFor(50);
+    EXPECT_EQ(modals.unexpected(), 0);
+    form.grab().save(QStringLiteral("/tmp/mainform.png"));
+    meter.stop();
+}
+
+TEST_F(MainWindow, TheVirtualMeterStopsWithTheProgram)
+{
+    MainForm form; // no bridge in the device tree: the virtual meter stands in
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.startUp().readingsSimulated(); }, 3000));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Ampertrace"));
+    EXPECT_TRUE(form.startUp().note()->isVisible());
+    EXPECT_TRUE(form.startUp().note()->text().startsWith(QStringLiteral("SIMULATED")));
+
+    form.close();
+    EXPECT_EQ(form.startUp().virtualMeter(), nullptr);
+    EXPECT_FALSE(form.serialControl().portOpen());
+}
+
+} // namespace
+} // namespace ampertrace
