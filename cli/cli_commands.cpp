@@ -13,6 +13,7 @@
 #include <iterator>
 #include <system_error>
 
+#include <algorithm>
 #include <csignal>
 #include <pthread.h>
 
@@ -224,7 +225,11 @@ int runCli(const std::vector<std::string> &args, std::istream &in, std::ostream 
     }
     const std::string &command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "--help" || command == "-h" || command == "help") {
+    const auto isHelp = [](const std::string &arg) { return arg == "--help" || arg == "-h"; };
+    // "ampertrace-cli simulate --help" asks for the usage too.
+    if (isHelp(command) || command == "help" ||
+        ((command == "decode" || command == "simulate") &&
+         std::any_of(rest.begin(), rest.end(), isHelp))) {
         out << usageText();
         return kExitOk;
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 
@@ -75,6 +77,22 @@ TEST(ProgramEntry, NoDisplaySaysWhatToDoInsteadOfAborting)
     EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("xvfb-run")));
     EXPECT_TRUE(run.err.contains(QStringLiteral("desktop session")));
+}
+
+TEST(ProgramEntry, CommandLineToolUsage)
+{
+    const std::vector<QStringList> asks = {{QStringLiteral("--help")},
+                                           {QStringLiteral("simulate"), QStringLiteral("--help")},
+                                           {QStringLiteral("decode"), QStringLiteral("-h")}};
+    for (const QStringList &arguments : asks) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const ProcessRun run = runProgram(kCli, arguments);
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("usage:\n")));
+        EXPECT_TRUE(run.out.contains(QStringLiteral("ampertrace-cli simulate")));
+        EXPECT_TRUE(run.err.isEmpty());
+    }
 }
 
 } // namespace
