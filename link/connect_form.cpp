@@ -1,17 +1,14 @@
 #include "connect_form.h"
 
-#include "font_map.h"
-#include "hand_cursor.h"
 #include "picture_button.h"
-#include "svg_pixmap.h"
-#include "twips.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace ampertrace
 {
@@ -22,24 +19,75 @@ namespace
 constexpr int kPortCount = 16;
 constexpr int kFirstShownPort = 3; // "COM3" until the start-up look-up or the user changes it
 
-// Artwork of each face, in the order of the faces.
-constexpr std::array<const char *, 4> kConnectArt = {"connect_grey.svg", "connect_blue.svg",
-                                                     "connect_magenta.svg", "connect_green.svg"};
-constexpr std::array<const char *, 2> kFlowArt = {"flow_blocked.svg", "flow_arrow.svg"};
-
-constexpr QRgb kOfflineRed = qRgb(0xFF, 0x00, 0x00);
-constexpr QRgb kOnlineYellow = qRgb(0xFF, 0xFF, 0x00);
-
-// ONLINE and OFFLINE share one place; exactly one of them is visible.
-constexpr std::array<StripControl, 7> kLayout = {{
-    {"Combo1", StripControlKind::PortList, 240, 200, 1695, 315},
-    {"btn_conn", StripControlKind::ConnectButton, 2040, 120, 1500, 450},
-    {"Image2", StripControlKind::Picture, 3840, 75, 480, 480, "meter.svg"},
-    {"Image3", StripControlKind::FlowPictures, 4440, 0, 600, 615, nullptr, nullptr, 0, 8, 600},
-    {"Image1", StripControlKind::Picture, 9240, 0, 600, 615, "computer.svg"},
-    {"Label1_0", StripControlKind::Label, 9960, 120, 1935, 495, nullptr, "OFFLINE", kOfflineRed},
-    {"Label1_1", StripControlKind::Label, 9960, 120, 1935, 495, nullptr, "ONLINE", kOnlineYellow},
+// Faces, in the order of the named values, at the size the controls show them
+// (pixels at 96 dpi: 15 twips a pixel).
+constexpr std::array<SvgFace, 4> kConnectFaces = {{
+    {":/link/artwork/connect_grey.svg", 100, 30},
+    {":/link/artwork/connect_blue.svg", 100, 30},
+    {":/link/artwork/connect_magenta.svg", 100, 30},
+    {":/link/artwork/connect_green.svg", 100, 30},
 }};
+constexpr std::array<SvgFace, 2> kFlowFaces = {{
+    {":/link/artwork/flow_blocked.svg", 40, 41},
+    {":/link/artwork/flow_arrow.svg", 40, 41},
+}};
+
+constexpr DesignFont kLabelFont{"MS Sans Serif", 18, true};
+constexpr QRgb kOfflineRed = 0xFFFF0000;
+constexpr QRgb kOnlineYellow = 0xFFFFFF00;
+constexpr int kFlowCount = 8;
+
+constexpr ControlSpec picture(const char *name, int index, TwipsRect place, SvgFace face)
+{
+    ControlSpec spec;
+    spec.kind = ControlKind::Picture;
+    spec.name = name;
+    spec.index = index;
+    spec.place = place;
+    spec.face = face;
+    return spec;
+}
+
+constexpr ControlSpec label(int index, const char *text, QRgb colour, bool hidden)
+{
+    ControlSpec spec;
+    spec.name = "Label1";
+    spec.index = index;
+    spec.place = {9960, 120, 1935, 495}; // ONLINE and OFFLINE share one place
+    spec.text = text;
+    spec.font = kLabelFont;
+    spec.colour = colour;
+    spec.hidden = hidden;
+    return spec;
+}
+
+constexpr std::array<ControlSpec, 14> makeLayout()
+{
+    std::array<ControlSpec, 14> table{};
+    std::size_t row = 0;
+    table[row].kind = ControlKind::ComboBox;
+    table[row].name = "Combo1";
+    table[row++].place = {240, 200, 1695, 315};
+
+    table[row].kind = ControlKind::PictureButton;
+    table[row].name = "btn_conn";
+    table[row].place = {2040, 120, 1500, 450};
+    table[row].face = kConnectFaces[static_cast<std::size_t>(ConnectFace::Blue)];
+    table[row++].handPointer = true; // the same hand as over the meter panel's buttons
+
+    table[row++] =
+        picture("Image2", -1, {3840, 75, 480, 480}, {":/link/artwork/meter.svg", 32, 32});
+    for (int i = 0; i < kFlowCount; ++i)
+        table[row++] = picture("Image3", i, {4440 + 600 * i, 0, 600, 615},
+                               kFlowFaces[static_cast<std::size_t>(FlowFace::NoEntry)]);
+    table[row++] =
+        picture("Image1", -1, {9240, 0, 600, 615}, {":/link/artwork/computer.svg", 40, 41});
+    table[row++] = label(0, "OFFLINE", kOfflineRed, false);
+    table[row++] = label(1, "ONLINE", kOnlineYellow, true);
+    return table;
+}
+
+constexpr std::array<ControlSpec, 14> kLayout = makeLayout();
 
 } // namespace
 
@@ -66,7 +114,7 @@ private:
     bool m_enteringTypedText = false;
 };
 
-const std::array<StripControl, 7> &ConnectForm::layout()
+std::span<const ControlSpec> ConnectForm::layout()
 {
     return kLayout;
 }
@@ -76,87 +124,50 @@ ConnectForm::ConnectForm(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("ConnectForm"));
     setFixedSize(kSize);
     m_background = loadArt(QStringLiteral("strip_background.svg"), size());
-    for (const StripControl &control : kLayout)
-        addControl(control);
-    showOfflineLabel();
-}
+    for (std::size_t face = 0; face < kConnectFaces.size(); ++face)
+        m_connectArt[face] = svgPixmap(kConnectFaces[face]);
+    for (std::size_t face = 0; face < kFlowFaces.size(); ++face)
+        m_flowArt[face] = svgPixmap(kFlowFaces[face]);
 
-QRect ConnectForm::pixelPlace(const StripControl &control, int index) const
-{
-    const int dpiX = logicalDpiX();
-    const int dpiY = logicalDpiY();
-    return {twipsToPixels(control.left + control.step * index, dpiX),
-            twipsToPixels(control.top, dpiY), twipsToPixels(control.width, dpiX),
-            twipsToPixels(control.height, dpiY)};
-}
-
-void ConnectForm::addControl(const StripControl &control)
-{
-    const QString name = QString::fromLatin1(control.name);
-    const QRect place = pixelPlace(control, 0);
-    switch (control.kind) {
-    case StripControlKind::PortList:
-        // COM1 to COM16. Typed text stays as typed: it is neither completed nor added to the list.
-        m_combo = new PortList(this);
-        m_combo->setObjectName(name);
-        m_combo->setEditable(true);
-        m_combo->setInsertPolicy(QComboBox::NoInsert);
-        m_combo->setCompleter(nullptr);
-        for (int port = 1; port <= kPortCount; ++port)
-            m_combo->addItem(QStringLiteral("COM%1").arg(port));
-        m_combo->setCurrentIndex(kFirstShownPort - 1);
-        m_combo->setGeometry(place);
-        connect(m_combo, &QComboBox::activated, this, [this](int) {
-            if (!m_combo->isEnteringTypedText())
-                emit portPicked();
-        });
-        return;
-    case StripControlKind::ConnectButton:
-        for (std::size_t face = 0; face < kConnectArt.size(); ++face)
-            m_connectArt[face] = loadArt(QString::fromLatin1(kConnectArt[face]), place.size());
-        // The button keeps its face when disabled: the grey face already tells the user
-        // that a port is open.
-        m_button =
-            new PictureButton(m_connectArt[static_cast<std::size_t>(m_connectFace)], false, this);
-        m_button->setObjectName(name);
-        m_button->setAccessibleName(QStringLiteral("CONNECT"));
-        m_button->setGeometry(place);
-        m_button->setCursor(handCursor()); // the same hand as over the meter panel's buttons
-        connect(m_button, &PictureButton::clicked, this, &ConnectForm::connectClicked);
-        return;
-    case StripControlKind::Picture: {
-        auto *picture = new QLabel(this);
-        picture->setObjectName(name);
-        picture->setPixmap(loadArt(QString::fromLatin1(control.art), place.size()));
-        picture->setGeometry(place);
-        return;
-    }
-    case StripControlKind::FlowPictures:
-        for (std::size_t face = 0; face < kFlowArt.size(); ++face)
-            m_flowArt[face] = loadArt(QString::fromLatin1(kFlowArt[face]), place.size());
-        for (int i = 0; i < control.count && i < static_cast<int>(m_flow.size()); ++i) {
-            auto *flow = new QLabel(this);
-            flow->setObjectName(name + QStringLiteral("_%1").arg(i));
-            flow->setPixmap(m_flowArt[static_cast<std::size_t>(m_flowFace)]);
-            flow->setGeometry(pixelPlace(control, i));
-            m_flow[static_cast<std::size_t>(i)] = flow;
+    for (const ControlSpec &spec : kLayout) {
+        if (spec.kind == ControlKind::ComboBox) {
+            m_combo = makePortList(spec);
+            continue;
         }
-        return;
-    case StripControlKind::Label: {
-        auto *label = new QLabel(QString::fromLatin1(control.text), this);
-        label->setObjectName(name);
-        label->setFont(designFont(QString::fromLatin1(kLabelFamily), kLabelPoints, true));
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setAutoFillBackground(false);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgb(control.colour));
-        label->setPalette(palette);
-        label->setGeometry(place);
-        (m_labels[0] == nullptr ? m_labels[0] : m_labels[1]) = label; // OFFLINE comes first
+        QWidget *control = createControl(spec, this);
+        const QString name = QString::fromLatin1(spec.name);
+        const auto index = static_cast<std::size_t>(std::max(spec.index, 0));
+        if (name == QLatin1String("btn_conn")) {
+            // The button keeps its face when disabled: the grey face already tells
+            // the user that a port is open.
+            m_button = static_cast<PictureButton *>(control);
+            m_button->setAccessibleName(QStringLiteral("CONNECT"));
+            connect(m_button, &PictureButton::clicked, this, &ConnectForm::connectClicked);
+        } else if (name == QLatin1String("Image3")) {
+            m_flow.at(index) = static_cast<QLabel *>(control);
+        } else if (name == QLatin1String("Label1")) {
+            m_labels.at(index) = static_cast<QLabel *>(control);
+        }
+    }
+}
 
-        return;
-    }
-    }
+ConnectForm::PortList *ConnectForm::makePortList(const ControlSpec &spec)
+{
+    // COM1 to COM16. Typed text stays as typed: it is neither completed nor added to the list.
+    auto *combo = new PortList(this);
+    combo->setObjectName(controlName(spec));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    for (int port = 1; port <= kPortCount; ++port)
+        combo->addItem(QStringLiteral("COM%1").arg(port));
+    combo->setCurrentIndex(kFirstShownPort - 1);
+    combo->setGeometry(twipsRect(spec.place, logicalDpiX(), logicalDpiY()));
+    connect(combo, &QComboBox::activated, this, [this](int) {
+        if (!m_combo->isEnteringTypedText())
+            emit portPicked();
+    });
+    return combo;
 }
 
 QPixmap ConnectForm::loadArt(const QString &name, QSize size)

@@ -1,16 +1,17 @@
 // Connection strip across the top of the main window: port list, connect button, flow
 // pictures between meter and computer, and the ONLINE/OFFLINE label. The strip only shows
 // what the link controller tells it and reports the user's clicks; its controls are laid
-// out from one table.
+// out from one table of the shared kind (control_table.h).
 #pragma once
 
+#include "control_table.h"
+
 #include <QPixmap>
-#include <QRgb>
 #include <QSize>
 #include <QWidget>
 
 #include <array>
-#include <cstddef>
+#include <span>
 
 class QComboBox;
 class QLabel;
@@ -25,23 +26,6 @@ enum class ConnectFace { Grey, Blue, Magenta, Green };
 // Faces of the eight flow pictures.
 enum class FlowFace { NoEntry, Arrow };
 
-// What one row of the strip's table makes.
-enum class StripControlKind { PortList, ConnectButton, Picture, FlowPictures, Label };
-
-// One row of the strip's table: a control (or `count` controls named name_0,
-// name_1, ..., each `step` twips right of the one before), its place in
-// twips, and what it shows.
-struct StripControl {
-    const char *name;
-    StripControlKind kind;
-    int left, top, width, height; // twips
-    const char *art = nullptr;    // picture: artwork file under :/link/artwork/
-    const char *text = nullptr;   // label: its text
-    QRgb colour = 0;              // label: its text colour
-    int count = 1;
-    int step = 0;
-};
-
 class ConnectForm : public QWidget
 {
     Q_OBJECT
@@ -49,12 +33,9 @@ class ConnectForm : public QWidget
 public:
     // The strip's size in pixels.
     static constexpr QSize kSize{938, 40};
-    // The design face of the ONLINE/OFFLINE labels.
-    static constexpr const char *kLabelFamily = "MS Sans Serif";
-    static constexpr double kLabelPoints = 18;
-
-    // The strip's controls from left to right.
-    static const std::array<StripControl, 7> &layout();
+    // The strip's controls from left to right (the port list is made by the
+    // strip itself, at the row's place).
+    static std::span<const ControlSpec> layout();
 
     explicit ConnectForm(QWidget *parent = nullptr);
 
@@ -88,8 +69,7 @@ private:
 
     // The strip's artwork `name` drawn to fill `size` pixels.
     static QPixmap loadArt(const QString &name, QSize size);
-    QRect pixelPlace(const StripControl &control, int index) const;
-    void addControl(const StripControl &control);
+    PortList *makePortList(const ControlSpec &spec);
 
     QPixmap m_background;
     std::array<QPixmap, 4> m_connectArt{};

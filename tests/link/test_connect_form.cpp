@@ -1,7 +1,6 @@
 // Connection strip: controls and places, start state, the two user signals, and what the
 // faces look like on screen.
 #include "connect_form.h"
-#include "twips.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -21,7 +20,6 @@
 using ampertrace::ConnectFace;
 using ampertrace::ConnectForm;
 using ampertrace::FlowFace;
-using ampertrace::StripControlKind;
 
 namespace
 {
@@ -110,25 +108,19 @@ TEST_F(ConnectFormTest, LayoutTablePlacesEveryControl)
     const int dpiX = form.logicalDpiX();
     const int dpiY = form.logicalDpiY();
     int controls = 0;
-    for (const ampertrace::StripControl &row : ConnectForm::layout()) {
-        for (int i = 0; i < row.count; ++i) {
-            const QString name = row.count == 1 ? QString::fromLatin1(row.name)
-                                                : QStringLiteral("%1_%2").arg(row.name).arg(i);
-            QWidget *w = child(name.toLatin1().constData());
-            ASSERT_NE(w, nullptr);
-            const QRect expected(ampertrace::twipsToPixels(row.left + row.step * i, dpiX),
-                                 ampertrace::twipsToPixels(row.top, dpiY),
-                                 ampertrace::twipsToPixels(row.width, dpiX),
-                                 ampertrace::twipsToPixels(row.height, dpiY));
-            EXPECT_EQ(w->geometry(), expected) << name.toStdString();
-            if (row.kind == StripControlKind::Label) {
-                auto *text = qobject_cast<QLabel *>(w);
-                ASSERT_NE(text, nullptr);
-                EXPECT_EQ(text->text(), QString::fromLatin1(row.text));
-                EXPECT_EQ(text->palette().color(QPalette::WindowText).rgb(), row.colour);
-            }
-            ++controls;
+    for (const ampertrace::ControlSpec &row : ConnectForm::layout()) {
+        const QString name = ampertrace::controlName(row);
+        QWidget *w = child(name.toLatin1().constData());
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(), ampertrace::twipsRect(row.place, dpiX, dpiY))
+            << name.toStdString();
+        if (row.kind == ampertrace::ControlKind::Label) {
+            auto *text = qobject_cast<QLabel *>(w);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->text(), QString::fromLatin1(row.text));
+            EXPECT_EQ(text->palette().color(QPalette::WindowText).rgba(), row.colour);
         }
+        ++controls;
     }
     EXPECT_EQ(controls, 14); // list, button, meter, eight flow pictures, computer, two labels
 }
