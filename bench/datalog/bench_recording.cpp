@@ -1,0 +1,163 @@
+// The recording pipeline at full load: 50000 frames through the receive
+// handler into the program window (meter panel and data window shown,
+// offscreen unless a platform is set), each followed by the event loop's
+// paint; then a full log saved and exported. Prints time per frame over the
+// first and the last 1000 records, the file times and the peak memory.
+#include "data_form.h"
+#include "decode_frame.h"
+#include "fake_serial_control.h"
+#include "frame_fields.h"
+#include "log_state.h"
+#include "meter_window.h"
+#include "receive_handler.h"
+#include "recording_pipeline.h"
+#include "save_path_prompt.h"
+#include "stamp_clock.h"
+#include "user_prompts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+
+using namespace ampertrace;
+
+namespace
+{
+
+class CancellingDialog : public SavePathPrompt
+{
+public:
+    std::optional<std::string> askSavePath(const std::string &) override { return answer; }
+    std::optional<std::string> answer;
+};
+
+// At the limit: Yes, then the dialog is cancelled, so the log stays full.
+class YesPrompts : public UserPrompts
+{
+public:
+    bool askYesNo(const std::string &, const std::string &) override { return true; }
+    void showMessage(const std::string &title, const std::string &text) override
+    {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    }
+};
+
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+long peakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+FrameFields frameFields(int i)
+{
+    FrameFields f;
+    f.functionCode = 11;
+    f.rangeCode = 1;
+    f.digits = {0, (i / 1000) % 10, (i / 100) % 10, (i / 10) % 10, i % 10};
+    f.negativeFlag = i % 3 == 0;
+    f.dcFlag = true;
+    f.autoFlag = true;
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir dir;
+    FixedStampClock clock{StampText{"2024-05-03", "14:07:09"}};
+    CancellingDialog mainDialog;
+    CancellingDialog dataDialog;
+    YesPrompts prompts;
+    MeterWindow::Services services;
+    services.mainDialog = &mainDialog;
+    services.dataDialog = &dataDialog;
+    services.prompts = &prompts;
+    services.clock = &clock;
+    MeterWindow window(services);
+    window.show();
+    QApplication::processEvents();
+    std::printf("resident memory, empty log: %.1f MB\n",
+                static_cast<double>(residentKb()) / 1024.0);
+
+    // The program's receive handler over a serial control without a port.
+    testing::FakeSerialControl comm;
+    ReceiveHandler handler(comm, window.state().log, window.pipeline().receiveSteps());
+
+    constexpr int kRecords = ReadingLog::kCapacity;
+    constexpr int kWindow = 1000;
+    double firstMs = 0;
+    double lastMs = 0;
+    double handlerFirstMs = 0;
+    double handlerLastMs = 0;
+    QElapsedTimer total;
+    total.start();
+    for (int i = 1; i <= kRecords - 1; ++i) {
+        comm.receive(encodeFrame(frameFields(i)));
+        QElapsedTimer frame;
+        frame.start();
+        handler.onComm();
+        const double handlerMs = static_cast<double>(frame.nsecsElapsed()) / 1e6;
+        QApplication::processEvents(); // the paints the frame scheduled
+        const double frameMs = static_cast<double>(frame.nsecsElapsed()) / 1e6;
+        if (i <= kWindow) {
+            firstMs += frameMs;
+            handlerFirstMs += handlerMs;
+        } else if (i > kRecords - 1 - kWindow) {
+            lastMs += frameMs;
+            handlerLastMs += handlerMs;
+        }
+    }
+    std::printf("49999 frames in %.1f s\n", static_cast<double>(total.elapsed()) / 1000.0);
+    std::printf("per frame, records 1-1000:       %.3f ms (handler %.3f ms, then paint)\n",
+                firstMs / kWindow, handlerFirstMs / kWindow);
+    std::printf("per frame, records 49000-49999:  %.3f ms (handler %.3f ms, then paint)\n",
+                lastMs / kWindow, handlerLastMs / kWindow);
+    std::printf("last 1000 / first 1000:          %.2f\n", lastMs / firstMs);
+
+    // The 50000th: Yes at the prompt, the dialog cancelled: a full log.
+    comm.receive(encodeFrame(frameFields(kRecords)));
+    handler.onComm();
+    QApplication::processEvents();
+    if (window.state().log.recordCount() != kRecords) {
+        std::fprintf(stderr, "the log is not full\n");
+        return 1;
+    }
+
+    const auto timeKey = [&](const char *key, const char *file) {
+        dataDialog.answer = dir.filePath(QLatin1String(file)).toStdString();
+        QElapsedTimer timer;
+        timer.start();
+        emit window.dataForm().Toolbar1_ButtonClick(QLatin1String(key));
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    };
+    std::printf("save of 50000 records:           %.1f ms\n", timeKey("save", "log.txt"));
+    std::printf("export of 50000 records:         %.1f ms\n", timeKey("to_xls", "log.csv"));
+
+    QApplication::processEvents();
+    std::printf("resident memory, full log: %.1f MB; peak: %.1f MB\n",
+                static_cast<double>(residentKb()) / 1024.0, static_cast<double>(peakKb()) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,201 @@
+#include "recording_pipeline.h"
+
+#include "data_form.h"
+#include "data_grid.h"
+#include "log_writers.h"
+#include "page_operations.h"
+#include "save_path_prompt.h"
+#include "show_form.h"
+#include "stamp_clock.h"
+#include "user_prompts.h"
+
+namespace ampertrace
+{
+
+namespace
+{
+
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The grid's columns as the pipeline fills them.
+enum GridColumn { kNumberColumn = 0, kFunctionColumn, kDataColumn, kUnitColumn, kTimeColumn };
+
+} // namespace
+
+RecordingPipeline::RecordingPipeline(LogState &state, PageOperations &pages, DataForm &form,
+                                     ShowForm &panel, Services services, QObject *parent)
+    : QObject(parent), m_state(state), m_pages(pages), m_form(form), m_panel(panel),
+      m_services(std::move(services))
+{
+    connect(&m_form, &DataForm::Toolbar1_ButtonClick, this,
+            &RecordingPipeline::Toolbar1_ButtonClick);
+}
+
+ReceiveSteps RecordingPipeline::receiveSteps()
+{
+    ReceiveSteps steps;
+    steps.openRecord = [this] { openRecord(); };
+    steps.applyReading = [this](const Reading &reading) { m_panel.applyReading(reading); };
+    steps.recordReading = [this](const Reading &reading) { recordReading(reading); };
+    steps.resyncLink = m_services.resyncLink;
+    return steps;
+}
+
+void RecordingPipeline::openRecord()
+{
+    const std::int32_t number = m_state.log.openNextRecord();
+    m_form.setRecordCount(number);
+    DataGrid &grid = m_form.grid();
+    grid.AddItem(QString::number(number), 1);
+    grid.setRow(1);
+}
+
+void RecordingPipeline::recordReading(const Reading &reading)
+{
+    const std::int32_t number = m_state.log.recordCount();
+    const std::string stamp = recordTimeStamp(*m_services.clock);
+
+    DataGrid &grid = m_form.grid();
+    if (reading.gridFunctionText) {
+        grid.setCol(kFunctionColumn);
+        grid.setText(fromView(*reading.gridFunctionText));
+    }
+    grid.setCol(kDataColumn);
+    grid.setText(QString::fromStdString(reading.valueText));
+    if (reading.unitText) {
+        grid.setCol(kUnitColumn);
+        grid.setText(fromView(*reading.unitText));
+    }
+    grid.setCol(kTimeColumn);
+    grid.setText(QString::fromStdString(stamp));
+
+    // Function and unit as the panel shows them now: a frame that set none
+    // keeps the texts an earlier frame left there.
+    DataRecord &record = m_state.log.record(number);
+    record.value = reading.value;
+    record.function = m_panel.functionCaption().toStdString();
+    record.time = stamp;
+    record.unit = m_panel.unitCaption().toStdString();
+    record.data = reading.valueText;
+
+    keepMinMax(reading);
+
+    if (!m_state.page.pageBrowsing)
+        m_pages.goNewestPage(PageCaller::Panel);
+
+    if (number >= ReadingLog::kCapacity)
+        reachLimit();
+}
+
+void RecordingPipeline::keepMinMax(const Reading &reading)
+{
+    const double v = reading.value;
+    const QString text = QString::fromStdString(reading.valueText);
+    if (m_state.varmin == kExtremeNotSet || m_state.varmax == kExtremeNotSet) {
+        m_state.varmin = v;
+        m_state.varmax = v;
+        m_panel.setMaxText(text);
+        m_panel.setMinText(text);
+        return;
+    }
+    if (v < m_state.varmin) {
+        m_state.varmin = v;
+        m_panel.setMinText(text);
+    }
+    if (v > m_state.varmax) {
+        m_state.varmax = v;
+        m_panel.setMaxText(text);
+    }
+}
+
+void RecordingPipeline::reachLimit()
+{
+    if (m_services.prompts->askYesNo(kMessageTitle, kPleaseSaveText)) {
+        const std::optional<std::string> path =
+            m_services.limitDialog->askSavePath(std::string(kTextFileFilter));
+        if (!path)
+            return; // the log stays full until the user saves and clears it
+        const WriteResult written =
+            writeTextReport(m_state.log, *path, kDataReportTitle, *m_services.clock);
+        if (!written) {
+            // Clearing now would lose 50000 readings: keep the log full, so
+            // the toolbar can still save it and "new" clear it.
+            m_services.prompts->showMessage(kMessageTitle,
+                                            std::string(kSaveErrorText) + "\n" + written.error);
+            return;
+        }
+    }
+    clearLog();
+    resync();
+}
+
+void RecordingPipeline::clearLog()
+{
+    m_state.log.clear();
+    m_form.resetGrid();
+    m_state.page.pageBrowsing = false;
+    // The pointer readout finds no point on the empty chart, not the
+    // readings of the cleared log; the next record sets the page again.
+    m_state.page.pageCount = 0;
+    m_panel.repaintChart();
+    m_form.setRecordCount(0);
+}
+
+void RecordingPipeline::Toolbar1_ButtonClick(const QString &key)
+{
+    if (key == QLatin1String("new"))
+        clearLog();
+    else if (key == QLatin1String("save"))
+        saveLog();
+    else if (key == QLatin1String("to_xls"))
+        exportLog();
+    else if (key == QLatin1String("print"))
+        printLog();
+}
+
+void RecordingPipeline::saveLog()
+{
+    if (m_state.log.isEmpty())
+        return;
+    if (const auto path = m_services.toolbarDialog->askSavePath(std::string(kTextFileFilter))) {
+        const WriteResult written =
+            writeTextReport(m_state.log, *path, kDataLoggerTitle, *m_services.clock);
+        if (!written)
+            m_services.prompts->showMessage(kMessageTitle,
+                                            std::string(kSaveErrorText) + "\n" + written.error);
+    }
+    resync();
+}
+
+void RecordingPipeline::exportLog()
+{
+    if (m_state.log.isEmpty())
+        return;
+    if (const auto path = m_services.toolbarDialog->askSavePath(std::string(kCsvFileFilter))) {
+        const WriteResult written = writeCsvExport(m_state.log, *path);
+        if (!written)
+            m_services.prompts->showMessage(kMessageTitle,
+                                            std::string(kExportErrorText) + "\n" + written.error);
+    }
+    resync();
+}
+
+void RecordingPipeline::printLog()
+{
+    if (m_state.log.isEmpty())
+        return;
+    if (m_services.printDataReport)
+        m_services.printDataReport();
+    resync();
+}
+
+void RecordingPipeline::resync()
+{
+    if (m_services.resyncLink)
+        m_services.resyncLink();
+}
+
+} // namespace ampertrace

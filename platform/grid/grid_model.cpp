@@ -1,0 +1,200 @@
+#include "grid_model.h"
+
+#include <algorithm>
+
+namespace ampertrace
+{
+
+namespace
+{
+constexpr QChar kCellSeparator = u'\x1f';
+}
+
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent), m_rows(1) {}
+
+void GridModel::setGridRows(int rows)
+{
+    const int wanted = std::max(rows, 1) - 1;
+    const int have = static_cast<int>(m_rows.size());
+    if (wanted > have) {
+        beginInsertRows({}, have, wanted - 1);
+        m_rows.resize(static_cast<std::size_t>(wanted));
+        endInsertRows();
+    } else if (wanted < have) {
+        beginRemoveRows({}, wanted, have - 1);
+        m_rows.resize(static_cast<std::size_t>(wanted));
+        endRemoveRows();
+    }
+}
+
+void GridModel::setGridCols(int cols)
+{
+    cols = std::max(cols, 1);
+    if (cols == m_cols)
+        return;
+    if (cols > m_cols) {
+        beginInsertColumns({}, m_cols, cols - 1);
+        m_cols = cols;
+        endInsertColumns();
+        return;
+    }
+    // Cells beyond the new last column are gone, as if they had never been set.
+    beginRemoveColumns({}, cols, m_cols - 1);
+    const auto truncate = [cols](QString &row) {
+        qsizetype at = -1;
+        for (int c = 0; c < cols; ++c) {
+            at = row.indexOf(kCellSeparator, at + 1);
+            if (at < 0)
+                return;
+        }
+        row.truncate(at);
+    };
+    truncate(m_header);
+    std::for_each(m_rows.begin(), m_rows.end(), truncate);
+    m_cols = cols;
+    endRemoveColumns();
+}
+
+void GridModel::setFixedCols(int cols)
+{
+    m_fixedCols = std::max(cols, 0);
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QString GridModel::cellOf(const QString &row, int col)
+{
+    qsizetype start = 0;
+    for (int c = 0; c < col; ++c) {
+        const qsizetype separator = row.indexOf(kCellSeparator, start);
+        if (separator < 0)
+            return {};
+        start = separator + 1;
+    }
+    qsizetype end = row.indexOf(kCellSeparator, start);
+    if (end < 0)
+        end = row.size();
+    return row.mid(start, end - start);
+}
+
+void GridModel::putCell(QString &row, int col, const QString &text)
+{
+    qsizetype start = 0;
+    for (int c = 0; c < col; ++c) {
+        const qsizetype separator = row.indexOf(kCellSeparator, start);
+        if (separator < 0) {
+            // The row ends at cell c: add the empty cells up to `col`.
+            row.append(QString(col - c, kCellSeparator));
+            start = row.size();
+            break;
+        }
+        start = separator + 1;
+    }
+    qsizetype end = row.indexOf(kCellSeparator, start);
+    if (end < 0)
+        end = row.size();
+    QString cellText = text;
+    cellText.replace(kCellSeparator, u' ');
+    row.replace(start, end - start, cellText);
+}
+
+const QString &GridModel::rowText(int row) const
+{
+    return row == 0 ? m_header : m_rows[static_cast<std::size_t>(row - 1)];
+}
+
+QString &GridModel::rowText(int row)
+{
+    return row == 0 ? m_header : m_rows[static_cast<std::size_t>(row - 1)];
+}
+
+QString GridModel::cell(int row, int col) const
+{
+    if (row < 0 || row >= gridRows() || col < 0 || col >= m_cols)
+        return {};
+    return cellOf(rowText(row), col);
+}
+
+bool GridModel::setCell(int row, int col, const QString &text)
+{
+    if (row < 0 || row >= gridRows() || col < 0 || col >= m_cols)
+        return false;
+    putCell(rowText(row), col, text);
+    if (row == 0) {
+        emit headerDataChanged(Qt::Horizontal, col, col);
+    } else {
+        const QModelIndex changed = index(row - 1, col);
+        emit dataChanged(changed, changed, {Qt::DisplayRole});
+    }
+    return true;
+}
+
+bool GridModel::insertRowAt(int row, const QString &text)
+{
+    if (row < 1 || row > gridRows())
+        return false;
+    QString cells;
+    putCell(cells, 0, text);
+    beginInsertRows({}, row - 1, row - 1);
+    if (row == 1)
+        m_rows.push_front(std::move(cells));
+    else
+        m_rows.insert(m_rows.begin() + (row - 1), std::move(cells));
+    endInsertRows();
+    return true;
+}
+
+void GridModel::clearCells()
+{
+    beginResetModel();
+    m_header.clear();
+    for (QString &row : m_rows)
+        row = QString();
+    endResetModel();
+    emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_cols;
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellOf(m_rows[static_cast<std::size_t>(index.row())], index.column());
+    case Qt::BackgroundRole:
+        if (index.column() < m_fixedCols)
+            return m_fixedColour;
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return cell(0, section);
+    return {};
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Fixed cells are labels: they take no selection.
+    if (index.column() < m_fixedCols)
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+} // namespace ampertrace

@@ -1,0 +1,188 @@
+// The data window and the recording pipeline on their own shared state, with
+// a meter panel, a serial control without a port feeding the receive handler,
+// and scripted message boxes and file dialogs.
+#pragma once
+
+#include "data_form.h"
+#include "data_grid.h"
+#include "decode_frame.h"
+#include "fake_serial_control.h"
+#include "frame_fields.h"
+#include "log_state.h"
+#include "page_operations.h"
+#include "receive_handler.h"
+#include "recording_pipeline.h"
+#include "save_path_prompt.h"
+#include "show_form.h"
+#include "stamp_clock.h"
+#include "user_prompts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ampertrace::testing
+{
+
+// Message boxes that answer from a script and remember what they showed.
+class ScriptedPrompts : public UserPrompts
+{
+public:
+    struct Shown {
+        std::string title;
+        std::string text;
+    };
+
+    bool askYesNo(const std::string &title, const std::string &text) override
+    {
+        questions.push_back({title, text});
+        if (whileAsking)
+            whileAsking();
+        return answerYes;
+    }
+    void showMessage(const std::string &title, const std::string &text) override
+    {
+        messages.push_back({title, text});
+    }
+
+    bool answerYes = false;
+    std::function<void()> whileAsking; // runs while the box is "open"
+    std::vector<Shown> questions;
+    std::vector<Shown> messages;
+};
+
+// A file dialog that gives a set answer and remembers the filters it was shown with.
+class ScriptedDialog : public SavePathPrompt
+{
+public:
+    std::optional<std::string> askSavePath(const std::string &filter) override
+    {
+        filters.push_back(filter);
+        return answer;
+    }
+
+    std::optional<std::string> answer; // none: the user cancels
+    std::vector<std::string> filters;
+};
+
+// Frame fields with the function, range and digits that matter.
+inline FrameFields meterFields(int functionCode, int rangeCode, std::array<int, 5> digits)
+{
+    FrameFields f;
+    f.functionCode = functionCode;
+    f.rangeCode = rangeCode;
+    f.digits = digits;
+    return f;
+}
+
+// Frame i of a test stream on the "22.000V" row: 01.000 to 01.999 volts.
+inline FrameFields voltageFields(int i)
+{
+    return meterFields(11, 1, {0, 1, (i / 100) % 10, (i / 10) % 10, i % 10});
+}
+
+inline std::string fileText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::vector<std::string> fileLines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(fileText(path));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class DataLogFixture : public ::testing::Test
+{
+protected:
+    DataLogFixture()
+    {
+        RecordingPipeline::Services services;
+        services.limitDialog = &limitDialog;
+        services.toolbarDialog = &toolbarDialog;
+        services.prompts = &prompts;
+        services.clock = &clock;
+        services.resyncLink = [this] { ++resyncs; };
+        services.printDataReport = [this] { ++prints; };
+        pipeline =
+            std::make_unique<RecordingPipeline>(*state, pages, *form, *panel, std::move(services));
+        handler = std::make_unique<ReceiveHandler>(comm, state->log, pipeline->receiveSteps());
+    }
+
+    ~DataLogFixture() override
+    {
+        handler.reset();
+        pipeline.reset();
+        form.reset();
+        panel.reset();
+    }
+
+    // One frame arrives alone on the line and raises the receive event.
+    void send(const FrameFields &fields)
+    {
+        const MeterFrame frame = encodeFrame(fields);
+        comm.receive(frame);
+        handler->onComm();
+    }
+
+    // Records 1 to `count` straight through the pipeline, without the line.
+    void fillThroughPipeline(int count, const FrameFields &fields = voltageFields(0))
+    {
+        const Reading reading = decodeFrame(encodeFrame(fields));
+        for (int i = 0; i < count; ++i) {
+            pipeline->openRecord();
+            pipeline->recordReading(reading);
+        }
+    }
+
+    DataGrid &grid() const { return form->grid(); }
+    QString cell(int row, int col) const { return grid().cells().cell(row, col); }
+    QString counter() const { return form->recordCountText(); }
+    QString panelText(const char *name) const
+    {
+        if (auto *box = panel->findChild<QLineEdit *>(QLatin1String(name)))
+            return box->text();
+        return panel->findChild<QLabel *>(QLatin1String(name))->text();
+    }
+    std::string path(const char *name) const
+    {
+        return dir.filePath(QLatin1String(name)).toStdString();
+    }
+
+    QTemporaryDir dir;
+    FixedStampClock clock{StampText{"2024-05-03", "14:07:09"}};
+    std::unique_ptr<LogState> state = std::make_unique<LogState>();
+    PageOperations pages{*state};
+    std::unique_ptr<ShowForm> panel = std::make_unique<ShowForm>(*state, pages);
+    std::unique_ptr<DataForm> form = std::make_unique<DataForm>(clock);
+    ScriptedPrompts prompts;
+    ScriptedDialog limitDialog;
+    ScriptedDialog toolbarDialog;
+    FakeSerialControl comm;
+    int resyncs = 0;
+    int prints = 0;
+    std::unique_ptr<RecordingPipeline> pipeline;
+    std::unique_ptr<ReceiveHandler> handler;
+};
+
+} // namespace ampertrace::testing

@@ -1,0 +1,133 @@
+// The data window as the user sees it: its controls by name and place, the
+// grid's fixed row and column, the clock and the toolbar keys.
+#include "data_form.h"
+#include "data_grid.h"
+#include "event_wait.h"
+#include "key_toolbar.h"
+#include "stamp_clock.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace ampertrace
+{
+namespace
+{
+
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+class DataFormTest : public ::testing::Test
+{
+protected:
+    FixedStampClock clock{StampText{"2024-05-03", "14:07:09"}};
+    DataForm form{clock};
+};
+
+TEST_F(DataFormTest, SizeAndEveryControlAtItsPlace)
+{
+    EXPECT_EQ(form.size(), QSize(438, 600));
+    // 15 twips to the pixel at the offscreen screen's 96 dots per inch.
+    const auto expected = [](int left, int top, int width, int height) {
+        return QRect(left / 15, top / 15, width / 15, height / 15);
+    };
+    const QRect places[] = {expected(240, 480, 1410, 390),  expected(1920, 600, 975, 375),
+                            expected(3120, 600, 1455, 375), expected(4680, 600, 1575, 375),
+                            expected(240, 960, 6015, 7575), expected(3600, 8720, 3015, 375)};
+    for (std::size_t i = 0; i < kDataControls.size(); ++i) {
+        const QString name = fromView(kDataControls[i].name);
+        auto *control = form.findChild<QWidget *>(name);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        EXPECT_EQ(control->geometry(), places[i]) << name.toStdString();
+        EXPECT_FALSE(control->isHidden()) << name.toStdString();
+    }
+}
+
+TEST_F(DataFormTest, LabelsShowTheirTextsInTwelvePointBoldBlack)
+{
+    const std::pair<const char *, QString> labels[] = {
+        {"Label3", QStringLiteral("DataNo.")},
+        {"Label4", QStringLiteral("0")},
+        {"Label2", QStringLiteral("MAX:  50000")},
+        {"Label1", QStringLiteral("2024-05-03 14:07:09")},
+    };
+    for (const auto &[name, text] : labels) {
+        auto *label = form.findChild<QLabel *>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), text) << name;
+        EXPECT_TRUE(label->font().bold()) << name;
+        EXPECT_EQ(label->font().pixelSize() > 0 ? label->font().pixelSize()
+                                                : qRound(label->font().pointSizeF() * 96 / 72),
+                  16)
+            << name;
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::black)) << name;
+        EXPECT_FALSE(label->autoFillBackground()) << name;
+    }
+    EXPECT_TRUE(form.findChild<QLabel *>(QStringLiteral("Label1"))->alignment() & Qt::AlignHCenter);
+}
+
+TEST_F(DataFormTest, GridStartsWithItsHeaderAndOneEmptyRow)
+{
+    DataGrid &grid = form.grid();
+    EXPECT_EQ(grid.objectName(), QStringLiteral("MSFlexGrid1"));
+    EXPECT_EQ(grid.Rows(), 2);
+    EXPECT_EQ(grid.Cols(), 5);
+    QStringList header;
+    for (int i = 0; i < 5; ++i)
+        header << grid.TextArray(i);
+    EXPECT_EQ(header, QStringList({"NO.", "FUN", "DATA", "UNIT", "TIME"}));
+    EXPECT_EQ(grid.cells().fixedCols(), 1);
+    EXPECT_FALSE(grid.horizontalHeader()->isHidden()); // the fixed row
+    EXPECT_EQ(grid.look().font.family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(grid.look().fixed, QColor(0xC0, 0xFF, 0xFF));
+    EXPECT_EQ(grid.look().selected, QColor(0x80, 0x80, 0xFF));
+    EXPECT_EQ(grid.look().gridLines, QColor(0x80, 0x80, 0xFF));
+}
+
+TEST_F(DataFormTest, ClockTicksEverySecondWithDateAndTime)
+{
+    EXPECT_EQ(form.clockTimer().objectName(), QStringLiteral("Timer1"));
+    EXPECT_EQ(form.clockTimer().interval(), 1000);
+    EXPECT_TRUE(form.clockTimer().isActive());
+    clock.set({"2024-05-03", "14:07:10"});
+    EXPECT_EQ(form.clockText(), QStringLiteral("2024-05-03 14:07:09"));
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return form.clockText() == QStringLiteral("2024-05-03 14:07:10"); }, 2000));
+}
+
+TEST_F(DataFormTest, ToolbarKeysInOrderWithPicturesReportTheirKey)
+{
+    QSignalSpy clicks(&form, &DataForm::Toolbar1_ButtonClick);
+    int previousLeft = -1;
+    for (const std::string_view key : kToolbarKeys) {
+        QToolButton *button = form.toolbar().button(fromView(key));
+        ASSERT_NE(button, nullptr) << key;
+        EXPECT_FALSE(button->icon().isNull()) << key;
+        EXPECT_GT(button->x(), previousLeft) << key;
+        EXPECT_LE(button->geometry().right(), form.toolbar().width()) << key;
+        previousLeft = button->x();
+        button->click();
+        ASSERT_EQ(clicks.count(), 1) << key;
+        EXPECT_EQ(clicks.takeFirst().at(0).toString(), fromView(key));
+    }
+}
+
+TEST_F(DataFormTest, BackgroundPictureFillsTheWindow)
+{
+    const QImage image = form.grab().toImage();
+    // The picture's light blue, not the style's window grey, around the controls.
+    for (const QPoint at : {QPoint(5, 5), QPoint(430, 300), QPoint(5, 590)}) {
+        const QColor colour = image.pixelColor(at);
+        EXPECT_GT(colour.blue(), colour.red()) << at.x() << "," << at.y();
+    }
+}
+
+} // namespace
+} // namespace ampertrace

@@ -1,0 +1,153 @@
+// Frames through the receive handler into the log, the grid, the counter,
+// the panel's MIN and MAX boxes and the charts' page.
+#include "datalog_fixture.h"
+
+#include "log_writers.h"
+
+namespace ampertrace
+{
+namespace
+{
+
+using testing::DataLogFixture;
+using testing::meterFields;
+using testing::voltageFields;
+
+using RecordingTest = DataLogFixture;
+
+TEST_F(RecordingTest, EachFrameIsARecordAndARowOnTopOfTheGrid)
+{
+    constexpr int kFrames = 5;
+    for (int i = 1; i <= kFrames; ++i)
+        send(voltageFields(i * 37));
+
+    EXPECT_EQ(state->log.recordCount(), kFrames);
+    EXPECT_EQ(counter(), QString::number(kFrames));
+    EXPECT_EQ(grid().Rows(), kFrames + 2); // header, the records, the empty row
+    EXPECT_EQ(cell(kFrames + 1, 0), QString());
+    for (int i = 1; i <= kFrames; ++i) {
+        const Reading reading = decodeFrame(encodeFrame(voltageFields(i * 37)));
+        const int row = kFrames - i + 1; // newest on top
+        EXPECT_EQ(cell(row, 0), QString::number(i));
+        EXPECT_EQ(cell(row, 1), QStringLiteral("Voltage"));
+        EXPECT_EQ(cell(row, 2), QString::fromStdString(reading.valueText));
+        EXPECT_EQ(cell(row, 3), QStringLiteral("V"));
+        EXPECT_EQ(cell(row, 4), QStringLiteral("2024-05-03\\14:07:09"));
+
+        const DataRecord &record = state->log.record(i);
+        EXPECT_EQ(record.number, i);
+        EXPECT_EQ(record.value, reading.value);
+        EXPECT_EQ(record.function, "Voltage");
+        EXPECT_EQ(record.unit, "V");
+        EXPECT_EQ(record.data, reading.valueText);
+        EXPECT_EQ(record.time, "2024-05-03\\14:07:09");
+    }
+}
+
+// The record keeps the panel's texts; the grid row the table's grid texts.
+TEST_F(RecordingTest, FunctionAndUnitComeFromThePanelAndFramesWithoutARowKeepThem)
+{
+    struct Case {
+        const char *what;
+        FrameFields frame;
+        const char *gridFunction;
+        const char *gridUnit;
+        const char *function;
+        const char *unit;
+    };
+    const Case cases[] = {
+        {"no row as the first frame", meterFields(4, 0, {0, 0, 1, 2, 3}), "", "", "", "UNIT"},
+        {"22A current", meterFields(0, 0, {0, 1, 2, 3, 4}), "A Current", "A", "22A Current", "A"},
+        {"no row after it", meterFields(4, 0, {0, 0, 1, 2, 3}), "", "", "22A Current", "A"},
+        {"alternate label, no row",
+         [] {
+             FrameFields f = meterFields(13, 0, {0, 0, 1, 2, 3});
+             f.altCurrentFlag = true;
+             return f;
+         }(),
+         "", "", "220.00/2200.0A", "A"},
+        {"manual current", meterFields(9, 1, {0, 1, 2, 3, 4}), "A Current", "A", "Manual A Current",
+         "A"},
+    };
+    for (const Case &c : cases) {
+        send(c.frame);
+        const std::int32_t n = state->log.recordCount();
+        EXPECT_EQ(cell(1, 0), QString::number(n)) << c.what;
+        EXPECT_EQ(cell(1, 1), QString::fromUtf8(c.gridFunction)) << c.what;
+        EXPECT_EQ(cell(1, 3), QString::fromUtf8(c.gridUnit)) << c.what;
+        EXPECT_EQ(state->log.record(n).function, c.function) << c.what;
+        EXPECT_EQ(state->log.record(n).unit, c.unit) << c.what;
+    }
+}
+
+TEST_F(RecordingTest, MinAndMaxKeepTheExtremesWithStrictComparisons)
+{
+    FrameFields overload = voltageFields(0);
+    overload.overloadFlag = true;
+    FrameFields negative = voltageFields(200);
+    negative.negativeFlag = true;
+    // 50000, which only a frame without a table row can carry.
+    const FrameFields fiftyThousand = meterFields(4, 0, {5, 0, 0, 0, 0});
+    ASSERT_EQ(decodeFrame(encodeFrame(fiftyThousand)).value, 50000.0);
+    // 1.1000 in the "2.2000V" row is the same number as 01.100 in the "22.000V" row.
+    const FrameFields sameAsMinimum = meterFields(11, 0, {1, 1, 0, 0, 0});
+    ASSERT_EQ(decodeFrame(encodeFrame(sameAsMinimum)).value,
+              decodeFrame(encodeFrame(voltageFields(100))).value);
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        const char *min;
+        const char *max;
+    };
+    const Step steps[] = {
+        {"first reading sets both", [&] { send(voltageFields(500)); }, "01.500", "01.500"},
+        {"larger", [&] { send(voltageFields(700)); }, "01.500", "01.700"},
+        {"smaller", [&] { send(voltageFields(100)); }, "01.100", "01.700"},
+        {"equal to the minimum keeps its text", [&] { send(sameAsMinimum); }, "01.100", "01.700"},
+        {"negative", [&] { send(negative); }, "-01.200", "01.700"},
+        {"RESET", [&] { panel->Command1_Click(); }, "0", "0"},
+        {"overload after RESET fills both", [&] { send(overload); }, ".OL", ".OL"},
+        {"larger than the overload", [&] { send(voltageFields(900)); }, ".OL", "01.900"},
+        {"50000 above a set minimum is only the maximum", [&] { send(fiftyThousand); }, ".OL",
+         "50000"},
+        {"which makes the next reading the first", [&] { send(voltageFields(300)); }, "01.300",
+         "01.300"},
+        {"RESET again", [&] { panel->Command1_Click(); }, "0", "0"},
+        {"50000 after RESET is both", [&] { send(fiftyThousand); }, "50000", "50000"},
+        {"and the next reading is the first again", [&] { send(voltageFields(300)); }, "01.300",
+         "01.300"},
+    };
+    ASSERT_EQ(decodeFrame(encodeFrame(fiftyThousand)).valueText, "50000");
+    for (const Step &s : steps) {
+        s.act();
+        EXPECT_EQ(panelText("TextMIN"), QString::fromUtf8(s.min)) << s.what;
+        EXPECT_EQ(panelText("TextMAX"), QString::fromUtf8(s.max)) << s.what;
+        if (std::string_view(s.what) == "50000 after RESET is both") {
+            EXPECT_EQ(state->varmin, 50000.0);
+            EXPECT_EQ(state->varmax, 50000.0);
+        }
+    }
+    EXPECT_EQ(state->varmin, 1.3);
+    EXPECT_EQ(state->varmax, 1.3);
+}
+
+TEST_F(RecordingTest, ChartsFollowTheNewestPageUnlessTheUserBrowses)
+{
+    fillThroughPipeline(100);
+    EXPECT_EQ(state->page.pageFirst, 1);
+    EXPECT_EQ(state->page.pageCount, 100);
+    send(voltageFields(1));
+    EXPECT_EQ(state->page.pageFirst, 101);
+    EXPECT_EQ(state->page.pageCount, 1);
+    EXPECT_EQ(panelText("Label7_0"), QStringLiteral("101"));
+
+    ASSERT_TRUE(pages.goFirstPage());
+    send(voltageFields(2));
+    EXPECT_TRUE(state->page.pageBrowsing);
+    EXPECT_EQ(state->page.pageFirst, 1);
+    EXPECT_EQ(state->page.pageCount, 100);
+}
+
+} // namespace
+} // namespace ampertrace
