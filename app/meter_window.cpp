@@ -5,6 +5,7 @@
 #include "data_form.h"
 #include "link_controller.h"
 #include "locale_clock.h"
+#include "print_data_report_default.h"
 #include "qt_save_path_prompt.h"
 #include "qt_serial_control.h"
 #include "recording_pipeline.h"
@@ -61,6 +62,12 @@ MeterWindow::MeterWindow(Services services, QWidget *parent)
     recording.prompts = services.prompts;
     recording.clock = services.clock;
     recording.resyncLink = [this] { m_link->resyncLink(); };
+    recording.printDataReport = [this, clock = services.clock, prompts = services.prompts] {
+        PrintDataReportOnDefaultPrinter(m_state->log, m_state->log.recordCount(), clock->now().date,
+                                        [prompts](std::string_view text) {
+                                            prompts->showMessage(kMessageTitle, std::string(text));
+                                        });
+    };
     m_pipeline =
         new RecordingPipeline(*m_state, *m_pages, *m_data, *m_panel, std::move(recording), this);
 

@@ -158,28 +158,30 @@ void RecordingPipeline::Toolbar1_ButtonClick(const QString &key)
 
 void RecordingPipeline::saveLog()
 {
-    if (m_state.log.isEmpty())
-        return;
-    if (const auto path = m_services.toolbarDialog->askSavePath(std::string(kTextFileFilter))) {
-        const WriteResult written =
-            writeTextReport(m_state.log, *path, kDataLoggerTitle, *m_services.clock);
-        if (!written)
-            m_services.prompts->showMessage(kMessageTitle,
-                                            std::string(kSaveErrorText) + "\n" + written.error);
-    }
-    resync();
+    writeFromToolbar(kTextFileFilter, kSaveErrorText, [this](const std::string &path) {
+        return writeTextReport(m_state.log, path, kDataLoggerTitle, *m_services.clock);
+    });
 }
 
 void RecordingPipeline::exportLog()
 {
+    writeFromToolbar(kCsvFileFilter, kExportErrorText,
+                     [this](const std::string &path) { return writeCsvExport(m_state.log, path); });
+}
+
+void RecordingPipeline::writeFromToolbar(
+    std::string_view filter, const char *errorText,
+    const std::function<WriteResult(const std::string &)> &write)
+{
     if (m_state.log.isEmpty())
         return;
-    if (const auto path = m_services.toolbarDialog->askSavePath(std::string(kCsvFileFilter))) {
-        const WriteResult written = writeCsvExport(m_state.log, *path);
+    if (const auto path = m_services.toolbarDialog->askSavePath(std::string(filter))) {
+        const WriteResult written = write(*path);
         if (!written)
             m_services.prompts->showMessage(kMessageTitle,
-                                            std::string(kExportErrorText) + "\n" + written.error);
+                                            std::string(errorText) + "\n" + written.error);
     }
+    // The dialog and the writing kept the line unserved: realign at a pause.
     resync();
 }
 

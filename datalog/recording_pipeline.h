@@ -14,10 +14,12 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace ampertrace
 {
 
+struct WriteResult;
 class DataForm;
 class PageOperations;
 class SavePathPrompt;
@@ -77,6 +79,10 @@ private:
     void reachLimit();
     void saveLog();
     void exportLog();
+    // Asks the data window's dialog for a path, writes with `write` and says
+    // `errorText` with the reason when that fails; then resyncs the link.
+    void writeFromToolbar(std::string_view filter, const char *errorText,
+                          const std::function<WriteResult(const std::string &)> &write);
     void printLog();
     void resync();
 

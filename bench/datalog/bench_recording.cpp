@@ -85,6 +85,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     QTemporaryDir dir;
     FixedStampClock clock{StampText{"2024-05-03", "14:07:09"}};
@@ -107,35 +108,51 @@ int main(int argc, char **argv)
     ReceiveHandler handler(comm, window.state().log, window.pipeline().receiveSteps());
 
     constexpr int kRecords = ReadingLog::kCapacity;
-    constexpr int kWindow = 1000;
-    double firstMs = 0;
-    double lastMs = 0;
+    constexpr int kWindow = 1000; // frames timed at each end
+    constexpr int kPainted = 100; // of them, frames followed by their own paint
+    constexpr int kBurst = 100;   // otherwise the event loop runs every kBurst frames
     double handlerFirstMs = 0;
     double handlerLastMs = 0;
+    double paintedFirstMs = 0;
+    double paintedLastMs = 0;
     QElapsedTimer total;
     total.start();
     for (int i = 1; i <= kRecords - 1; ++i) {
+        const bool first = i <= kWindow;
+        const bool last = i > kRecords - 1 - kWindow;
         comm.receive(encodeFrame(frameFields(i)));
         QElapsedTimer frame;
         frame.start();
         handler.onComm();
         const double handlerMs = static_cast<double>(frame.nsecsElapsed()) / 1e6;
-        QApplication::processEvents(); // the paints the frame scheduled
+        // A frame at the meter's pace gets a paint of its own; in a burst
+        // the paints coalesce into one.
+        const bool paintNow = (first && i <= kPainted) || (last && i > kRecords - 1 - kPainted);
+        if (paintNow || i % kBurst == 0)
+            QApplication::processEvents();
         const double frameMs = static_cast<double>(frame.nsecsElapsed()) / 1e6;
-        if (i <= kWindow) {
-            firstMs += frameMs;
+        if (first) {
             handlerFirstMs += handlerMs;
-        } else if (i > kRecords - 1 - kWindow) {
-            lastMs += frameMs;
+            if (paintNow)
+                paintedFirstMs += frameMs;
+        } else if (last) {
             handlerLastMs += handlerMs;
+            if (paintNow)
+                paintedLastMs += frameMs;
         }
+        if (i % 10000 == 0)
+            std::fprintf(stderr, "%d frames, %.1f s\n", i,
+                         static_cast<double>(total.elapsed()) / 1000.0);
     }
     std::printf("49999 frames in %.1f s\n", static_cast<double>(total.elapsed()) / 1000.0);
-    std::printf("per frame, records 1-1000:       %.3f ms (handler %.3f ms, then paint)\n",
-                firstMs / kWindow, handlerFirstMs / kWindow);
-    std::printf("per frame, records 49000-49999:  %.3f ms (handler %.3f ms, then paint)\n",
-                lastMs / kWindow, handlerLastMs / kWindow);
-    std::printf("last 1000 / first 1000:          %.2f\n", lastMs / firstMs);
+    std::printf("receive handler per frame, records 1-1000:      %.3f ms\n",
+                handlerFirstMs / kWindow);
+    std::printf("receive handler per frame, records 49000-49999: %.3f ms (%.2f x the first)\n",
+                handlerLastMs / kWindow, handlerLastMs / handlerFirstMs);
+    std::printf("frame with its own paint, records 1-100:        %.3f ms\n",
+                paintedFirstMs / kPainted);
+    std::printf("frame with its own paint, records 49900-49999:  %.3f ms (%.2f x the first)\n",
+                paintedLastMs / kPainted, paintedLastMs / paintedFirstMs);
 
     // The 50000th: Yes at the prompt, the dialog cancelled: a full log.
     comm.receive(encodeFrame(frameFields(kRecords)));
