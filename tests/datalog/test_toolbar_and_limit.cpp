@@ -246,9 +246,10 @@ TEST_F(LimitTest, AFrameWhileThePromptIsOpenIsDiscarded)
 {
     std::int32_t countWhileOpen = -1;
     prompts.whileAsking = [&] {
-        const int discardsBefore = comm.discards;
+        const long discardsBefore = handler->counters().discarded;
         send(voltageFields(77));
-        EXPECT_EQ(comm.discards, discardsBefore + 1);
+        EXPECT_EQ(handler->counters().discarded, discardsBefore + 1);
+        EXPECT_EQ(comm.inBufferCount(), 0);
         countWhileOpen = state->log.recordCount();
         EXPECT_EQ(grid().Rows(), 50002);
     };
