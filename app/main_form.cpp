@@ -1,13 +1,17 @@
 #include "main_form.h"
 
 #include "connect_form.h"
+#include "data_form.h"
 #include "graph_window_host.h"
 #include "link_controller.h"
 #include "locale_clock.h"
+#include "print_data_report_default.h"
 #include "qt_save_path_prompt.h"
 #include "qt_serial_control.h"
+#include "recording_pipeline.h"
 #include "show_form.h"
 #include "start_up.h"
+#include "user_prompts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -27,8 +31,7 @@ namespace
 // across the top, the panel below it on the left, the data window beside it.
 constexpr QPoint kStripPlace(0, 0);
 constexpr QPoint kPanelPlace(0, ConnectForm::kSize.height());
-constexpr QPoint kDataPlace(ShowForm::kWidth, ConnectForm::kSize.height());
-constexpr QSize kDataSize(ConnectForm::kSize.width() - ShowForm::kWidth, ShowForm::kHeight);
+constexpr QPoint kDataPlace(DataForm::kLeft, DataForm::kTop);
 
 // A child window that stays where it is put: no frame, no system menu, and it
 // cannot be closed on its own (Ctrl+F4); it goes with the main window.
@@ -83,7 +86,10 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
         m_ownExitPrompts = std::make_unique<QtExitPrompts>(this);
         services.exitPrompts = m_ownExitPrompts.get();
     }
-    m_services = services;
+    if (!services.prompts) {
+        m_ownPrompts = std::make_unique<QtUserPrompts>();
+        services.prompts = m_ownPrompts.get();
+    }
 
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
@@ -98,19 +104,40 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
 
     m_strip = new ConnectForm;
     m_panel = new ShowForm(*m_state, *m_pages);
-    // The data window's place; the data window itself joins here.
-    m_data = new QWidget;
-    m_data->setObjectName(QStringLiteral("DataForm"));
-    m_data->setFixedSize(kDataSize);
+    m_data = new DataForm(*services.clock);
+    if (!services.dataDialog) {
+        m_ownDataDialog = std::make_unique<QtSavePathPrompt>(m_data);
+        services.dataDialog = m_ownDataDialog.get();
+    }
+    m_services = services;
     m_children = {addFixedChild(m_strip, kStripPlace), addFixedChild(m_panel, kPanelPlace),
                   addFixedChild(m_data, kDataPlace)};
 
     LinkController::PanelLook look{[this] { m_panel->showOnline(); },
                                    [this] { m_panel->showOffline(); }};
     m_link = new LinkController(*m_comm, *m_strip, std::move(look), this);
-    ReceiveSteps steps;
-    steps.applyReading = [this](const Reading &reading) { m_panel->applyReading(reading); };
-    m_link->setReceiveSteps(m_state->log, std::move(steps));
+
+    // The recording pipeline: every frame a record, a row on top of the data
+    // grid and a step of MIN, MAX and the charts; the data window's toolbar.
+    RecordingPipeline::Services recording;
+    recording.limitDialog = services.mainDialog;
+    recording.toolbarDialog = services.dataDialog;
+    recording.prompts = services.prompts;
+    recording.clock = services.clock;
+    recording.resyncLink = [this] { m_link->resyncLink(); };
+    recording.printDataReport = [this] {
+        UserPrompts *prompts = m_services.prompts;
+        PrintDataReportOnDefaultPrinter(m_state->log, m_state->log.recordCount(),
+                                        m_services.clock->now().date,
+                                        [prompts](std::string_view text) {
+                                            prompts->showMessage(kMessageTitle, std::string(text));
+                                        });
+    };
+    m_pipeline =
+        new RecordingPipeline(*m_state, *m_pages, *m_data, *m_panel, std::move(recording), this);
+    // Each frame: numbered and given its grid row, decoded, shown on the
+    // panel, then recorded from what the panel shows.
+    m_link->setReceiveSteps(m_state->log, m_pipeline->receiveSteps());
 
     m_startUp = new StartUpLink(*m_link, *m_comm, *m_strip, this);
     // The graph window: a top-level window of its own, opened from the panel.
@@ -132,6 +159,7 @@ MainForm::~MainForm()
     // destroyed), but QObject deletes children only after these members are
     // gone: delete them first.
     delete m_startUp;
+    delete m_pipeline;
     delete m_link;
     delete m_graph;
     for (QMdiSubWindow *child : m_children)

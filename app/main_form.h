@@ -23,13 +23,16 @@ namespace ampertrace
 {
 
 class ConnectForm;
+class DataForm;
 class GraphWindowHost;
 class LinkController;
 class QtSerialControl;
+class RecordingPipeline;
 class SavePathPrompt;
 class ShowForm;
 class StampClock;
 class StartUpLink;
+class UserPrompts;
 
 class MainForm : public QMainWindow
 {
@@ -46,6 +49,8 @@ public:
         SavePathPrompt *mainDialog = nullptr; // CommonDialog1
         ExitPrompts *exitPrompts = nullptr;
         const StampClock *clock = nullptr;
+        SavePathPrompt *dataDialog = nullptr; // the data window's CommonDialog1
+        UserPrompts *prompts = nullptr;       // the data log's message boxes
     };
 
     explicit MainForm(StartOptions options = {}, QWidget *parent = nullptr);
@@ -59,7 +64,8 @@ public:
     LogState &state() { return *m_state; }
     ConnectForm &connectForm() const { return *m_strip; }
     ShowForm &showForm() const { return *m_panel; }
-    QWidget &dataForm() const { return *m_data; }
+    DataForm &dataForm() const { return *m_data; }
+    RecordingPipeline &pipeline() const { return *m_pipeline; }
     QMdiArea &mdiArea() const { return *m_mdi; }
     LinkController &link() const { return *m_link; }
     QtSerialControl &serialControl() const { return *m_comm; }
@@ -89,15 +95,18 @@ private:
     std::unique_ptr<StampClock> m_ownClock;
     std::unique_ptr<SavePathPrompt> m_ownMainDialog;
     std::unique_ptr<ExitPrompts> m_ownExitPrompts;
+    std::unique_ptr<SavePathPrompt> m_ownDataDialog;
+    std::unique_ptr<UserPrompts> m_ownPrompts;
     Services m_services;
 
     QMdiArea *m_mdi = nullptr;
     QtSerialControl *m_comm = nullptr;
     ConnectForm *m_strip = nullptr;
     ShowForm *m_panel = nullptr;
-    QWidget *m_data = nullptr;
+    DataForm *m_data = nullptr;
     std::array<QMdiSubWindow *, 3> m_children{};
     LinkController *m_link = nullptr;
+    RecordingPipeline *m_pipeline = nullptr;
     StartUpLink *m_startUp = nullptr;
     GraphWindowHost *m_graph = nullptr; // opens the graph window from the panel
     bool m_loaded = false;

@@ -8,7 +8,7 @@
 #include "fake_serial_control.h"
 #include "frame_fields.h"
 #include "log_state.h"
-#include "meter_window.h"
+#include "main_form.h"
 #include "receive_handler.h"
 #include "recording_pipeline.h"
 #include "save_path_prompt.h"
@@ -92,12 +92,14 @@ int main(int argc, char **argv)
     CancellingDialog mainDialog;
     CancellingDialog dataDialog;
     YesPrompts prompts;
-    MeterWindow::Services services;
+    MainForm::Services services;
     services.mainDialog = &mainDialog;
     services.dataDialog = &dataDialog;
     services.prompts = &prompts;
     services.clock = &clock;
-    MeterWindow window(services);
+    StartOptions start;
+    start.virtualMeter = false; // frames come from the bench, not from a port
+    MainForm window(start, services);
     window.show();
     QApplication::processEvents();
     std::printf("resident memory, empty log: %.1f MB\n",

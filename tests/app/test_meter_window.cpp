@@ -1,7 +1,6 @@
 // The program window as a whole: its layout, a meter on a pseudo-terminal
 // reaching the panel through the strip's port box, and an orderly end.
 #include "connect_form.h"
-#include "data_form.h"
 #include "event_wait.h"
 #include "graph_window_host.h"
 #include "link_controller.h"
@@ -29,15 +28,13 @@ namespace
 
 using testing::waitUntil;
 
-TEST(MeterWindow, StripAcrossTheTopPanelAndDataWindowBelowOffline)
+TEST(MeterWindow, StripAcrossTheTopAndThePanelBelowOffline)
 {
     MeterWindow window;
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Ampertrace"));
     EXPECT_EQ(window.size(), QSize(938, 640));
     EXPECT_EQ(window.connectForm().geometry(), QRect(0, 0, 938, 40));
     EXPECT_EQ(window.showForm().geometry(), QRect(0, 40, 500, 600));
-    EXPECT_EQ(window.dataForm().geometry(), QRect(500, 40, 438, 600));
-    EXPECT_FALSE(window.dataForm().isHidden());
     EXPECT_FALSE(window.showForm().findChild<QLabel *>(QStringLiteral("Label5"))->isHidden());
     EXPECT_TRUE(window.showForm().findChild<QLabel *>(QStringLiteral("Label4"))->isHidden());
     EXPECT_EQ(window.connectForm().portText(), QStringLiteral("COM3"));

@@ -4,8 +4,8 @@
 #include "event_wait.h"
 #include "link_controller.h"
 #include "log_writers.h"
+#include "main_form.h"
 #include "meter_scenarios.h"
-#include "meter_window.h"
 #include "qt_serial_control.h"
 #include "virtual_meter.h"
 
@@ -53,20 +53,22 @@ TEST(DataLogEndToEnd, FramesFromAMeterBecomeRowsRecordsAndCsvLines)
     ScriptedPrompts prompts;
     ScriptedDialog mainDialog;
     ScriptedDialog dataDialog;
-    MeterWindow::Services services;
+    MainForm::Services services;
     services.mainDialog = &mainDialog;
     services.dataDialog = &dataDialog;
     services.prompts = &prompts;
     services.clock = &clock;
-    auto window = std::make_unique<MeterWindow>(services);
-    window->show();
 
     VirtualMeterOptions options;
     options.rate = 25;
     options.wholeFrames = true;
     options.count = static_cast<std::uint64_t>(n);
     VirtualMeter meter(makeReplayScenario(frames), options);
-    ASSERT_TRUE(window->link().openGivenPort(QString::fromStdString(meter.devicePath())));
+    StartOptions start;
+    start.port = meter.devicePath();
+    start.virtualMeter = false;
+    auto window = std::make_unique<MainForm>(start, services);
+    window->show(); // the load opens the given port
     // The link watch arms reception at the first quiet tick; the meter starts after it.
     ASSERT_TRUE(waitUntil([&] { return window->serialControl().rThreshold() == 14; }, 3000));
     meter.start();
