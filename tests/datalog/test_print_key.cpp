@@ -1,0 +1,57 @@
+// The data window's "print" key in the program's main window, with no default
+// printer known to the system (the suite runs against a print server that
+// does not exist): the user is told "print data error!", nothing is printed
+// and the log is kept.
+#include "datalog_fixture.h"
+#include "key_toolbar.h"
+#include "main_form.h"
+#include "qt_printer.h"
+
+#include <QToolButton>
+
+#include <cstdlib>
+
+namespace ampertrace
+{
+namespace
+{
+
+using testing::ScriptedDialog;
+using testing::ScriptedPrompts;
+
+TEST(PrintKey, WithoutADefaultPrinterSaysPrintDataErrorAndKeepsTheLog)
+{
+    ASSERT_NE(std::getenv("CUPS_SERVER"), nullptr) << "the suite must run with its own CUPS_SERVER";
+    ASSERT_FALSE(hasDefaultPrinter());
+
+    FixedStampClock clock{StampText{"2024-05-03", "14:07:09"}};
+    ScriptedPrompts prompts;
+    ScriptedDialog mainDialog;
+    ScriptedDialog dataDialog;
+    MainForm::Services services;
+    services.mainDialog = &mainDialog;
+    services.dataDialog = &dataDialog;
+    services.prompts = &prompts;
+    services.clock = &clock;
+    StartOptions start;
+    start.virtualMeter = false;
+    MainForm form(start, services);
+
+    QToolButton *print = form.dataForm().toolbar().button(QStringLiteral("print"));
+    ASSERT_NE(print, nullptr);
+    print->click(); // an empty log: nothing at all
+    EXPECT_TRUE(prompts.messages.empty());
+
+    const Reading reading = decodeFrame(encodeFrame(testing::voltageFields(123)));
+    form.pipeline().openRecord();
+    form.pipeline().recordReading(reading);
+    print->click();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].title, "Ampertrace");
+    EXPECT_EQ(prompts.messages[0].text, "print data error!");
+    EXPECT_EQ(form.state().log.recordCount(), 1);
+    EXPECT_EQ(form.dataForm().recordCountText(), QStringLiteral("1"));
+}
+
+} // namespace
+} // namespace ampertrace
