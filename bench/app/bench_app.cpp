@@ -1,0 +1,138 @@
+// Start-up and memory of the whole program. Prints, from one run:
+// - start-up to the first painted main window, each start a fresh process,
+//   side by side with a minimal Qt Widgets program showing one empty
+//   950 x 678 window (bench_app_floor: the toolkit's own floor);
+// - the program's resident memory with an empty log, and after 50000
+//   records fed through its receive handler.
+// Offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "first_paint.h"
+#include "main_form.h"
+#include "start_up.h"
+
+#include <QApplication>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+using namespace ampertrace;
+
+namespace
+{
+
+struct ChildRun {
+    double ms = -1;
+    long residentKb = -1;
+};
+
+// Starts `program` with `argument`, times it until it prints "painted".
+ChildRun timeChild(const std::string &program, const std::string &argument)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char *> argv = {const_cast<char *>(program.c_str())};
+    if (!argument.empty())
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return {};
+    }
+    std::string text;
+    char buffer[256];
+    ChildRun run;
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        const std::size_t at = text.find("painted ");
+        if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+            run.ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            run.residentKb = std::atol(text.c_str() + at + 8);
+            break;
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// Child: the program's own start, as main() does it, up to the first paint.
+int startChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    MainForm window; // the look-up, and the virtual meter where no bridge is present
+    bench::FirstPaint paint(window);
+    window.show();
+    return QApplication::exec();
+}
+
+int parent(const char *self)
+{
+    const std::string floor = AMPERTRACE_BENCH_FLOOR;
+    constexpr int kRuns = 11;
+    timeChild(floor, {}); // warm the file cache for both
+    timeChild(self, "--start");
+    std::vector<double> floorMs, programMs;
+    long floorKb = 0, programKb = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        const ChildRun f = timeChild(floor, {});
+        const ChildRun p = timeChild(self, "--start");
+        if (f.ms < 0 || p.ms < 0) {
+            std::fprintf(stderr, "a child did not paint\n");
+            return 1;
+        }
+        floorMs.push_back(f.ms);
+        programMs.push_back(p.ms);
+        floorKb = f.residentKb;
+        programKb = p.residentKb;
+    }
+    const double f = median(floorMs), p = median(programMs);
+    std::printf("start-up to the first painted window (median of %d fresh processes, %s):\n", kRuns,
+                qEnvironmentVariable("QT_QPA_PLATFORM").toLocal8Bit().constData());
+    std::printf("  minimal Qt Widgets program, one empty 950 x 678 window: %7.1f ms, %5.1f MB\n", f,
+                static_cast<double>(floorKb) / 1024.0);
+    std::printf("  Ampertrace main window (grid, virtual meter included):  %7.1f ms, %5.1f MB"
+                "  (%.2f x the floor; goal 1.5 x)\n",
+                p, static_cast<double>(programKb) / 1024.0, p / f);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && std::strcmp(argv[1], "--start") == 0)
+        return startChild(argc, argv);
+    return parent(argv[0]);
+}

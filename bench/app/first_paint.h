@@ -1,0 +1,60 @@
+// Start-up timing in a child process: the parent notes the time before it
+// starts the child; the child says "painted" on its standard output once its
+// window has been painted for the first time, then ends.
+#pragma once
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace ampertrace::bench
+{
+
+inline long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Reports the first paint of `window`, then calls `after` (by default: quit).
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(QWidget &window) : m_window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The first paint of the window or of any widget in it.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && !m_seen && widget && widget->window() == &m_window) {
+            m_seen = true;
+            QCoreApplication::instance()->removeEventFilter(this);
+            // Once this paint is done and on its way to the screen.
+            QTimer::singleShot(0, [] {
+                std::printf("painted %ld\n", residentKb());
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+    bool m_seen = false;
+};
+
+} // namespace ampertrace::bench
