@@ -5,9 +5,15 @@
 // - the program's resident memory with an empty log, and after 50000
 //   records fed through its receive handler.
 // Offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "fake_serial_control.h"
 #include "first_paint.h"
+#include "frame_fields.h"
 #include "main_form.h"
+#include "receive_handler.h"
+#include "recording_pipeline.h"
+#include "save_path_prompt.h"
 #include "start_up.h"
+#include "user_prompts.h"
 
 #include <QApplication>
 
@@ -20,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +102,58 @@ int startChild(int argc, char **argv)
     return QApplication::exec();
 }
 
+// At the 50000th record: Yes at the prompt, then the dialog is cancelled, so
+// the log stays full.
+class YesPrompts : public UserPrompts
+{
+public:
+    bool askYesNo(const std::string &, const std::string &) override { return true; }
+    void showMessage(const std::string &, const std::string &) override {}
+};
+
+class CancellingDialog : public SavePathPrompt
+{
+public:
+    std::optional<std::string> askSavePath(const std::string &) override { return {}; }
+};
+
+// Child: the program's memory with an empty log, then after 50000 records
+// fed through its receive handler (frames of the 22.000V range).
+int memoryChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    YesPrompts prompts;
+    CancellingDialog dialog;
+    MainForm::Services services;
+    services.prompts = &prompts;
+    services.mainDialog = &dialog;
+    // No virtual meter here: only the frames below go into the log.
+    StartOptions options;
+    options.virtualMeter = false;
+    MainForm window(options, services);
+    window.show();
+    bench::runEventsFor(300); // the look-up and the virtual meter's first readings
+    const long emptyKb = bench::residentKb();
+
+    testing::FakeSerialControl comm;
+    ReceiveHandler handler(comm, window.state().log, window.pipeline().receiveSteps());
+    for (int i = 1; i <= ReadingLog::kCapacity; ++i) {
+        FrameFields f;
+        f.functionCode = 11;
+        f.rangeCode = 1;
+        f.digits = {0, (i / 1000) % 10, (i / 100) % 10, (i / 10) % 10, i % 10};
+        f.dcFlag = true;
+        comm.receive(encodeFrame(f));
+        handler.onComm();
+        if (i % 100 == 0)
+            QApplication::processEvents();
+    }
+    bench::runEventsFor(300);
+    std::printf("memory %ld %ld %d\n", emptyKb, bench::residentKb(),
+                window.state().log.recordCount());
+    return 0;
+}
+
 int parent(const char *self)
 {
     const std::string floor = AMPERTRACE_BENCH_FLOOR;
@@ -123,6 +182,19 @@ int parent(const char *self)
     std::printf("  Ampertrace main window (grid, virtual meter included):  %7.1f ms, %5.1f MB"
                 "  (%.2f x the floor; goal 1.5 x)\n",
                 p, static_cast<double>(programKb) / 1024.0, p / f);
+
+    // Memory: one more process, the log filled to its 50000 records.
+    FILE *memory = popen((std::string(self) + " --memory 2>/dev/null").c_str(), "r");
+    long emptyKb = -1, fullKb = -1;
+    int records = 0;
+    if (!memory || std::fscanf(memory, "memory %ld %ld %d", &emptyKb, &fullKb, &records) != 3) {
+        std::fprintf(stderr, "the memory run failed\n");
+        return 1;
+    }
+    pclose(memory);
+    std::printf("resident memory of the program (goal: under 80 MB):\n");
+    std::printf("  empty log:          %5.1f MB\n", static_cast<double>(emptyKb) / 1024.0);
+    std::printf("  after %d records: %5.1f MB\n", records, static_cast<double>(fullKb) / 1024.0);
     return 0;
 }
 
@@ -134,5 +206,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::strcmp(argv[1], "--start") == 0)
         return startChild(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--memory") == 0)
+        return memoryChild(argc, argv);
     return parent(argv[0]);
 }
