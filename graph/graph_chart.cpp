@@ -66,7 +66,6 @@ int leftFor(double x, int width, int insideWidth)
 GraphChart::GraphChart(LogState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("Picture1"));
-    setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, kChartBackground);
@@ -76,7 +75,6 @@ GraphChart::GraphChart(LogState &state, QWidget *parent) : QWidget(parent), m_st
 
     m_line1 = new LineControl(QColor(0, 0, 255), LineControl::Style::Dotted, this);
     m_line1->setObjectName(QStringLiteral("Line1"));
-    m_line1->setGeometry(0, 0, 1, kHeight);
     m_line1->hide();
 
     m_label1 = makeReadoutLabel(kReadoutLabels[0], QPalette::Button, this); // menu colour

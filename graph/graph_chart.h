@@ -1,5 +1,5 @@
 // The graph window's chart box (Picture1): the current page drawn large, with
-// its pointer readout of three labels and a line.
+// its pointer readout of three labels and a line. Its window gives it its size.
 #pragma once
 
 #include "log_state.h"
@@ -17,9 +17,6 @@ class GraphChart : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 707; // pixels, the box's inside
-    static constexpr int kHeight = 496;
-
     explicit GraphChart(LogState &state, QWidget *parent = nullptr);
 
     // Computes this chart's points (and the shared plotPoints) now and redraws it.

@@ -71,7 +71,7 @@ GraphForm::GraphForm(LogState &state, PageOperations &pages, QWidget *parent)
 
     createControls(graphLayout(), this);
     m_chart = new GraphChart(m_state, this);
-    m_chart->move(twipsRect(kGraphChartBox, logicalDpiX(), logicalDpiY()).topLeft());
+    m_chart->setGeometry(twipsRect(kGraphChartBox, logicalDpiX(), logicalDpiY()));
 
     m_combo1 = child<QComboBox>(QStringLiteral("Combo1"));
     for (std::size_t k = 0; k < m_label8.size(); ++k)
@@ -110,6 +110,9 @@ GraphForm::GraphForm(LogState &state, PageOperations &pages, QWidget *parent)
 
 GraphForm::~GraphForm()
 {
+    // The scale box's edit field reports a finished edit when it loses the
+    // focus as the window goes; by then this window is no longer there to take it.
+    disconnect(m_combo1->lineEdit(), nullptr, this, nullptr);
     m_pages.setGraphChart(nullptr);
 }
 

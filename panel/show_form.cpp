@@ -66,6 +66,9 @@ ShowForm::ShowForm(LogState &state, PageOperations &pages, QWidget *parent)
 
 ShowForm::~ShowForm()
 {
+    // The scale box's edit field reports a finished edit when it loses the
+    // focus as the panel goes; by then the panel is no longer there to take it.
+    disconnect(m_combo1->lineEdit(), nullptr, this, nullptr);
     m_pages.setPanelChart(nullptr);
 }
 

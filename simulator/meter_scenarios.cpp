@@ -1,6 +1,7 @@
 #include "meter_scenarios.h"
 
 #include "decode_frame.h"
+#include "function_code.h"
 #include "function_table.h"
 
 #include <algorithm>
@@ -34,8 +35,6 @@ std::array<int, 5> digitsFor(double magnitude, int decimals)
     return digitsOf(std::lround(magnitude * std::pow(10.0, decimals)));
 }
 
-constexpr int kVoltageFunction = 11;
-
 // The ranges of the voltage function, smallest first: range code and how many
 // volts one unit of the range is. Decimals and full scale come from the
 // decoder's function and range table.
@@ -53,7 +52,9 @@ constexpr std::array<VoltageRange, 5> kVoltageRanges{{
 
 const RangeRow &voltageRow(const VoltageRange &range)
 {
-    return *selectFunction(kVoltageFunction, range.rangeCode, false, false, false).row;
+    return *selectFunction(functionCodeValue(FunctionCode::Voltage), range.rangeCode, false, false,
+                           false)
+                .row;
 }
 
 class DcScenario final : public FrameScenario
@@ -81,7 +82,7 @@ public:
             }
         }
         FrameFields fields;
-        fields.functionCode = kVoltageFunction;
+        fields.functionCode = functionCodeValue(FunctionCode::Voltage);
         fields.rangeCode = range->rangeCode;
         fields.autoFlag = true;
         fields.dcFlag = true;
@@ -120,10 +121,10 @@ private:
     std::size_t m_next = 0;
 };
 
-FrameFields step(int functionCode, int rangeCode)
+FrameFields step(FunctionCode function, int rangeCode)
 {
     FrameFields fields;
-    fields.functionCode = functionCode;
+    fields.functionCode = functionCodeValue(function);
     fields.rangeCode = rangeCode;
     return fields;
 }
@@ -135,39 +136,41 @@ std::vector<FrameFields> walkSteps()
     std::vector<FrameFields> steps;
     auto add = [&steps](FrameFields fields) { steps.push_back(fields); };
 
-    add(step(0, 0)); // 22 A
-    add(step(1, 0)); // diode
+    add(step(FunctionCode::HighCurrent, 0)); // 22 A
+    add(step(FunctionCode::Diode, 0));
     for (int range : {0, 1, 3, 4, 5, 6, 7})
-        add(step(2, range)); // frequency
+        add(step(FunctionCode::Frequency, range));
     {
-        FrameFields duty = step(2, 0);
+        FrameFields duty = step(FunctionCode::Frequency, 0);
         duty.dutyFlag = true;
         add(duty);
     }
     for (int range = 0; range <= 6; ++range)
-        add(step(3, range)); // resistance
-    add(step(5, 0));         // continuity
+        add(step(FunctionCode::Resistance, range));
+    add(step(FunctionCode::Continuity, 0));
     for (int range = 0; range <= 7; ++range)
-        add(step(6, range)); // capacitance
+        add(step(FunctionCode::Capacitance, range));
     for (int range = 0; range <= 3; ++range)
-        add(step(9, range)); // manual current
+        add(step(FunctionCode::ManualCurrent, range));
     for (int range = 0; range <= 4; ++range) {
-        FrameFields volts = step(11, range);
+        FrameFields volts = step(FunctionCode::Voltage, range);
         volts.dcFlag = true;
         volts.autoFlag = true;
         add(volts);
     }
     for (int range = 0; range <= 1; ++range)
-        add(step(13, range)); // microamperes
+        add(step(FunctionCode::Microampere, range));
     for (int range = 0; range <= 1; ++range)
-        add(step(15, range)); // milliamperes
-    for (int function : {13, 15}) {
+        add(step(FunctionCode::Milliampere, range));
+    for (const FunctionCode function : {FunctionCode::Microampere, FunctionCode::Milliampere}) {
         FrameFields alternate = step(function, 0);
         alternate.altCurrentFlag = true;
         add(alternate);
     }
     // Frequency and duty cycle through the other functions that can show them.
-    for (int function : {0, 9, 11, 13, 15}) {
+    for (const FunctionCode function :
+         {FunctionCode::HighCurrent, FunctionCode::ManualCurrent, FunctionCode::Voltage,
+          FunctionCode::Microampere, FunctionCode::Milliampere}) {
         FrameFields frequency = step(function, 3);
         frequency.frequencyFlag = true;
         add(frequency);

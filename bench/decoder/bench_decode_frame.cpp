@@ -1,6 +1,7 @@
 // Time to decode one frame (goal: well under a microsecond).
 #include "decode_frame.h"
 #include "frame_fields.h"
+#include "function_code.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +43,7 @@ BENCHMARK(BM_DecodeFrame_Mixed);
 void BM_DecodeFrame_Voltage(benchmark::State &state)
 {
     FrameFields f;
-    f.functionCode = 11;
+    f.functionCode = functionCodeValue(FunctionCode::Voltage);
     f.rangeCode = 1;
     f.digits = {0, 1, 2, 3, 4};
     f.negativeFlag = f.dcFlag = f.autoFlag = true;

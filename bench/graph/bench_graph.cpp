@@ -7,6 +7,7 @@
 #include "frame_fields.h"
 #include "function_code.h"
 #include "graph_chart.h"
+#include "graph_layout.h"
 #include "log_state.h"
 
 #include <QImage>
@@ -44,7 +45,8 @@ std::unique_ptr<LogState> fullPage()
 void BM_GraphPaintFullPage(benchmark::State &bench)
 {
     const std::unique_ptr<LogState> state = fullPage();
-    QImage image(707, 496, QImage::Format_RGB32);
+    const QRect box = twipsRect(kGraphChartBox, 96, 96);
+    QImage image(box.size(), QImage::Format_RGB32);
     PlotPoints points;
     for (auto _ : bench) {
         image.fill(kChartBackground);
@@ -60,6 +62,7 @@ void BM_GraphGrabChartWidget(benchmark::State &bench)
 {
     const std::unique_ptr<LogState> state = fullPage();
     GraphChart chart(*state);
+    chart.setGeometry(twipsRect(kGraphChartBox, 96, 96));
     for (auto _ : bench)
         benchmark::DoNotOptimize(chart.grab());
 }

@@ -3,6 +3,7 @@
 // program's CPU use while online with no data. Prints its figures.
 #include "connect_form.h"
 #include "frame_fields.h"
+#include "function_code.h"
 #include "link_controller.h"
 #include "meter_line.h"
 #include "paced_writer.h"
@@ -101,7 +102,7 @@ int main(int argc, char *argv[])
         auto next = Clock::now() + std::chrono::milliseconds(20);
         for (int i = 0; i < frameCount; ++i) {
             FrameFields f;
-            f.functionCode = 11;
+            f.functionCode = functionCodeValue(FunctionCode::Voltage);
             f.rangeCode = 1;
             f.digits = {0, 1, (i / 100) % 10, (i / 10) % 10, i % 10};
             const MeterFrame frame = encodeFrame(f);

@@ -2,6 +2,7 @@
 // reaching the panel through the strip's port box, and an orderly end.
 #include "connect_form.h"
 #include "event_wait.h"
+#include "function_code.h"
 #include "graph_window_host.h"
 #include "link_controller.h"
 #include "meter_scenarios.h"
@@ -63,7 +64,7 @@ TEST(MeterWindow, PanelsGraphButtonOpensTheGraphWindowAndClosingTheProgramCloses
 TEST(MeterWindow, ReadingsFromAMeterReachThePanelAndClosingEndsReception)
 {
     FrameFields shown;
-    shown.functionCode = 11;
+    shown.functionCode = functionCodeValue(FunctionCode::Voltage);
     shown.rangeCode = 1;
     shown.digits = {0, 1, 2, 3, 4};
     VirtualMeterOptions options;

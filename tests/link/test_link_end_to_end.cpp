@@ -4,6 +4,7 @@
 #include "connect_form.h"
 #include "event_wait.h"
 #include "frame_fields.h"
+#include "function_code.h"
 #include "link_controller.h"
 #include "paced_writer.h"
 #include "page_operations.h"
@@ -33,7 +34,7 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes frameBytes(int i)
 {
     FrameFields f;
-    f.functionCode = 11;
+    f.functionCode = functionCodeValue(FunctionCode::Voltage);
     f.rangeCode = 1;
     f.digits = {0, 1, (i / 100) % 10, (i / 10) % 10, i % 10};
     f.dcFlag = true;

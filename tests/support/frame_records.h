@@ -4,6 +4,7 @@
 
 #include "decode_frame.h"
 #include "frame_fields.h"
+#include "function_code.h"
 #include "reading_log.h"
 
 #include <array>
@@ -13,12 +14,12 @@
 namespace ampertrace::testing
 {
 
-// A frame of the "Voltage" function (code 11) in range `rangeCode` showing
+// A frame of the "Voltage" function in range `rangeCode` showing
 // the five display digits of `display` (0 to 99999).
 inline MeterFrame voltageFrame(int display, int rangeCode = 0, bool negative = false)
 {
     FrameFields f;
-    f.functionCode = 11;
+    f.functionCode = functionCodeValue(FunctionCode::Voltage);
     f.rangeCode = rangeCode;
     for (int i = 4; i >= 0; --i, display /= 10)
         f.digits[static_cast<std::size_t>(i)] = display % 10;
