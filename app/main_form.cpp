@@ -142,6 +142,10 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     m_startUp = new StartUpLink(*m_link, *m_comm, *m_strip, this);
     // The graph window: a top-level window of its own, opened from the panel.
     m_graph = new GraphWindowHost(*m_state, *m_pages, *m_panel, this);
+    GraphForm::Links graphLinks;
+    // The printed graph report shows the data window's clock as it reads then.
+    graphLinks.clockText = [this] { return m_data->clockText(); };
+    m_graph->setLinks(std::move(graphLinks));
 
     // Centred on the screen at first.
     resize(kOuterSize);

@@ -2,6 +2,7 @@
 // and the whole program in one process reading a virtual meter on a
 // pseudo-terminal, through to the exit with its question and the report.
 #include "connect_form.h"
+#include "data_form.h"
 #include "event_wait.h"
 #include "graph_window_host.h"
 #include "link_controller.h"
@@ -10,6 +11,7 @@
 #include "modal_driver.h"
 #include "qt_serial_control.h"
 #include "show_form.h"
+#include "stamp_clock.h"
 #include "start_up.h"
 #include "virtual_meter.h"
 #include "win_registry.h"
@@ -20,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,23 @@ TEST_F(MainWindow, ContainerWithThreeFixedBorderlessChildren)
     ASSERT_TRUE(waitUntil(
         [&] { return form.startUp().outcome() == StartUpLink::Outcome::NoBridge; }, 1000));
     EXPECT_FALSE(form.serialControl().portOpen());
+}
+
+TEST_F(MainWindow, GraphReportTakesTheDataWindowsClockText)
+{
+    const FixedStampClock clock({"2024-05-03", "14:07:09"});
+    MainForm::Services services;
+    services.clock = &clock;
+    MainForm form(offlineStart(), services);
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.loaded(); }, 1000));
+    QWidget *image1 = form.showForm().findChild<QWidget *>(QStringLiteral("Image1"));
+    ASSERT_NE(image1, nullptr);
+    QTest::mouseClick(image1, Qt::LeftButton, {}, QPoint(5, 5));
+    GraphForm *graph = form.graphWindow().graphForm();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->reportTexts().clockText, "2024-05-03 14:07:09");
+    EXPECT_EQ(form.dataForm().clockText(), QStringLiteral("2024-05-03 14:07:09"));
 }
 
 TEST_F(MainWindow, TheSizeSnapsBackAndMinimisingAndRestoringWork)
