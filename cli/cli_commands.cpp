@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -29,12 +31,16 @@ std::string usageText()
                "      hex digits (blanks ignored, blank lines skipped), or with --raw 14-byte\n"
                "      blocks. Prints one JSON object a line.\n"
                "  ampertrace-cli simulate [--rate HZ] [--scenario dc|walk|replay FILE]\n"
-               "                          [--whole-frames] [--faults] [--count N] [--seed N]\n"
+               "                          [--whole-frames | --usb [--jitter MS]] [--faults]\n"
+               "                          [--count N] [--seed N]\n"
                "      A virtual meter on a pseudo-terminal. Prints the device path, then sends\n"
                "      about HZ frames a second (default 2), each byte at the ") +
            std::to_string(meter_line::kBaudRate) +
            "-baud line\n"
-           "      rate unless --whole-frames. --faults now and then drops or adds a byte.\n"
+           "      rate unless --whole-frames. --usb hands them over as a USB bridge does:\n"
+           "      together at the end of each 1 ms USB frame; --jitter MS holds each packet\n"
+           "      back by up to MS more (never reordering). --faults now and then drops or\n"
+           "      adds a byte.\n"
            "      Replay repeats the file's frames. Stops after N frames or on Ctrl-C.\n";
 }
 
@@ -130,6 +136,20 @@ bool parseSimulateOptions(const std::vector<std::string> &args, SimulateOptions 
             }
         } else if (arg == "--whole-frames") {
             options.meter.wholeFrames = true;
+        } else if (arg == "--usb") {
+            options.meter.usbBridge = true;
+        } else if (arg == "--jitter") {
+            if (!value(text))
+                return false;
+            double ms = 0;
+            if (!parseNumber(text, ms) || !(ms >= 0) ||
+                !(ms <= static_cast<double>(VirtualMeter::kMaxJitter.count()))) {
+                error = "--jitter wants milliseconds from 0 to " +
+                        std::to_string(VirtualMeter::kMaxJitter.count()) + ", not \"" + text + "\"";
+                return false;
+            }
+            options.meter.usbBridge = true;
+            options.meter.jitter = std::chrono::microseconds(std::llround(ms * 1000.0));
         } else if (arg == "--faults") {
             options.meter.faults = true;
         } else if (arg == "--count" || arg == "--seed") {

@@ -29,7 +29,7 @@ LinkController::LinkController(SerialControl &comm, ConnectForm &strip, PanelLoo
 {
     m_settle.setSingleShot(true);
     m_settle.setTimerType(Qt::PreciseTimer);
-    m_settle.setInterval(kSettleMs);
+    m_settle.setInterval(kQuietAfterFrame);
     connect(&m_settle, &QTimer::timeout, this, [this] {
         if (m_handler)
             m_handler->onComm();

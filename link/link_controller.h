@@ -30,9 +30,6 @@ public:
     static constexpr int kFrameThreshold = kFrameSize;
     // The connect button's blink while no port is open.
     static constexpr int kBlinkMs = 500;
-    // Quiet time after the 14th byte before a frame is taken: a 15th byte of
-    // a garbled frame arrives within about two byte times (0.52 ms each).
-    static constexpr int kSettleMs = 1;
 
     struct PanelLook {
         std::function<void()> showOnline;

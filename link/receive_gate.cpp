@@ -1,6 +1,5 @@
 #include "receive_gate.h"
 
-#include "meter_line.h"
 #include "reading_log.h"
 
 #include <algorithm>
@@ -15,7 +14,7 @@ bool arrivedTogether(const Arrivals &waiting)
     // busy moment of its thread stretches the gaps it sees; a pause of the
     // line is far longer than such moments.
     const auto gapTooLong = [](const ArrivedChunk &earlier, const ArrivedChunk &later) {
-        return later.at - earlier.at > meter_line::kLinkWatchPause;
+        return later.at - earlier.at > kPauseBetweenFrames;
     };
     return std::adjacent_find(waiting.begin(), waiting.end(), gapTooLong) == waiting.end();
 }

@@ -1,6 +1,7 @@
 #include "paced_writer.h"
 
 #include "meter_line.h"
+#include "usb_bridge.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,29 +41,63 @@ void writeBytes(int fd, const std::uint8_t *data, std::size_t size, WhenFull whe
     }
 }
 
-void PacedLine::start(std::vector<LineChunk> chunks)
+void PacedLine::start(std::vector<LineChunk> chunks,
+                      std::optional<std::chrono::microseconds> usbJitter)
 {
+    using Clock = std::chrono::steady_clock;
     join();
     m_done = false;
-    m_longestGap = std::chrono::nanoseconds::zero();
-    m_thread = std::thread([this, chunks = std::move(chunks)] {
-        auto next = std::chrono::steady_clock::now();
-        for (const LineChunk &chunk : chunks) {
-            std::chrono::steady_clock::time_point previous{};
-            for (std::uint8_t b : chunk.bytes) {
-                sleepUntil(next);
-                writeBytes(m_fd, &b, 1, WhenFull::Wait);
-                const auto now = std::chrono::steady_clock::now();
-                if (previous != std::chrono::steady_clock::time_point{})
-                    m_longestGap = std::max(m_longestGap.load(), now - previous);
-                previous = now;
-                next += meter_line::kByteTime;
+    m_lateness.assign(chunks.size(), std::chrono::nanoseconds::zero());
+    m_lastWrite.assign(chunks.size(), Clock::time_point{});
+    m_thread = std::thread([this, usbJitter, chunks = std::move(chunks)] {
+        std::optional<UsbBridge> bridge;
+        if (usbJitter)
+            bridge.emplace(*usbJitter);
+        auto next = Clock::now();
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+            const std::vector<std::uint8_t> &bytes = chunks[c].bytes;
+            // Per byte: written as it starts; by the bridge: once complete, in packets.
+            std::vector<UsbBridge::Packet> writes;
+            if (bridge) {
+                std::vector<Clock::time_point> ends;
+                for (std::size_t i = 0; i < bytes.size(); ++i)
+                    ends.push_back(next + meter_line::kByteTime * static_cast<int>(i + 1));
+                writes = bridge->packets(ends);
+            } else {
+                for (std::size_t i = 0; i < bytes.size(); ++i)
+                    writes.push_back({next + meter_line::kByteTime * static_cast<int>(i), 1});
             }
-            next += chunk.pauseAfter;
+            std::size_t from = 0;
+            for (const UsbBridge::Packet &write : writes) {
+                sleepUntil(write.at);
+                writeBytes(m_fd, bytes.data() + from, write.count, WhenFull::Wait);
+                from += write.count;
+                const auto now = Clock::now();
+                m_lateness[c] = std::max(m_lateness[c], now - write.at);
+                m_lastWrite[c] = now;
+            }
+            next += meter_line::kByteTime * static_cast<int>(bytes.size()) + chunks[c].pauseAfter;
         }
         sleepUntil(next);
         m_done = true;
     });
+}
+
+std::chrono::nanoseconds PacedLine::lateness(std::size_t index) const
+{
+    return index < m_lateness.size() ? m_lateness[index] : std::chrono::nanoseconds::zero();
+}
+
+std::chrono::steady_clock::time_point PacedLine::lastWrite(std::size_t index) const
+{
+    return index < m_lastWrite.size() ? m_lastWrite[index]
+                                      : std::chrono::steady_clock::time_point{};
+}
+
+bool PacedLine::keptLineTiming(std::chrono::nanoseconds tolerance) const
+{
+    return std::all_of(m_lateness.begin(), m_lateness.end(),
+                       [tolerance](std::chrono::nanoseconds late) { return late <= tolerance; });
 }
 
 void PacedLine::join()

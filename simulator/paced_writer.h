@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -31,7 +32,8 @@ struct LineChunk {
     std::chrono::milliseconds pauseAfter{50};
 };
 
-// Writes chunks on a thread of its own, byte by byte at the line's rate.
+// Writes chunks on a thread of its own at the line's rate: byte by byte, or
+// as a USB bridge hands them over (usb_bridge.h).
 class PacedLine
 {
 public:
@@ -40,15 +42,18 @@ public:
     PacedLine(const PacedLine &) = delete;
     PacedLine &operator=(const PacedLine &) = delete;
 
-    void start(std::vector<LineChunk> chunks);
+    // `usbJitter`: deliver as a USB bridge with up to this extra delay per packet.
+    void start(std::vector<LineChunk> chunks,
+               std::optional<std::chrono::microseconds> usbJitter = std::nullopt);
 
-    // Whether every byte of every chunk followed the one before within
-    // `tolerance`: a thread of a busy machine can be held up for
-    // milliseconds, which a meter's line never is.
-    bool keptLineTiming(std::chrono::nanoseconds tolerance) const
-    {
-        return m_longestGap.load() <= tolerance;
-    }
+    // How much later than planned the writes of chunk `index` went out at
+    // the worst: a thread of a busy machine can be held up for milliseconds,
+    // which a meter's line never is.
+    std::chrono::nanoseconds lateness(std::size_t index) const;
+    // When the last byte of chunk `index` was written.
+    std::chrono::steady_clock::time_point lastWrite(std::size_t index) const;
+    // Whether every write went out within `tolerance` of its plan.
+    bool keptLineTiming(std::chrono::nanoseconds tolerance) const;
     bool done() const { return m_done; }
     void join();
 
@@ -56,7 +61,8 @@ private:
     int m_fd;
     std::thread m_thread;
     std::atomic<bool> m_done{true};
-    std::atomic<std::chrono::nanoseconds> m_longestGap{};
+    std::vector<std::chrono::nanoseconds> m_lateness; // per chunk; read once done
+    std::vector<std::chrono::steady_clock::time_point> m_lastWrite;
 };
 
 } // namespace ampertrace

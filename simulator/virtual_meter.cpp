@@ -2,6 +2,7 @@
 
 #include "meter_line.h"
 #include "paced_writer.h"
+#include "usb_bridge.h"
 
 #include <random>
 #include <stdexcept>
@@ -17,6 +18,8 @@ VirtualMeter::VirtualMeter(std::unique_ptr<FrameScenario> scenario, VirtualMeter
         throw std::invalid_argument("no scenario");
     if (!(m_options.rate >= kMinRate && m_options.rate <= kMaxRate))
         throw std::invalid_argument("rate out of range");
+    if (m_options.jitter < std::chrono::microseconds::zero() || m_options.jitter > kMaxJitter)
+        throw std::invalid_argument("jitter out of range");
 }
 
 VirtualMeter::~VirtualMeter()
@@ -71,6 +74,7 @@ void VirtualMeter::run()
     std::uniform_int_distribution<int> oneIn(0, 9);
     std::uniform_int_distribution<std::size_t> position(0, kFrameSize - 1);
     std::uniform_int_distribution<int> anyByte(0, 255);
+    UsbBridge bridge(m_options.jitter, m_options.seed);
 
     auto frameStart = Clock::now();
     while (!m_options.count || m_framesSent.load() < *m_options.count) {
@@ -87,6 +91,19 @@ void VirtualMeter::run()
 
         if (m_options.wholeFrames) {
             writeBytes(m_terminal.controllerFd(), bytes.data(), bytes.size(), WhenFull::Drop);
+        } else if (m_options.usbBridge) {
+            // The line runs at its own pace; each byte reaches the bridge once
+            // its stop bit is through.
+            std::vector<Clock::time_point> ends;
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                ends.push_back(frameStart + meter_line::kByteTime * static_cast<int>(i + 1));
+            std::size_t next = 0;
+            for (const UsbBridge::Packet &packet : bridge.packets(ends)) {
+                sleepUntil(packet.at);
+                writeBytes(m_terminal.controllerFd(), bytes.data() + next, packet.count,
+                           WhenFull::Drop);
+                next += packet.count;
+            }
         } else {
             auto due = frameStart;
             for (std::uint8_t byte : bytes) {

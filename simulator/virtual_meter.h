@@ -22,6 +22,8 @@ namespace ampertrace
 struct VirtualMeterOptions {
     double rate = 2.0;                  // frames a second (frame start to frame start)
     bool wholeFrames = false;           // one write per frame instead of bytes at the line's rate
+    bool usbBridge = false;             // bytes handed over as a USB bridge does (usb_bridge.h)
+    std::chrono::microseconds jitter{}; // with usbBridge: extra delay per packet, up to this
     bool faults = false;                // now and then drop a byte or add one
     std::optional<std::uint64_t> count; // stop after this many frames; none: until stopped
     std::uint32_t seed = 1;             // for the faults
@@ -30,12 +32,15 @@ struct VirtualMeterOptions {
 class VirtualMeter
 {
 public:
+    // The largest extra delay per USB packet.
+    static constexpr std::chrono::milliseconds kMaxJitter{100};
     // Rates the meter accepts, in frames a second.
     static constexpr double kMinRate = 0.01;
     static constexpr double kMaxRate = 1000.0;
 
     // Opens the pseudo-terminal (std::system_error when that fails);
-    // std::invalid_argument for a rate outside kMinRate to kMaxRate.
+    // std::invalid_argument for a rate outside kMinRate to kMaxRate or a
+    // jitter outside 0 to kMaxJitter.
     VirtualMeter(std::unique_ptr<FrameScenario> scenario, VirtualMeterOptions options);
     ~VirtualMeter(); // stops the thread and closes the pseudo-terminal
     VirtualMeter(const VirtualMeter &) = delete;

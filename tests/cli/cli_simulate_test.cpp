@@ -155,6 +155,18 @@ TEST(SimulateProgram, StopsCleanlyOnTerminateAndInterrupt)
     }
 }
 
+TEST(SimulateProgram, UsbDeliveryKeepsEveryByteInOrder)
+{
+    Simulator simulator(
+        {"--scenario", "walk", "--rate", "50", "--count", "6", "--usb", "--jitter", "2"});
+    const Bytes received = readDevice(simulator.path(), 6 * kFrameSize, std::chrono::seconds(10));
+    auto walk = makeWalkScenario();
+    std::vector<MeterFrame> expected;
+    for (int i = 0; i < 6; ++i)
+        expected.push_back(walk->nextFrame());
+    EXPECT_EQ(received, concat(expected));
+}
+
 TEST(SimulateOptions, ParsesAndRejects)
 {
     SimulateOptions options;
@@ -171,10 +183,18 @@ TEST(SimulateOptions, ParsesAndRejects)
     EXPECT_EQ(options.meter.count, 12u);
     EXPECT_EQ(options.meter.seed, 9u);
 
+    SimulateOptions usb;
+    ASSERT_TRUE(parseSimulateOptions({"--jitter", "2.5"}, usb, error)) << error;
+    EXPECT_TRUE(usb.meter.usbBridge);
+    EXPECT_EQ(usb.meter.jitter, std::chrono::microseconds(2500));
+    ASSERT_TRUE(parseSimulateOptions({"--usb"}, usb = {}, error)) << error;
+    EXPECT_TRUE(usb.meter.usbBridge);
+    EXPECT_EQ(usb.meter.jitter, std::chrono::microseconds(0));
+
     const std::vector<std::vector<std::string>> bad = {
-        {"--rate"},         {"--rate", "0"},        {"--rate", "fast"},
-        {"--rate", "2000"}, {"--count", "0"},       {"--count", "-3"},
-        {"--count", "3x"},  {"--scenario", "ramp"}, {"--scenario", "replay"},
+        {"--jitter"},      {"--jitter", "-1"}, {"--jitter", "101"},    {"--rate"},
+        {"--rate", "0"},   {"--rate", "fast"}, {"--rate", "2000"},     {"--count", "0"},
+        {"--count", "-3"}, {"--count", "3x"},  {"--scenario", "ramp"}, {"--scenario", "replay"},
         {"--verbose"},
     };
     for (const auto &args : bad) {

@@ -6,10 +6,12 @@
 #include "frame_fields.h"
 #include "function_code.h"
 #include "link_controller.h"
+#include "meter_line.h"
 #include "paced_writer.h"
 #include "page_operations.h"
 #include "pseudo_terminal.h"
 #include "qt_serial_control.h"
+#include "receive_gate.h"
 #include "show_form.h"
 
 #include <QComboBox>
@@ -20,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 namespace ampertrace
 {
@@ -189,35 +193,81 @@ TEST_F(LinkEndToEnd, EveryFrameAtTheMetersPaceArrivesOnceInOrder)
     EXPECT_EQ(link->receiveHandler()->counters().accepted, 30);
 }
 
-TEST_F(LinkEndToEnd, LostExtraAndGarbageBytesNeverGiveAWrongReading)
+// Faults on the line, delivered byte by byte and as a USB bridge with jitter.
+struct FaultDelivery {
+    const char *name;
+    std::optional<std::chrono::microseconds> usbJitter;
+    // The longest gap the delivery itself puts between a 14th and a 15th byte.
+    std::chrono::microseconds longestGap;
+};
+
+class LinkFaults : public LinkEndToEnd, public ::testing::WithParamInterface<FaultDelivery>
 {
+};
+
+TEST_P(LinkFaults, LostExtraAndGarbageBytesNeverGiveAWrongReading)
+{
+    const FaultDelivery &delivery = GetParam();
     ASSERT_TRUE(connectTo(pty->devicePath()));
     ASSERT_TRUE(waitOnline());
-    std::vector<LineChunk> chunks = frames(0, 12, std::chrono::milliseconds(50));
+    std::vector<LineChunk> chunks = frames(0, 16, std::chrono::milliseconds(50));
     chunks[3].bytes.erase(chunks[3].bytes.begin() + 5);                      // a byte lost
     chunks[6].bytes.insert(chunks[6].bytes.begin() + 7, std::uint8_t{0x37}); // a byte added
-    chunks.insert(chunks.begin() + 9,
+    chunks[9].bytes.insert(chunks[9].bytes.begin(), std::uint8_t{0x11});     // ... at the start
+    chunks[12].bytes.push_back(std::uint8_t{0x22});                          // ... at the end
+    chunks.insert(chunks.begin() + 14,
                   LineChunk{{0xFF, 0x00, 0x3B, 0x11, 0x22}, std::chrono::milliseconds(50)});
-    line->start(std::move(chunks));
+    line->start(chunks, delivery.usbJitter);
     waitLineDone();
-    // A frame with a byte added is recognised by the byte that follows its
-    // 14th within the settle time; a writer held up longer than that after
-    // the 14th byte is no line a meter drives.
-    if (!line->keptLineTiming(std::chrono::milliseconds(LinkController::kSettleMs)))
-        GTEST_SKIP() << "the machine held the meter's thread up inside a frame";
 
-    for (int n : received)
-        EXPECT_NE(n, -1) << "a wrong reading was decoded";
-    EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
-    const std::vector<int> damaged{3, 6};
-    for (int n : damaged)
-        EXPECT_EQ(std::count(received.begin(), received.end(), n), 0)
-            << "damaged frame " << n << " was taken";
+    // A run of 15 bytes is recognised by its 15th byte arriving within the
+    // quiet time after the 14th. A sender held up for longer than the quiet
+    // time leaves is no line a meter drives: such chunks are named, and only
+    // the frames the hold-up cannot have touched are judged.
+    const auto tolerance = kQuietAfterFrame - delivery.longestGap;
+    std::vector<bool> heldUp(chunks.size());
+    bool anyHeldUp = false;
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        heldUp[c] = line->lateness(c) > tolerance;
+        if (heldUp[c]) {
+            anyHeldUp = true;
+            std::cout << "[   NOTE   ] the machine held the meter's side up by "
+                      << std::chrono::duration<double, std::milli>(line->lateness(c)).count()
+                      << " ms in chunk " << c << "; the frames around it are not judged\n";
+        }
+    }
+    const auto judged = [&](int frame) {
+        // Chunk index of the frame (the garbage burst sits before frame 14).
+        const std::size_t c = static_cast<std::size_t>(frame < 14 ? frame : frame + 1);
+        return !heldUp[c] && (c == 0 || !heldUp[c - 1]);
+    };
+
+    if (!anyHeldUp) {
+        for (int n : received)
+            EXPECT_NE(n, -1) << "a wrong reading was decoded";
+        EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
+    }
+    for (int n : {3, 6, 9, 12})
+        if (judged(n)) {
+            EXPECT_EQ(std::count(received.begin(), received.end(), n), 0)
+                << "damaged frame " << n << " was taken";
+        }
     // Reception realigns by itself: the frames after each fault come through.
-    for (int n : {0, 1, 2, 5, 7, 8, 10, 11})
-        EXPECT_EQ(std::count(received.begin(), received.end(), n), 1) << "frame " << n;
+    for (int n : {0, 1, 2, 5, 7, 8, 10, 11, 13, 15})
+        if (judged(n)) {
+            EXPECT_EQ(std::count(received.begin(), received.end(), n), 1) << "frame " << n;
+        }
     EXPECT_TRUE(link->isOnline());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Deliveries, LinkFaults,
+    ::testing::Values(
+        FaultDelivery{"PerByte", std::nullopt,
+                      std::chrono::duration_cast<std::chrono::microseconds>(meter_line::kByteTime)},
+        FaultDelivery{"UsbBridgeWithJitter", std::chrono::milliseconds(2),
+                      std::chrono::milliseconds(3)}),
+    [](const ::testing::TestParamInfo<FaultDelivery> &param) { return param.param.name; });
 
 TEST_F(LinkEndToEnd, DeviceGoingAwayShowsOfflineAndConnectWorksAgain)
 {

@@ -81,7 +81,7 @@ TEST_P(ReceiveGateCases, JudgesTheWaitingBytes)
 }
 
 constexpr auto kByte = meter_line::kByteTime;
-constexpr auto kPause = meter_line::kLinkWatchPause;
+constexpr auto kPause = kPauseBetweenFrames;
 constexpr std::int32_t kFull = ReadingLog::kCapacity;
 
 INSTANTIATE_TEST_SUITE_P(
