@@ -17,7 +17,6 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -48,12 +47,22 @@ protected:
     void closeEvent(QCloseEvent *event) override { event->ignore(); }
 };
 
-QMessageBox::StandardButton askYesNo(QWidget *parent, const QString &text)
+// The exit's questions in the program's message boxes: no icon, title "Ampertrace".
+class ExitPromptsOnBoxes : public ExitPrompts
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ampertrace"), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
-}
+public:
+    explicit ExitPromptsOnBoxes(UserPrompts &prompts) : m_prompts(prompts) {}
+    bool askSaveData() override { return m_prompts.askYesNo(kMessageTitle, kSaveDataQuestion); }
+    void tellReportNotWritten(const std::string &reason) override
+    {
+        m_prompts.showMessage(kMessageTitle, "The data could not be saved.\n" + reason +
+                                                 "\n\nChoose another file, or cancel to end "
+                                                 "without saving.");
+    }
+
+private:
+    UserPrompts &m_prompts;
+};
 
 } // namespace
 
@@ -82,10 +91,6 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
         m_ownMainDialog = std::make_unique<QtSavePathPrompt>(this);
         services.mainDialog = m_ownMainDialog.get();
     }
-    if (!services.exitPrompts) {
-        m_ownExitPrompts = std::make_unique<QtExitPrompts>(this);
-        services.exitPrompts = m_ownExitPrompts.get();
-    }
     if (!services.prompts) {
         m_ownPrompts = std::make_unique<QtUserPrompts>();
         services.prompts = m_ownPrompts.get();
@@ -110,6 +115,7 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
         services.dataDialog = m_ownDataDialog.get();
     }
     m_services = services;
+    m_exitPrompts = std::make_unique<ExitPromptsOnBoxes>(*services.prompts);
     m_children = {addFixedChild(m_strip, kStripPlace), addFixedChild(m_panel, kPanelPlace),
                   addFixedChild(m_data, kDataPlace)};
 
@@ -237,26 +243,10 @@ void MainForm::closeEvent(QCloseEvent *event)
         if (GraphForm *graph = m_graph->graphForm())
             graph->close(); // closing destroys it
     };
-    ShutdownSequence sequence({*m_comm, m_state->log, *m_services.mainDialog,
-                               *m_services.exitPrompts, *m_services.clock, closeGraphWindow});
+    ShutdownSequence sequence({*m_comm, m_state->log, *m_services.mainDialog, *m_exitPrompts,
+                               *m_services.clock, closeGraphWindow});
     m_shutdown = sequence.run();
     m_startUp->stopVirtualMeter();
-}
-
-bool QtExitPrompts::askSaveData()
-{
-    return askYesNo(m_parent, QString::fromUtf8(kSaveDataQuestion)) == QMessageBox::Yes;
-}
-
-void QtExitPrompts::tellReportNotWritten(const std::string &reason)
-{
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ampertrace"),
-                    QStringLiteral("The data could not be saved.\n%1\n\nChoose another file, or "
-                                   "cancel to end without saving.")
-                        .arg(QString::fromStdString(reason)),
-                    QMessageBox::Ok, m_parent);
-    box.setObjectName(QStringLiteral("reportNotWrittenBox"));
-    box.exec();
 }
 
 } // namespace ampertrace

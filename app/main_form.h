@@ -47,7 +47,6 @@ public:
     // system clock in the user's locale. Given ones outlive the window.
     struct Services {
         SavePathPrompt *mainDialog = nullptr; // CommonDialog1
-        ExitPrompts *exitPrompts = nullptr;
         const StampClock *clock = nullptr;
         SavePathPrompt *dataDialog = nullptr; // the data window's CommonDialog1
         UserPrompts *prompts = nullptr;       // the data log's message boxes
@@ -94,7 +93,7 @@ private:
     // The program's own services, where none were given.
     std::unique_ptr<StampClock> m_ownClock;
     std::unique_ptr<SavePathPrompt> m_ownMainDialog;
-    std::unique_ptr<ExitPrompts> m_ownExitPrompts;
+    std::unique_ptr<ExitPrompts> m_exitPrompts; // the exit's questions, on `prompts`
     std::unique_ptr<SavePathPrompt> m_ownDataDialog;
     std::unique_ptr<UserPrompts> m_ownPrompts;
     Services m_services;
@@ -111,18 +110,6 @@ private:
     GraphWindowHost *m_graph = nullptr; // opens the graph window from the panel
     bool m_loaded = false;
     std::optional<ShutdownSequence::Outcome> m_shutdown;
-};
-
-// The exit's message boxes on Qt: no icon, title "Ampertrace".
-class QtExitPrompts : public ExitPrompts
-{
-public:
-    explicit QtExitPrompts(QWidget *parent = nullptr) : m_parent(parent) {}
-    bool askSaveData() override;
-    void tellReportNotWritten(const std::string &reason) override;
-
-private:
-    QWidget *m_parent;
 };
 
 } // namespace ampertrace
