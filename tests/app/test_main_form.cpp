@@ -113,9 +113,13 @@ TEST_F(MainWindow, ContainerWithThreeFixedBorderlessChildren)
     ASSERT_TRUE(waitUntil(
         [&] { return form.startUp().outcome() == StartUpLink::Outcome::NoBridge; }, 1000));
     EXPECT_FALSE(form.serialControl().portOpen());
+    // Offline: the panel says so and shows no reading; the strip offers its first port.
+    EXPECT_FALSE(form.showForm().findChild<QLabel *>(QStringLiteral("Label5"))->isHidden());
+    EXPECT_TRUE(form.showForm().findChild<QLabel *>(QStringLiteral("Label4"))->isHidden());
+    EXPECT_EQ(form.connectForm().portText(), QStringLiteral("COM3"));
 }
 
-TEST_F(MainWindow, GraphReportTakesTheDataWindowsClockText)
+TEST_F(MainWindow, PanelsGraphButtonOpensTheGraphWindowWithTheDataWindowsClock)
 {
     const FixedStampClock clock({"2024-05-03", "14:07:09"});
     MainForm::Services services;
@@ -128,6 +132,9 @@ TEST_F(MainWindow, GraphReportTakesTheDataWindowsClockText)
     QTest::mouseClick(image1, Qt::LeftButton, {}, QPoint(5, 5));
     GraphForm *graph = form.graphWindow().graphForm();
     ASSERT_NE(graph, nullptr);
+    EXPECT_TRUE(graph->isVisible());
+    EXPECT_EQ(graph->windowTitle(), QStringLiteral("Graph"));
+    EXPECT_EQ(graph->scaleText(), form.showForm().scaleText());
     EXPECT_EQ(graph->reportTexts().clockText, "2024-05-03 14:07:09");
     EXPECT_EQ(form.dataForm().clockText(), QStringLiteral("2024-05-03 14:07:09"));
 }
