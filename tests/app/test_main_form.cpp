@@ -183,7 +183,6 @@ TEST_F(MainWindow, ClosingWithAnEmptyLogEndsWithoutAQuestion)
     EXPECT_TRUE(waitUntil([&] { return form.graphWindow().graphForm() == nullptr; }, 1000));
     testing::runEventsFor(50);
     EXPECT_EQ(modals.unexpected(), 0);
-    form.grab().save(QStringLiteral("/tmp/mainform.png"));
     meter.stop();
 }
 
