@@ -6,20 +6,29 @@
 namespace ampertrace
 {
 
-ReadingLog::ReadingLog() : m_records(static_cast<std::size_t>(kCapacity) + 1) {}
-
-DataRecord &ReadingLog::record(std::int32_t number)
+void ReadingLog::checkNumber(std::int32_t number)
 {
     if (number < 1 || number > kCapacity)
         throw std::out_of_range("record number " + std::to_string(number) + " outside 1 to 50000");
-    return m_records[static_cast<std::size_t>(number)];
+}
+
+DataRecord &ReadingLog::record(std::int32_t number)
+{
+    checkNumber(number);
+    std::unique_ptr<DataRecord[]> &block = m_blocks[static_cast<std::size_t>(number / kBlockSize)];
+    if (!block)
+        block = std::make_unique<DataRecord[]>(kBlockSize);
+    return block[static_cast<std::size_t>(number % kBlockSize)];
 }
 
 const DataRecord &ReadingLog::record(std::int32_t number) const
 {
-    if (number < 1 || number > kCapacity)
-        throw std::out_of_range("record number " + std::to_string(number) + " outside 1 to 50000");
-    return m_records[static_cast<std::size_t>(number)];
+    checkNumber(number);
+    // A block never written holds only empty records.
+    static const DataRecord kNeverWritten;
+    const std::unique_ptr<DataRecord[]> &block =
+        m_blocks[static_cast<std::size_t>(number / kBlockSize)];
+    return block ? block[static_cast<std::size_t>(number % kBlockSize)] : kNeverWritten;
 }
 
 std::int32_t ReadingLog::openNextRecord()
@@ -29,7 +38,7 @@ std::int32_t ReadingLog::openNextRecord()
     if (isFull())
         throw std::length_error("the reading log is full");
     ++m_recordCount;
-    m_records[static_cast<std::size_t>(m_recordCount)].number = m_recordCount;
+    record(m_recordCount).number = m_recordCount;
     return m_recordCount;
 }
 

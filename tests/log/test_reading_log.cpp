@@ -33,8 +33,11 @@ TEST(ReadingLog, HasNoRecordZeroAndNoneAboveTheLimit)
         EXPECT_THROW(log.record(bad), std::out_of_range) << bad;
         EXPECT_THROW(constLog.record(bad), std::out_of_range) << bad;
     }
-    // Records above recordCount exist; they just are not part of the log yet.
+    // Records above recordCount exist; they just are not part of the log yet,
+    // and read as empty until written.
     EXPECT_NO_THROW(log.record(50000));
+    EXPECT_EQ(constLog.record(40000).number, 0);
+    EXPECT_TRUE(constLog.record(40000).data.empty());
 }
 
 TEST(ReadingLog, ClearingKeepsOldContentsUntilOverwritten)
