@@ -32,6 +32,9 @@ constexpr QPoint kStripPlace(0, 0);
 constexpr QPoint kPanelPlace(0, ConnectForm::kSize.height());
 constexpr QPoint kDataPlace(DataForm::kLeft, DataForm::kTop);
 
+// The start-up look-up follows the first paint, or comes after this long at the latest.
+constexpr int kLookUpAtLatestMs = 250;
+
 // A child window that stays where it is put: no frame, no system menu, and it
 // cannot be closed on its own (Ctrl+F4); it goes with the main window.
 class FixedChild : public QMdiSubWindow
@@ -204,9 +207,32 @@ void MainForm::load()
         child->show();
     m_state->varmax = kExtremeNotSet;
     m_state->varmin = kExtremeNotSet;
-    // Right after the first showing, so that a "port error!" box for a
-    // given port opens over a painted window.
-    QTimer::singleShot(0, this, [this] { m_startUp->run(m_options); });
+    // The look-up opens a port and may start the virtual meter: it waits for
+    // the window's first paint, so that the window shows at once and a "port
+    // error!" box for a given port opens over a painted window. A window not
+    // painted by then (started minimised) runs it all the same.
+    m_strip->installEventFilter(this);
+    QTimer::singleShot(kLookUpAtLatestMs, this, &MainForm::runStartUpLookUp);
+}
+
+bool MainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_strip && event->type() == QEvent::Paint) {
+        m_strip->removeEventFilter(this);
+        // Once the whole window has been painted.
+        QTimer::singleShot(0, this, &MainForm::runStartUpLookUp);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainForm::runStartUpLookUp()
+{
+    // Once; and not after the window has been closed.
+    if (m_lookUpRun || m_shutdown)
+        return;
+    m_lookUpRun = true;
+    m_strip->removeEventFilter(this);
+    m_startUp->run(m_options);
 }
 
 void MainForm::resizeEvent(QResizeEvent *event)

@@ -2,7 +2,7 @@
 // client area holds three fixed, borderless child windows: the connection
 // strip, the meter panel and the data window. It owns the shared state, the
 // serial control MSComm1 and the file dialog CommonDialog1, runs the start-up
-// look-up when first shown and the exit when closed.
+// look-up once first painted and the exit when closed.
 #pragma once
 
 #include "log_state.h"
@@ -71,8 +71,10 @@ public:
     StartUpLink &startUp() const { return *m_startUp; }
     GraphWindowHost &graphWindow() const { return *m_graph; }
 
-    // True once the load (first showing) has run the start-up look-up.
+    // True once the load (first showing) has run; the start-up look-up
+    // follows the window's first paint.
     bool loaded() const { return m_loaded; }
+    bool startUpLookUpRun() const { return m_lookUpRun; }
     // How the exit ended, once the window has been closed.
     std::optional<ShutdownSequence::Outcome> shutdownOutcome() const { return m_shutdown; }
 
@@ -81,10 +83,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QMdiSubWindow *addFixedChild(QWidget *form, QPoint place);
     void load();
+    void runStartUpLookUp();
     void holdOuterSize();
 
     StartOptions m_options;
@@ -109,6 +113,7 @@ private:
     StartUpLink *m_startUp = nullptr;
     GraphWindowHost *m_graph = nullptr; // opens the graph window from the panel
     bool m_loaded = false;
+    bool m_lookUpRun = false;
     std::optional<ShutdownSequence::Outcome> m_shutdown;
 };
 

@@ -1,7 +1,9 @@
 // Start-up and memory of the whole program. Prints, from one run:
 // - start-up to the first painted main window, each start a fresh process,
 //   side by side with a minimal Qt Widgets program showing one empty
-//   950 x 678 window (bench_app_floor: the toolkit's own floor);
+//   950 x 678 window (bench_app_floor: the toolkit's own floor); and, as the
+//   start-up look-up follows the first paint, on to the virtual meter's port
+//   being open (readings on their way);
 // - the program's resident memory with an empty log, and after 50000
 //   records fed through its receive handler.
 // Offscreen unless QT_QPA_PLATFORM says otherwise.
@@ -16,6 +18,7 @@
 #include "user_prompts.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,10 +43,18 @@ namespace
 struct ChildRun {
     double ms = -1;
     long residentKb = -1;
+    double meterMs = -1; // to "meter", where the child says it
 };
 
-// Starts `program` with `argument`, times it until it prints "painted".
-ChildRun timeChild(const std::string &program, const std::string &argument)
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Starts `program` with `argument`, times it until it prints "painted" (and,
+// with `meterToo`, "meter").
+ChildRun timeChild(const std::string &program, const std::string &argument, bool meterToo)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -72,13 +83,14 @@ ChildRun timeChild(const std::string &program, const std::string &argument)
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
         text.append(buffer, static_cast<std::size_t>(n));
         const std::size_t at = text.find("painted ");
-        if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
-            run.ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
+        if (run.ms < 0 && at != std::string::npos && text.find('\n', at) != std::string::npos) {
+            run.ms = msSince(start);
             run.residentKb = std::atol(text.c_str() + at + 8);
-            break;
         }
+        if (run.meterMs < 0 && text.find("meter\n") != std::string::npos)
+            run.meterMs = msSince(start);
+        if (run.ms >= 0 && (!meterToo || run.meterMs >= 0))
+            break;
     }
     close(out[0]);
     int status = 0;
@@ -97,7 +109,15 @@ int startChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
     MainForm window; // the look-up, and the virtual meter where no bridge is present
-    bench::FirstPaint paint(window);
+    QTimer meterOpen;
+    QObject::connect(&meterOpen, &QTimer::timeout, [&] {
+        if (!window.startUp().readingsSimulated())
+            return;
+        std::printf("meter\n");
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    bench::FirstPaint paint(window, [&] { meterOpen.start(1); });
     window.show();
     return QApplication::exec();
 }
@@ -158,19 +178,20 @@ int parent(const char *self)
 {
     const std::string floor = AMPERTRACE_BENCH_FLOOR;
     constexpr int kRuns = 11;
-    timeChild(floor, {}); // warm the file cache for both
-    timeChild(self, "--start");
-    std::vector<double> floorMs, programMs;
+    timeChild(floor, {}, false); // warm the file cache for both
+    timeChild(self, "--start", true);
+    std::vector<double> floorMs, programMs, meterMs;
     long floorKb = 0, programKb = 0;
     for (int i = 0; i < kRuns; ++i) {
-        const ChildRun f = timeChild(floor, {});
-        const ChildRun p = timeChild(self, "--start");
-        if (f.ms < 0 || p.ms < 0) {
-            std::fprintf(stderr, "a child did not paint\n");
+        const ChildRun f = timeChild(floor, {}, false);
+        const ChildRun p = timeChild(self, "--start", true);
+        if (f.ms < 0 || p.ms < 0 || p.meterMs < 0) {
+            std::fprintf(stderr, "a child did not paint, or its virtual meter did not open\n");
             return 1;
         }
         floorMs.push_back(f.ms);
         programMs.push_back(p.ms);
+        meterMs.push_back(p.meterMs);
         floorKb = f.residentKb;
         programKb = p.residentKb;
     }
@@ -182,6 +203,8 @@ int parent(const char *self)
     std::printf("  Ampertrace main window (grid, virtual meter included):  %7.1f ms, %5.1f MB"
                 "  (%.2f x the floor; goal 1.5 x)\n",
                 p, static_cast<double>(programKb) / 1024.0, p / f);
+    std::printf("  and on to the virtual meter's port open:                %7.1f ms\n",
+                median(meterMs));
 
     // Memory: one more process, the log filled to its 50000 records.
     FILE *memory = popen((std::string(self) + " --memory 2>/dev/null").c_str(), "r");

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace ampertrace::bench
@@ -38,7 +39,9 @@ inline void runEventsFor(int ms)
 class FirstPaint : public QObject
 {
 public:
-    explicit FirstPaint(QWidget &window) : m_window(window)
+    explicit FirstPaint(
+        QWidget &window, std::function<void()> after = [] { QCoreApplication::quit(); })
+        : m_window(window), m_after(std::move(after))
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -52,10 +55,10 @@ protected:
             m_seen = true;
             QCoreApplication::instance()->removeEventFilter(this);
             // Once this paint is done and on its way to the screen.
-            QTimer::singleShot(0, [] {
+            QTimer::singleShot(0, this, [this] {
                 std::printf("painted %ld\n", residentKb());
                 std::fflush(stdout);
-                QCoreApplication::quit();
+                m_after();
             });
         }
         return false;
@@ -63,6 +66,7 @@ protected:
 
 private:
     QWidget &m_window;
+    std::function<void()> m_after;
     bool m_seen = false;
 };
 

@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace ampertrace
 {
@@ -184,6 +185,67 @@ TEST_F(MainWindow, ClosingWithAnEmptyLogEndsWithoutAQuestion)
     testing::runEventsFor(50);
     EXPECT_EQ(modals.unexpected(), 0);
     meter.stop();
+}
+
+// Notes whether the start-up look-up had run when `widget` was first painted;
+// `swallow` keeps every paint from the filters installed before it, as if the
+// window were never painted (started minimised).
+class FirstPaintWatch : public QObject
+{
+public:
+    FirstPaintWatch(QWidget &widget, const MainForm &form, bool swallow = false)
+        : m_form(form), m_swallow(swallow)
+    {
+        widget.installEventFilter(this);
+    }
+    std::optional<bool> lookUpRunAtFirstPaint;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (!lookUpRunAtFirstPaint)
+            lookUpRunAtFirstPaint = m_form.startUpLookUpRun();
+        return m_swallow;
+    }
+
+private:
+    const MainForm &m_form;
+    bool m_swallow;
+};
+
+TEST_F(MainWindow, TheStartUpLookUpFollowsTheFirstPaintOrComesWithoutOne)
+{
+    {
+        // The window shows first; the virtual meter starts after.
+        MainForm form;
+        FirstPaintWatch watch(form.connectForm(), form);
+        form.show();
+        ASSERT_TRUE(waitUntil([&] { return form.startUp().readingsSimulated(); }, 3000));
+        ASSERT_TRUE(watch.lookUpRunAtFirstPaint.has_value());
+        EXPECT_FALSE(*watch.lookUpRunAtFirstPaint);
+        form.close();
+    }
+    {
+        // A window whose paint never comes still looks, a little later.
+        MainForm form;
+        form.show(); // the load starts waiting for the paint
+        FirstPaintWatch watch(form.connectForm(), form, true);
+        ASSERT_TRUE(waitUntil([&] { return form.startUp().readingsSimulated(); }, 3000));
+        form.close();
+    }
+    {
+        // Closed before the look-up: no port is opened and no virtual meter started after.
+        MainForm form;
+        form.show();
+        FirstPaintWatch watch(form.connectForm(), form, true);
+        form.close();
+        testing::runEventsFor(400);
+        EXPECT_FALSE(form.startUpLookUpRun());
+        EXPECT_EQ(form.startUp().virtualMeter(), nullptr);
+        EXPECT_FALSE(form.serialControl().portOpen());
+    }
 }
 
 TEST_F(MainWindow, TheVirtualMeterStopsWithTheProgram)
