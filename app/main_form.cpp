@@ -11,6 +11,7 @@
 #include "recording_pipeline.h"
 #include "show_form.h"
 #include "start_up.h"
+#include "svg_pixmap.h"
 #include "user_prompts.h"
 
 #include <QCloseEvent>
@@ -110,9 +111,17 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     m_comm = new QtSerialControl(this);
     m_comm->setObjectName(QStringLiteral("MSComm1"));
 
-    m_strip = new ConnectForm;
-    m_panel = new ShowForm(*m_state, *m_pages);
-    m_data = new DataForm(*services.clock);
+    {
+        // The panel's and the data window's artwork is drawn on a second
+        // thread while the strip is being made.
+        std::vector<SvgPicture> artwork = ShowForm::artwork();
+        for (SvgPicture &picture : DataForm::artwork())
+            artwork.push_back(std::move(picture));
+        const SvgPrerendering prerendering(std::move(artwork));
+        m_strip = new ConnectForm;
+        m_panel = new ShowForm(*m_state, *m_pages);
+        m_data = new DataForm(*services.clock);
+    }
     if (!services.dataDialog) {
         m_ownDataDialog = std::make_unique<QtSavePathPrompt>(m_data);
         services.dataDialog = m_ownDataDialog.get();

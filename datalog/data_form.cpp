@@ -55,11 +55,13 @@ QString keyPicture(std::string_view key)
     return QStringLiteral(":/datalog/key_%1.svg").arg(fromView(key));
 }
 
+const QString kBackgroundPicture = QStringLiteral(":/datalog/data_background.svg");
+
 } // namespace
 
 DataForm::DataForm(const StampClock &clock, QWidget *parent)
     : QWidget(parent), m_clock(clock),
-      m_background(svgPixmap(QStringLiteral(":/datalog/data_background.svg"), {kWidth, kHeight}))
+      m_background(svgPixmap(kBackgroundPicture, {kWidth, kHeight}))
 {
     setObjectName(QStringLiteral("DataForm"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -118,6 +120,14 @@ DataForm::DataForm(const StampClock &clock, QWidget *parent)
     setFixedSize(kWidth, kHeight);
     m_label1->move(m_label1->x(), m_label1->y() + py(kClockDropTwips));
     m_timer1->start();
+}
+
+std::vector<SvgPicture> DataForm::artwork()
+{
+    std::vector<SvgPicture> pictures{{kBackgroundPicture, {kWidth, kHeight}}};
+    for (const std::string_view key : kToolbarKeys)
+        pictures.push_back({keyPicture(key), {kKeyPicturePixels, kKeyPicturePixels}});
+    return pictures;
 }
 
 int DataForm::px(int twipsX) const

@@ -3,6 +3,8 @@
 // a toolbar whose keys clear, save, export and print the log.
 #pragma once
 
+#include "svg_pixmap.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -10,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 class QLabel;
 class QTimer;
@@ -62,6 +65,8 @@ public:
 
     // `clock` gives the clock label its texts and outlives the window.
     explicit DataForm(const StampClock &clock, QWidget *parent = nullptr);
+    // The SVG pictures the window draws as it is made (SvgPrerendering can draw them beforehand).
+    static std::vector<SvgPicture> artwork();
 
     DataGrid &grid() const { return *m_grid; } // MSFlexGrid1
     KeyToolbar &toolbar() const { return *m_toolbar; }

@@ -64,6 +64,15 @@ ShowForm::ShowForm(LogState &state, PageOperations &pages, QWidget *parent)
     Picture1_Paint();
 }
 
+std::vector<SvgPicture> ShowForm::artwork()
+{
+    std::vector<SvgPicture> pictures = svgPictures({kMeterFaceArt});
+    for (const ControlSpec &spec : panelLayout())
+        for (const SvgPicture &picture : svgPictures({spec.face, spec.hotFace, spec.pressedFace}))
+            pictures.push_back(picture);
+    return pictures;
+}
+
 ShowForm::~ShowForm()
 {
     // The scale box's edit field reports a finished edit when it loses the

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -48,6 +49,8 @@ public:
     // `state` and `pages` outlive the panel. The panel registers its chart as
     // the panel chart of `pages` and removes it again when destroyed.
     ShowForm(LogState &state, PageOperations &pages, QWidget *parent = nullptr);
+    // The SVG pictures the panel draws as it is made (SvgPrerendering can draw them beforehand).
+    static std::vector<SvgPicture> artwork();
     ~ShowForm() override;
 
     // Writes one decoded reading onto the panel.

@@ -1,9 +1,16 @@
 // Pictures drawn from SVG resources, rendered once at the size a control shows them.
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+
+#include <atomic>
+#include <future>
+#include <initializer_list>
+#include <thread>
+#include <vector>
 
 namespace ampertrace
 {
@@ -23,5 +30,46 @@ QPixmap svgPixmap(const QString &resourcePath, QSize size);
 
 // The face at its size; a null pixmap for no face.
 QPixmap svgPixmap(const SvgFace &face);
+
+// A picture a window will ask svgPixmap() for.
+struct SvgPicture {
+    QString resourcePath;
+    QSize size;
+};
+// The face's picture; none for no face.
+std::vector<SvgPicture> svgPictures(std::initializer_list<SvgFace> faces);
+
+// Draws `pictures` on a second thread while the user-interface thread goes on
+// building windows: svgPixmap() then takes each picture from here, waiting
+// for it if it is still being drawn, instead of drawing it again. When this
+// goes, the thread has ended and what was drawn but not asked for is in the
+// pixmap cache. Made and ended on the user-interface thread; one at a time.
+class SvgPrerendering
+{
+public:
+    explicit SvgPrerendering(std::vector<SvgPicture> pictures);
+    ~SvgPrerendering();
+    SvgPrerendering(const SvgPrerendering &) = delete;
+    SvgPrerendering &operator=(const SvgPrerendering &) = delete;
+
+private:
+    friend QPixmap svgPixmap(const QString &, QSize);
+
+    struct Item {
+        QString key; // the pixmap cache's
+        SvgPicture picture;
+        QImage image; // drawn into by the thread, then handed over
+        std::promise<QImage> promise;
+        std::future<QImage> drawn;
+        bool taken = false;
+    };
+
+    // The picture for `key` if it is one of these, once drawn.
+    bool take(const QString &key, QImage &image);
+
+    std::vector<Item> m_items;
+    std::atomic<bool> m_stop{false};
+    std::thread m_worker;
+};
 
 } // namespace ampertrace
