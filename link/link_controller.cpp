@@ -27,20 +27,11 @@ LinkController::LinkController(SerialControl &comm, ConnectForm &strip, PanelLoo
     : QObject(parent), m_comm(comm), m_strip(strip), m_panel(std::move(panel)), m_linkWatch(this),
       m_blink(this), m_reportError(showPortErrorBox)
 {
-    m_settle.setSingleShot(true);
-    m_settle.setTimerType(Qt::PreciseTimer);
-    m_settle.setInterval(kQuietAfterFrame);
-    connect(&m_settle, &QTimer::timeout, this, [this] {
-        if (m_handler)
-            m_handler->onComm();
-    });
-
-    // Each arrival at or above the threshold restarts the settle time, so a
-    // frame is taken once the line has gone quiet after it.
-    m_comm.OnComm = [this] {
-        if (m_comm.commEvent() == SerialControl::kEventReceive)
-            m_settle.start();
-    };
+    m_quiet.setSingleShot(true);
+    m_quiet.setTimerType(Qt::PreciseTimer);
+    m_quiet.setInterval(kQuietAfterFrame);
+    connect(&m_quiet, &QTimer::timeout, this, [this] { m_reception.quietElapsed(); });
+    m_comm.OnComm = [this] { m_reception.onComm(); };
     m_comm.onPortLost = [this](const std::string &reason) { onPortLost(reason); };
 
     m_linkWatch.setObjectName(QStringLiteral("Timer1"));
@@ -66,9 +57,7 @@ LinkController::~LinkController()
 
 void LinkController::setReceiveSteps(const ReadingLog &log, ReceiveSteps steps)
 {
-    if (!steps.resyncLink)
-        steps.resyncLink = [this] { resyncLink(); };
-    m_handler = std::make_unique<ReceiveHandler>(m_comm, log, std::move(steps));
+    m_reception.setReceiveSteps(log, std::move(steps));
 }
 
 void LinkController::setPortErrorReporter(std::function<void(const QString &)> reporter)
@@ -140,23 +129,14 @@ void LinkController::showOpened(const std::string &name)
     m_strip.setPortText(QString::fromStdString(name));
     m_strip.setConnectEnabled(false);
     m_strip.setConnectFace(ConnectFace::Grey);
-    m_linkWatch.start();
+    m_reception.resync();
 }
 
 void LinkController::linkWatchTick()
 {
-    if (!m_comm.portOpen()) {
-        // The port was closed under the watch (a list pick or an unplug while aligning).
-        m_linkWatch.stop();
+    // A closed port (a list pick or an unplug while aligning) stops the watch.
+    if (m_reception.watchTick() != LinkReception::WatchOutcome::Armed)
         return;
-    }
-    if (m_comm.inBufferCount() >= 1) {
-        m_comm.setInBufferCount(0);
-        return;
-    }
-    // Nothing arrived for a whole tick: the meter is between two frames.
-    m_comm.setRThreshold(kFrameThreshold);
-    m_linkWatch.stop();
     m_strip.showOnlineLabel();
     if (m_panel.showOnline)
         m_panel.showOnline();
@@ -166,10 +146,7 @@ void LinkController::linkWatchTick()
 
 void LinkController::resyncLink()
 {
-    m_settle.stop();
-    m_comm.setRThreshold(0);
-    if (m_comm.portOpen())
-        m_linkWatch.start();
+    m_reception.resync();
 }
 
 void LinkController::blinkStep()
@@ -196,8 +173,7 @@ void LinkController::onPortLost(const std::string &)
 
 void LinkController::goOffline()
 {
-    m_settle.stop();
-    m_comm.setRThreshold(0);
+    m_reception.stop();
     m_blink.start();
     m_strip.setConnectEnabled(true);
     m_strip.setFlowFaces(FlowFace::NoEntry);
@@ -209,7 +185,7 @@ void LinkController::goOffline()
 
 bool LinkController::isOnline() const
 {
-    return m_comm.portOpen() && m_comm.rThreshold() == kFrameThreshold;
+    return m_reception.isArmed();
 }
 
 void LinkController::reportPortError(const std::string &reason)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "connect_form.h"
+#include "link_reception.h"
 #include "meter_frame.h"
 #include "receive_handler.h"
 #include "serial_control.h"
@@ -27,7 +28,7 @@ class LinkController : public QObject
 
 public:
     // Receive threshold of an armed link: one frame.
-    static constexpr int kFrameThreshold = kFrameSize;
+    static constexpr int kFrameThreshold = LinkReception::kFrameThreshold;
     // The connect button's blink while no port is open.
     static constexpr int kBlinkMs = 500;
 
@@ -43,7 +44,7 @@ public:
 
     // The receive handler that takes frames once the link is armed.
     void setReceiveSteps(const ReadingLog &log, ReceiveSteps steps);
-    const ReceiveHandler *receiveHandler() const { return m_handler.get(); }
+    const ReceiveHandler *receiveHandler() const { return m_reception.receiveHandler(); }
 
     // How "port error!" reaches the user; the default shows a message box
     // titled "Ampertrace" with the reason on a second line.
@@ -85,13 +86,27 @@ private:
     void onPortLost(const std::string &reason);
     void reportPortError(const std::string &reason);
 
+    // A QTimer as the reception starts and stops it.
+    class QtLinkTimer final : public LinkTimer
+    {
+    public:
+        explicit QtLinkTimer(QTimer &timer) : m_timer(timer) {}
+        void start() override { m_timer.start(); }
+        void stop() override { m_timer.stop(); }
+
+    private:
+        QTimer &m_timer;
+    };
+
     SerialControl &m_comm;
     ConnectForm &m_strip;
     PanelLook m_panel;
-    std::unique_ptr<ReceiveHandler> m_handler;
-    QTimer m_settle;
+    QTimer m_quiet;
     QTimer m_linkWatch;
     QTimer m_blink;
+    QtLinkTimer m_quietTimer{m_quiet};
+    QtLinkTimer m_watchTimer{m_linkWatch};
+    LinkReception m_reception{m_comm, m_watchTimer, m_quietTimer};
     ConnectFace m_blinkFace = ConnectFace::Blue;
     std::function<void(const QString &)> m_reportError;
 };

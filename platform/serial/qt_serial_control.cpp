@@ -1,6 +1,5 @@
 #include "qt_serial_control.h"
 
-#include "serial_errors.h"
 #include "serial_probe.h"
 
 #include <QMetaObject>
@@ -12,16 +11,29 @@
 namespace ampertrace
 {
 
-QtSerialControl::QtSerialControl(QObject *parent) : QObject(parent)
+QtSerialControl::QtSerialControl(QObject *parent)
+    : QObject(parent), m_reader(std::make_unique<SerialReader>(m_store))
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialControl::onReadyRead);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialControl::onErrorOccurred);
+    m_readerThread.setObjectName(QStringLiteral("serial reader"));
+    m_reader->moveToThread(&m_readerThread);
+    connect(m_reader.get(), &SerialReader::arrived, this, &QtSerialControl::onArrived,
+            Qt::QueuedConnection);
+    connect(m_reader.get(), &SerialReader::lost, this, &QtSerialControl::onLost,
+            Qt::QueuedConnection);
 }
 
 QtSerialControl::~QtSerialControl()
 {
-    if (m_port.isOpen())
-        m_port.close();
+    if (m_readerThread.isRunning()) {
+        onReaderThread([this] { m_reader->close(); });
+        m_readerThread.quit();
+        m_readerThread.wait();
+    }
+}
+
+template <typename Work> void QtSerialControl::onReaderThread(Work work) const
+{
+    QMetaObject::invokeMethod(m_reader.get(), std::move(work), Qt::BlockingQueuedConnection);
 }
 
 std::string QtSerialControl::devicePathForPort(int port)
@@ -61,28 +73,33 @@ std::string QtSerialControl::devicePath() const
 bool QtSerialControl::setPortOpen(bool open)
 {
     if (!open) {
-        if (m_port.isOpen())
-            m_port.close();
-        forgetWaiting();
+        if (m_open)
+            onReaderThread([this] { m_reader->close(); });
+        m_open = false;
+        m_store.clear();
         return true;
     }
-    if (m_port.isOpen())
+    if (m_open)
         return true;
 
+    // The reader's thread starts with the first opening, so a program that
+    // never opens a port never starts it.
+    if (!m_readerThread.isRunning())
+        m_readerThread.start();
     const std::string path = devicePath();
-    m_port.setPortName(QString::fromStdString(path));
-    detail::applyLineSettings(m_port);
-    if (!m_port.open(detail::kOpenMode)) {
-        m_errorText = detail::openFailureText(m_port, path);
+    const std::uint64_t opening = m_openingNumber + 1;
+    bool opened = false;
+    std::string error;
+    onReaderThread([&] { opened = m_reader->open(path, opening, error); });
+    if (!opened) {
+        m_errorText = error;
         return false;
     }
-    // DTR and RTS are left as the driver sets them: the meter does not use
-    // them, and a pseudo-terminal refuses to set them at all.
-    ++m_openingNumber;
+    m_openingNumber = opening;
+    m_open = true;
     m_errorText.clear();
     m_threshold = 0;
     m_commEvent = 0;
-    forgetWaiting();
     return true;
 }
 
@@ -93,7 +110,7 @@ SerialProbeResult QtSerialControl::probe(const std::string &path) const
 
 bool QtSerialControl::portOpen() const
 {
-    return m_port.isOpen();
+    return m_open;
 }
 
 std::string QtSerialControl::errorText() const
@@ -113,50 +130,36 @@ int QtSerialControl::rThreshold() const
 
 int QtSerialControl::inBufferCount() const
 {
-    if (!m_port.isOpen())
+    if (!m_open)
         return 0;
     return static_cast<int>(
-        std::min<qint64>(m_port.bytesAvailable(), std::numeric_limits<int>::max()));
+        std::min<std::size_t>(m_store.byteCount(), std::numeric_limits<int>::max()));
 }
 
 void QtSerialControl::setInBufferCount(int count)
 {
-    if (count != 0 || !m_port.isOpen())
+    if (count != 0 || !m_open)
         return;
-    // Drops what QSerialPort has taken in and what the driver still holds.
-    m_port.clear(QSerialPort::Input);
-    forgetWaiting();
+    // Drops what the reader has taken in and what the driver still holds.
+    onReaderThread([this] { m_reader->discardInput(); });
 }
 
 std::vector<std::uint8_t> QtSerialControl::input()
 {
-    if (!m_port.isOpen())
-        return {};
-    const QByteArray bytes = m_port.readAll();
-    forgetWaiting();
-    return {bytes.begin(), bytes.end()};
+    std::vector<std::uint8_t> bytes;
+    for (const ArrivedChunk &chunk : takeWaiting())
+        bytes.insert(bytes.end(), chunk.bytes.begin(), chunk.bytes.end());
+    return bytes;
 }
 
 Arrivals QtSerialControl::takeWaiting()
 {
-    if (!m_port.isOpen())
+    if (!m_open)
         return {};
-    const QByteArray bytes = m_port.readAll();
-    // As InBufferCount = 0 after the read: nothing the driver still holds stays either.
-    m_port.clear(QSerialPort::Input);
-
-    Arrivals taken;
-    qint64 from = 0;
-    for (const ChunkArrival &chunk : m_arrivals) {
-        const qint64 to = std::min<qint64>(from + chunk.size, bytes.size());
-        if (to > from)
-            taken.push_back({chunk.at, {bytes.begin() + from, bytes.begin() + to}});
-        from = to;
-    }
-    if (from < bytes.size()) // read before its arrival was noted: it arrived now
-        taken.push_back({std::chrono::steady_clock::now(), {bytes.begin() + from, bytes.end()}});
-    forgetWaiting();
-    return taken;
+    // What the driver holds at this moment is waiting too: it is taken with
+    // the rest (and stamped now), so nothing stays behind.
+    onReaderThread([this] { m_reader->drain(); });
+    return m_store.take();
 }
 
 int QtSerialControl::commEvent() const
@@ -164,51 +167,41 @@ int QtSerialControl::commEvent() const
     return m_commEvent;
 }
 
-void QtSerialControl::onReadyRead()
+LineSettings QtSerialControl::lineSettings() const
 {
-    const auto now = std::chrono::steady_clock::now();
-    const qint64 waiting = m_port.bytesAvailable();
-    if (waiting > m_waitingSeen)
-        m_arrivals.push_back({now, waiting - m_waitingSeen});
-    m_waitingSeen = waiting;
+    LineSettings settings;
+    if (m_open)
+        onReaderThread([&] { settings = m_reader->lineSettings(); });
+    return settings;
+}
 
-    // QSerialPort does not emit readyRead again while this runs, so OnComm is
-    // never re-entered from a nested event loop; bytes wait meanwhile.
-    if (m_threshold > 0 && waiting >= m_threshold) {
+void QtSerialControl::onArrived()
+{
+    m_reader->noticeTaken();
+    // Like QSerialPort's readyRead, the event is not raised again while
+    // OnComm runs (a nested event loop); the bytes wait meanwhile.
+    if (!m_open || m_inOnComm)
+        return;
+    if (m_threshold > 0 && inBufferCount() >= m_threshold) {
         m_commEvent = kEventReceive;
+        m_inOnComm = true;
         if (OnComm)
             OnComm();
+        m_inOnComm = false;
     }
 }
 
-void QtSerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
+void QtSerialControl::onLost(quint64 opening, const QString &reason)
 {
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
-        return; // e.g. DTR/RTS refused by a pseudo-terminal: not a fault of the line
-    if (!m_port.isOpen())
+    // A notice for an opening already closed or replaced is dropped.
+    if (opening != m_openingNumber || !m_open)
         return;
-    // The device went away. QSerialPort keeps the port open and reports the
-    // error again at every turn of the event loop, so close it here.
-    m_errorText = m_port.errorString().toStdString();
-    m_port.close();
-    forgetWaiting();
-    // Tell the owner after this signal has returned, so it may reopen or
-    // delete the control; a notice for an opening already replaced is dropped.
-    const std::uint64_t opening = m_openingNumber;
-    const std::string reason = m_errorText;
-    QMetaObject::invokeMethod(
-        this,
-        [this, opening, reason] {
-            if (opening == m_openingNumber && !m_port.isOpen() && onPortLost)
-                onPortLost(reason);
-        },
-        Qt::QueuedConnection);
-}
-
-void QtSerialControl::forgetWaiting()
-{
-    m_arrivals.clear();
-    m_waitingSeen = 0;
+    m_open = false;
+    m_errorText = reason.toStdString();
+    m_store.clear();
+    // Queued from the reader, so the owner may reopen or delete the control here.
+    if (onPortLost)
+        onPortLost(m_errorText);
 }
 
 } // namespace ampertrace

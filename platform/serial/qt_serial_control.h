@@ -1,15 +1,19 @@
-// The serial control on top of QSerialPort, living on the user-interface
-// thread: fixed line settings, a receive threshold that gates OnComm, and
-// closing the port (then telling the owner) when the device goes away.
+// The serial control on top of QSerialPort: fixed line settings, a receive
+// threshold that gates OnComm, and closing the port (then telling the owner)
+// when the device goes away. The port itself is read on a thread of its own
+// (serial_reader.h) that notes when each chunk arrived; OnComm, onPortLost
+// and every call of the interface stay on the user-interface thread.
 #pragma once
 
+#include "arrival_store.h"
 #include "serial_control.h"
+#include "serial_reader.h"
 
 #include <QObject>
-#include <QSerialPort>
+#include <QThread>
 
-#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,36 +56,34 @@ public:
     int inBufferCount() const override;
     void setInBufferCount(int count) override;
     std::vector<std::uint8_t> input() override;
-    // Arrival times are those at which the user-interface thread took the
-    // bytes from the device: bytes that piled up while the thread was busy
-    // arrive as one chunk.
+    // Arrival times are those at which the reader's thread took the bytes
+    // from the device.
     Arrivals takeWaiting() override;
     int commEvent() const override;
 
-    // The port object itself, for tests and diagnostics.
-    const QSerialPort &port() const { return m_port; }
+    // For tests and diagnostics: the open port's line settings, and how many
+    // chunks the reader has taken in so far.
+    LineSettings lineSettings() const;
+    std::size_t chunksArrived() const { return m_store.chunksAdded(); }
 
 private:
-    void onReadyRead();
-    void onErrorOccurred(QSerialPort::SerialPortError error);
-    void forgetWaiting();
+    // Runs `work` on the reader's thread and waits for it.
+    template <typename Work> void onReaderThread(Work work) const;
+    void onArrived();
+    void onLost(quint64 opening, const QString &reason);
 
-    QSerialPort m_port;
+    ArrivalStore m_store;
+    std::unique_ptr<SerialReader> m_reader; // lives on m_readerThread
+    QThread m_readerThread;
+    bool m_open = false;
     int m_commPort = 1;
     std::string m_devicePath; // empty: use the device of m_commPort
     int m_threshold = 0;
     int m_commEvent = 0;
+    bool m_inOnComm = false;
     std::string m_errorText;
     // Which opening the port is in; a lost-port notice for an earlier one is dropped.
     std::uint64_t m_openingNumber = 0;
-
-    // Arrival bookkeeping of the waiting bytes: when each chunk came and its size.
-    struct ChunkArrival {
-        std::chrono::steady_clock::time_point at;
-        qint64 size = 0;
-    };
-    std::vector<ChunkArrival> m_arrivals;
-    qint64 m_waitingSeen = 0; // bytes seen waiting after the last chunk
 };
 
 } // namespace ampertrace

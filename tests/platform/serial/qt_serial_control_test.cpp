@@ -86,13 +86,13 @@ protected:
 
 TEST_F(SerialControlOnPty, OpensWithTheMeterLineSettingsAndThresholdZero)
 {
-    const QSerialPort &port = control.port();
+    const LineSettings port = control.lineSettings();
     EXPECT_TRUE(control.portOpen());
-    EXPECT_EQ(port.baudRate(), meter_line::kBaudRate);
-    EXPECT_EQ(port.dataBits(), QSerialPort::Data8);
-    EXPECT_EQ(port.parity(), QSerialPort::NoParity);
-    EXPECT_EQ(port.stopBits(), QSerialPort::OneStop);
-    EXPECT_EQ(port.flowControl(), QSerialPort::NoFlowControl);
+    EXPECT_EQ(port.baudRate, meter_line::kBaudRate);
+    EXPECT_EQ(port.dataBits, QSerialPort::Data8);
+    EXPECT_EQ(port.parity, QSerialPort::NoParity);
+    EXPECT_EQ(port.stopBits, QSerialPort::OneStop);
+    EXPECT_EQ(port.flowControl, QSerialPort::NoFlowControl);
     EXPECT_EQ(control.rThreshold(), 0);
     EXPECT_EQ(control.inBufferCount(), 0);
 
@@ -306,8 +306,6 @@ TEST_P(SerialControlWithMeter, EachFrameArrivesWholeAtOneEvent)
     QtSerialControl control;
     control.setDevicePath(meter.devicePath());
     ASSERT_TRUE(control.setPortOpen(true)) << control.errorText();
-    int chunks = 0;
-    QObject::connect(&control.port(), &QSerialPort::readyRead, &control, [&] { ++chunks; });
     std::vector<Bytes> received;
     std::vector<int> counts;
     std::vector<bool> together;
@@ -328,14 +326,15 @@ TEST_P(SerialControlWithMeter, EachFrameArrivesWholeAtOneEvent)
         EXPECT_EQ(received[i], Bytes(expected.begin(), expected.end())) << "frame " << i;
     }
     const auto togetherCount = std::count(together.begin(), together.end(), true);
+    const std::size_t chunks = control.chunksArrived();
     if (wholeFrames) {
-        EXPECT_EQ(chunks, kFrames);
+        EXPECT_EQ(chunks, std::size_t{kFrames});
         EXPECT_EQ(togetherCount, kFrames);
     } else {
-        EXPECT_GT(chunks, kFrames) << "paced bytes should arrive in pieces";
-        // Arrival times are taken when this thread reads, so a stall of the
-        // thread in the middle of a frame (a loaded machine) can split it;
-        // a gap limit below the byte spacing would split every frame.
+        EXPECT_GT(chunks, std::size_t{kFrames}) << "paced bytes should arrive in pieces";
+        // A busy machine can hold up the virtual meter's writer in the middle
+        // of a frame, which a meter's line never does; a gap limit below the
+        // byte spacing would split every frame.
         EXPECT_GE(togetherCount, kFrames / 2);
     }
 }
