@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ Arrivals arrivalsOf(const GateCase &c)
         next += p.count;
     }
     return waiting;
+}
+
+// Test listings name the case instead of dumping its bytes.
+void PrintTo(const GateCase &c, std::ostream *out)
+{
+    *out << c.name;
 }
 
 class ReceiveGateCases : public ::testing::TestWithParam<GateCase>
