@@ -49,6 +49,9 @@ struct Reading {
     double value = 0; // signed, in the unit of the range
     std::string valueText;
     std::optional<int> barLit; // 1 to 41 segments lit; none keeps the previous bar
+
+    // Field by field: two readings are equal when they show the same.
+    friend bool operator==(const Reading &, const Reading &) = default;
 };
 
 } // namespace ampertrace

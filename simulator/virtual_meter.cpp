@@ -87,6 +87,7 @@ void VirtualMeter::run()
                 bytes.erase(at);
             else
                 bytes.insert(at, static_cast<std::uint8_t>(anyByte(random)));
+            m_framesWithAFault.fetch_add(1);
         }
 
         if (m_options.wholeFrames) {

@@ -61,6 +61,8 @@ public:
     // Waits until finished() or the timeout; returns finished().
     bool waitFinished(std::chrono::milliseconds timeout);
     std::uint64_t framesSent() const { return m_framesSent.load(); }
+    // Frames sent with a byte dropped or added (with `faults`).
+    std::uint64_t framesWithAFault() const { return m_framesWithAFault.load(); }
 
 private:
     void run();
@@ -75,6 +77,7 @@ private:
     bool m_stopRequested = false;
     std::atomic<bool> m_finished{false};
     std::atomic<std::uint64_t> m_framesSent{0};
+    std::atomic<std::uint64_t> m_framesWithAFault{0};
 };
 
 } // namespace ampertrace

@@ -4,7 +4,6 @@
 // packets with and without jitter), faults on the line, and the
 // user-interface thread held up at chosen moments. Each case states how many
 // readings come out, and no reading may differ from what the meter showed.
-#include "decode_frame.h"
 #include "fake_serial_control.h"
 #include "frame_fields.h"
 #include "link_reception.h"
@@ -12,6 +11,7 @@
 #include "meter_scenarios.h"
 #include "reading_log.h"
 #include "receive_gate.h"
+#include "shown_readings.h"
 #include "usb_bridge.h"
 
 #include <gtest/gtest.h>
@@ -272,36 +272,6 @@ public:
 
 // ---- The cases ------------------------------------------------------------
 
-bool sameReading(const Reading &a, const Reading &b)
-{
-    const auto key = [](const Reading &r) {
-        return std::tie(r.functionCode, r.rangeCode, r.digitText, r.overloadFlag, r.negativeFlag,
-                        r.dutyFlag, r.relFlag, r.minFlag, r.maxFlag, r.pminFlag, r.pmaxFlag,
-                        r.frequencyFlag, r.autoFlag, r.acFlag, r.dcFlag, r.holdFlag,
-                        r.altCurrentFlag, r.valueText);
-    };
-    return key(a) == key(b);
-}
-
-// How many readings are not what the meter showed at that point: each must
-// be the decoding of a frame sent after the previous reading's frame.
-int wrongReadings(const std::vector<Reading> &readings, const std::vector<MeterFrame> &frames)
-{
-    int wrong = 0;
-    std::size_t from = 0;
-    for (const Reading &reading : readings) {
-        std::size_t k = from;
-        while (k < frames.size() && !sameReading(reading, decodeFrame(frames[k])))
-            ++k;
-        if (k == frames.size()) {
-            ++wrong;
-        } else {
-            from = k + 1;
-        }
-    }
-    return wrong;
-}
-
 enum class StallAt {
     Nowhere,
     InsideFrame,     // from the faulty frame's 7th byte on the line
@@ -366,7 +336,7 @@ TEST_P(ReceiveTimeline, GivesTheStatedReadingsAndNoneWrong)
     ReceivePath path;
     path.run(line, stall, opened, line.arrivals.back().at + 1s);
 
-    EXPECT_EQ(wrongReadings(path.readings, line.frames), 0);
+    EXPECT_EQ(testing::wrongReadings(path.readings, line.frames), 0);
     EXPECT_EQ(path.readings.size(), c.readings);
     EXPECT_EQ(path.log.recordCount(), static_cast<std::int32_t>(path.readings.size()));
 }

@@ -1,0 +1,33 @@
+// Judging the readings the program showed against the frames the meter sent:
+// frames may be lost, but every reading shown must be one the meter showed,
+// in the order it showed them.
+#pragma once
+
+#include "decode_frame.h"
+#include "meter_frame.h"
+#include "reading.h"
+
+#include <vector>
+
+namespace ampertrace::testing
+{
+
+// How many readings are not what the meter showed at that point: each must
+// be the decoding of a frame sent after the previous reading's frame.
+inline int wrongReadings(const std::vector<Reading> &readings, const std::vector<MeterFrame> &sent)
+{
+    int wrong = 0;
+    std::size_t from = 0;
+    for (const Reading &reading : readings) {
+        std::size_t k = from;
+        while (k < sent.size() && reading != decodeFrame(sent[k]))
+            ++k;
+        if (k == sent.size())
+            ++wrong;
+        else
+            from = k + 1;
+    }
+    return wrong;
+}
+
+} // namespace ampertrace::testing
