@@ -10,9 +10,9 @@ namespace ampertrace
 
 bool arrivedTogether(const Arrivals &waiting)
 {
-    // Arrival times are those at which the serial layer took the bytes, so a
-    // busy moment of its thread stretches the gaps it sees; a pause of the
-    // line is far longer than such moments.
+    // Arrival times are those at which the serial layer's reader took the
+    // bytes, on a thread that does nothing else: a hold-up of the
+    // user-interface thread neither stretches nor hides a gap.
     const auto gapTooLong = [](const ArrivedChunk &earlier, const ArrivedChunk &later) {
         return later.at - earlier.at > kPauseBetweenFrames;
     };

@@ -15,6 +15,8 @@ namespace ampertrace
 {
 
 // Bytes the serial layer took from the device at one moment, oldest first.
+// The moment is taken where the bytes arrive, not when the user-interface
+// thread gets round to them.
 struct ArrivedChunk {
     std::chrono::steady_clock::time_point at;
     std::vector<std::uint8_t> bytes;

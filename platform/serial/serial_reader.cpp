@@ -4,6 +4,10 @@
 
 #include <chrono>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 namespace ampertrace
 {
 
@@ -70,12 +74,31 @@ void SerialReader::takeIn()
         emit arrived();
 }
 
+bool SerialReader::lineHungUp() const
+{
+#ifdef Q_OS_UNIX
+    pollfd line{static_cast<int>(m_port.handle()), POLLIN, 0};
+    if (::poll(&line, 1, 0) < 0)
+        return true;
+    return (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return true; // a failed read is always the device going away
+#endif
+}
+
 void SerialReader::onErrorOccurred(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return; // e.g. DTR/RTS refused by a pseudo-terminal: not a fault of the line
     if (!m_port.isOpen())
         return;
+    if (error == QSerialPort::ReadError && !lineHungUp()) {
+        // The device looked readable, but an earlier read of this thread (a
+        // drain or a discard) had already taken what was there, so this read
+        // found nothing. The device is still here.
+        m_port.clearError();
+        return;
+    }
     // The device went away. QSerialPort keeps the port open and reports the
     // error again at every turn of the event loop, so close it here.
     const QString reason = m_port.errorString();

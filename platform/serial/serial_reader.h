@@ -58,6 +58,8 @@ signals:
 private:
     void takeIn();
     void onErrorOccurred(QSerialPort::SerialPortError error);
+    // Whether the device has hung up or failed (not merely nothing to read).
+    bool lineHungUp() const;
 
     ArrivalStore &m_store;
     QSerialPort m_port;

@@ -3,6 +3,7 @@
 #include "event_wait.h"
 #include "meter_line.h"
 #include "meter_scenarios.h"
+#include "paced_writer.h"
 #include "pseudo_terminal.h"
 #include "qt_serial_control.h"
 #include "receive_gate.h"
@@ -240,6 +241,33 @@ TEST_F(SerialControlOnPty, ClosingTheWriterSideLosesThePortOnce)
     EXPECT_FALSE(control.setPortOpen(true));
     runEventsFor(50ms);
     EXPECT_EQ(losses, 1);
+}
+
+// Taking and discarding the waiting bytes while the line streams: the reader
+// may then find nothing where the device looked readable a moment before,
+// which is no loss of the device.
+TEST_F(SerialControlOnPty, TakingWhileBytesStreamNeverLosesThePort)
+{
+    std::vector<LineChunk> chunks;
+    for (int i = 0; i < 150; ++i)
+        chunks.push_back({countingBytes(14, static_cast<std::uint8_t>(i)), 1ms});
+    PacedLine line(terminal.controllerFd());
+    line.start(chunks, std::chrono::microseconds(0)); // as a USB bridge hands them over
+    std::size_t taken = 0;
+    for (int turn = 0; !line.done(); ++turn) {
+        if (turn % 2 == 0) {
+            for (const ArrivedChunk &chunk : control.takeWaiting())
+                taken += chunk.bytes.size();
+        } else {
+            control.setInBufferCount(0);
+        }
+        runEventsFor(1ms);
+    }
+    line.join();
+    runEventsFor(20ms);
+    EXPECT_EQ(losses, 0) << lossReason;
+    EXPECT_TRUE(control.portOpen());
+    EXPECT_GT(taken, 0u);
 }
 
 TEST(SerialControlPorts, PortNumbersSelectTheSerialDevices)
