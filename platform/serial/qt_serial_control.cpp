@@ -121,6 +121,9 @@ std::string QtSerialControl::errorText() const
 void QtSerialControl::setRThreshold(int threshold)
 {
     m_threshold = std::max(threshold, 0);
+    // A notice of bytes that came before this moment may still be on its way;
+    // only later arrivals count against the new threshold.
+    m_chunksAtThreshold = m_store.chunksAdded();
 }
 
 int QtSerialControl::rThreshold() const
@@ -180,7 +183,7 @@ void QtSerialControl::onArrived()
     m_reader->noticeTaken();
     // Like QSerialPort's readyRead, the event is not raised again while
     // OnComm runs (a nested event loop); the bytes wait meanwhile.
-    if (!m_open || m_inOnComm)
+    if (!m_open || m_inOnComm || m_store.chunksAdded() == m_chunksAtThreshold)
         return;
     if (m_threshold > 0 && inBufferCount() >= m_threshold) {
         m_commEvent = kEventReceive;

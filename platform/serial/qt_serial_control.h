@@ -79,6 +79,7 @@ private:
     int m_commPort = 1;
     std::string m_devicePath; // empty: use the device of m_commPort
     int m_threshold = 0;
+    std::size_t m_chunksAtThreshold = 0; // chunks taken in when the threshold was last set
     int m_commEvent = 0;
     bool m_inOnComm = false;
     std::string m_errorText;
