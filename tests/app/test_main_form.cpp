@@ -4,6 +4,7 @@
 #include "connect_form.h"
 #include "data_form.h"
 #include "event_wait.h"
+#include "fixture_device_tree.h"
 #include "graph_window_host.h"
 #include "link_controller.h"
 #include "main_form.h"
@@ -14,19 +15,16 @@
 #include "stamp_clock.h"
 #include "start_up.h"
 #include "virtual_meter.h"
-#include "win_registry.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -42,14 +40,7 @@ using testing::waitUntil;
 class MainWindow : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        const std::filesystem::path root = dir.path().toStdString();
-        std::filesystem::create_directories(root / "sys/class/tty");
-        winreg::configure({root / "store", root / "sys"});
-    }
-    void TearDown() override { winreg::configure(winreg::defaultConfig()); }
+    void SetUp() override { ASSERT_TRUE(devices.isValid()); }
 
     static StartOptions offlineStart()
     {
@@ -58,7 +49,7 @@ protected:
         return options;
     }
 
-    QTemporaryDir dir;
+    testing::FixtureDeviceTree devices;
 };
 
 QRect childPlace(const MainForm &form, const QWidget &child)

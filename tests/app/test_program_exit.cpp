@@ -6,6 +6,7 @@
 #include "data_grid.h"
 #include "decode_frame.h"
 #include "event_wait.h"
+#include "fixture_device_tree.h"
 #include "frame_records.h"
 #include "graph_window_host.h"
 #include "log_writers.h"
@@ -93,9 +94,8 @@ TEST(ProgramExit, FramesInThenTheExitAsksSavesOrNot)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::filesystem::path root = dir.path().toStdString();
-    std::filesystem::create_directories(root / "sys/class/tty");
-    winreg::configure({root / "store", root / "sys"}); // no bridge on this machine's behalf
+    const testing::FixtureDeviceTree devices; // no bridge on this machine's behalf
+    ASSERT_TRUE(devices.isValid());
 
     const QString target = dir.filePath(QStringLiteral("readings.txt"));
     const QString vanished = dir.filePath(QStringLiteral("gone/readings.txt"));
@@ -194,7 +194,6 @@ TEST(ProgramExit, FramesInThenTheExitAsksSavesOrNot)
             EXPECT_EQ(fileLines(target), expectedReport(frames));
         }
     }
-    winreg::configure(winreg::defaultConfig());
 }
 
 } // namespace

@@ -3,20 +3,18 @@
 // virtual meter, plainly marked, only when no bridge is present at all.
 #include "connect_form.h"
 #include "event_wait.h"
+#include "fixture_device_tree.h"
 #include "link_controller.h"
 #include "main_form.h"
 #include "qt_serial_control.h"
 #include "show_form.h"
 #include "start_up.h"
 #include "virtual_meter.h"
-#include "win_registry.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 
 namespace ampertrace
@@ -32,30 +30,14 @@ class StartUp : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        root = dir.path().toStdString();
-        std::filesystem::create_directories(root / "sys/class/tty");
-        winreg::configure({root / "store", root / "sys"});
+        ASSERT_TRUE(devices.isValid());
         // Not shown: the test runs the start-up itself.
         window = std::make_unique<MainForm>();
     }
-    void TearDown() override
-    {
-        window.reset();
-        winreg::configure(winreg::defaultConfig());
-    }
-
-    // A tty with its driver, as the kernel lists it under /sys/class/tty.
+    void TearDown() override { window.reset(); }
     void addTty(const std::string &name, const std::string &driver)
     {
-        namespace fs = std::filesystem;
-        const fs::path driverDir = root / "sys/bus/drivers" / driver;
-        const fs::path device = root / "sys/devices" / name;
-        fs::create_directories(driverDir);
-        fs::create_directories(device);
-        fs::create_symlink(driverDir, device / "driver");
-        fs::create_directories(root / "sys/class/tty" / name);
-        fs::create_symlink(device, root / "sys/class/tty" / name / "device");
+        devices.addTty(name, driver);
     }
 
     StartUpLink *startUp() const { return &window->startUp(); }
@@ -65,8 +47,7 @@ protected:
         return !window->connectForm().findChild<QLabel *>(QStringLiteral("Label1_1"))->isHidden();
     }
 
-    QTemporaryDir dir;
-    std::filesystem::path root;
+    testing::FixtureDeviceTree devices;
     std::unique_ptr<MainForm> window;
 };
 

@@ -2,17 +2,15 @@
 // the connect button's blink and the timers it owns.
 #include "connect_form.h"
 #include "fake_serial_control.h"
+#include "fixture_device_tree.h"
 #include "link_controller.h"
 #include "meter_line.h"
-#include "win_registry.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -36,27 +34,16 @@ class StartUpLookUp : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        root = dir.path().toStdString();
-        winreg::configure({root / "store", root / "sys"});
+        ASSERT_TRUE(devices.isValid());
         link = std::make_unique<LinkController>(comm, strip, LinkController::PanelLook{});
     }
-    void TearDown() override { winreg::configure(winreg::defaultConfig()); }
 
     void addTty(const std::string &name, const std::string &driver)
     {
-        namespace fs = std::filesystem;
-        const fs::path driverDir = root / "sys/bus/drivers" / driver;
-        const fs::path device = root / "sys/devices" / name;
-        fs::create_directories(driverDir);
-        fs::create_directories(device);
-        fs::create_symlink(driverDir, device / "driver");
-        fs::create_directories(root / "sys/class/tty" / name);
-        fs::create_symlink(device, root / "sys/class/tty" / name / "device");
+        devices.addTty(name, driver);
     }
 
-    QTemporaryDir dir;
-    std::filesystem::path root;
+    testing::FixtureDeviceTree devices;
     testing::FakeSerialControl comm;
     ConnectForm strip;
     std::unique_ptr<LinkController> link;

@@ -8,6 +8,9 @@
 #pragma once
 
 #include "test_files.h"
+#ifndef _WIN32
+#include "fixture_device_tree.h"
+#endif
 #include "win_registry.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +18,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -102,32 +104,11 @@ protected:
         return sandbox_ / "sys";
     }
 
-    // A tty as sysfs shows it: class/tty/NAME links to the device folder, whose
-    // device/driver links to the driver. An empty driver makes a virtual tty
-    // (console, pseudo-terminal) without device/driver. `uartType` writes the
-    // line's "type" attribute when not empty.
+    // A tty in the sandbox's device tree (addFixtureTty).
     void addTty(const std::string &name, const std::string &driver,
                 const std::string &uartType = {})
     {
-        const fs::path classDir = sysfs() / "class" / "tty";
-        fs::create_directories(classDir);
-        fs::path deviceDir;
-        if (driver.empty()) {
-            deviceDir = sysfs() / "devices" / "virtual" / "tty" / name;
-            fs::create_directories(deviceDir);
-        } else {
-            const fs::path driverDir = sysfs() / "bus" / "serial" / "drivers" / driver;
-            const fs::path port = sysfs() / "devices" / "ports" / (name + "-port");
-            deviceDir = port / "tty" / name;
-            fs::create_directories(driverDir);
-            fs::create_directories(deviceDir);
-            if (!fs::exists(port / "driver"))
-                fs::create_directory_symlink(fs::relative(driverDir, port), port / "driver");
-            fs::create_directory_symlink(fs::relative(port, deviceDir), deviceDir / "device");
-        }
-        if (!uartType.empty())
-            std::ofstream(deviceDir / "type") << uartType << "\n";
-        fs::create_directory_symlink(fs::relative(deviceDir, classDir), classDir / name);
+        addFixtureTty(sysfs(), name, driver, uartType);
     }
 
 #endif
