@@ -11,9 +11,7 @@
 #include "main_form.h"
 #include "receive_handler.h"
 #include "recording_pipeline.h"
-#include "save_path_prompt.h"
-#include "stamp_clock.h"
-#include "user_prompts.h"
+#include "scripted_services.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,24 +29,6 @@ using namespace ampertrace;
 
 namespace
 {
-
-class CancellingDialog : public SavePathPrompt
-{
-public:
-    std::optional<std::string> askSavePath(const std::string &) override { return answer; }
-    std::optional<std::string> answer;
-};
-
-// At the limit: Yes, then the dialog is cancelled, so the log stays full.
-class YesPrompts : public UserPrompts
-{
-public:
-    bool askYesNo(const std::string &, const std::string &) override { return true; }
-    void showMessage(const std::string &title, const std::string &text) override
-    {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    }
-};
 
 long residentKb()
 {
@@ -88,18 +68,12 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     QTemporaryDir dir;
-    FixedStampClock clock{StampText{"2024-05-03", "14:07:09"}};
-    CancellingDialog mainDialog;
-    CancellingDialog dataDialog;
-    YesPrompts prompts;
-    MainForm::Services services;
-    services.mainDialog = &mainDialog;
-    services.dataDialog = &dataDialog;
-    services.prompts = &prompts;
-    services.clock = &clock;
+    // At the limit: Yes, then the dialog is cancelled, so the log stays full.
+    testing::ScriptedServices scripted;
+    scripted.prompts.answerYes = true;
     StartOptions start;
     start.virtualMeter = false; // frames come from the bench, not from a port
-    MainForm window(start, services);
+    MainForm window(start, scripted.services());
     window.show();
     QApplication::processEvents();
     std::printf("resident memory, empty log: %.1f MB\n",
@@ -166,7 +140,7 @@ int main(int argc, char **argv)
     }
 
     const auto timeKey = [&](const char *key, const char *file) {
-        dataDialog.answer = dir.filePath(QLatin1String(file)).toStdString();
+        scripted.dataDialog.answer = dir.filePath(QLatin1String(file)).toStdString();
         QElapsedTimer timer;
         timer.start();
         emit window.dataForm().Toolbar1_ButtonClick(QLatin1String(key));

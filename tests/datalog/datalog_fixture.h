@@ -13,6 +13,7 @@
 #include "receive_handler.h"
 #include "recording_pipeline.h"
 #include "save_path_prompt.h"
+#include "scripted_prompts.h"
 #include "show_form.h"
 #include "stamp_clock.h"
 #include "user_prompts.h"
@@ -34,47 +35,6 @@
 
 namespace ampertrace::testing
 {
-
-// Message boxes that answer from a script and remember what they showed.
-class ScriptedPrompts : public UserPrompts
-{
-public:
-    struct Shown {
-        std::string title;
-        std::string text;
-    };
-
-    bool askYesNo(const std::string &title, const std::string &text) override
-    {
-        questions.push_back({title, text});
-        if (whileAsking)
-            whileAsking();
-        return answerYes;
-    }
-    void showMessage(const std::string &title, const std::string &text) override
-    {
-        messages.push_back({title, text});
-    }
-
-    bool answerYes = false;
-    std::function<void()> whileAsking; // runs while the box is "open"
-    std::vector<Shown> questions;
-    std::vector<Shown> messages;
-};
-
-// A file dialog that gives a set answer and remembers the filters it was shown with.
-class ScriptedDialog : public SavePathPrompt
-{
-public:
-    std::optional<std::string> askSavePath(const std::string &filter) override
-    {
-        filters.push_back(filter);
-        return answer;
-    }
-
-    std::optional<std::string> answer; // none: the user cancels
-    std::vector<std::string> filters;
-};
 
 // Frame fields with the function, range and digits that matter.
 inline FrameFields meterFields(int functionCode, int rangeCode, std::array<int, 5> digits)

@@ -7,6 +7,7 @@
 #include "main_form.h"
 #include "meter_scenarios.h"
 #include "qt_serial_control.h"
+#include "scripted_services.h"
 #include "virtual_meter.h"
 
 #include <QToolButton>
@@ -19,8 +20,6 @@ namespace
 {
 
 using testing::fileLines;
-using testing::ScriptedDialog;
-using testing::ScriptedPrompts;
 using testing::waitUntil;
 
 // A few readings of different functions, signs and an overload.
@@ -49,15 +48,7 @@ TEST(DataLogEndToEnd, FramesFromAMeterBecomeRowsRecordsAndCsvLines)
         frames.push_back(encodeFrame(f));
     const int n = static_cast<int>(frames.size());
 
-    FixedStampClock clock{StampText{"2024-05-03", "14:07:09"}};
-    ScriptedPrompts prompts;
-    ScriptedDialog mainDialog;
-    ScriptedDialog dataDialog;
-    MainForm::Services services;
-    services.mainDialog = &mainDialog;
-    services.dataDialog = &dataDialog;
-    services.prompts = &prompts;
-    services.clock = &clock;
+    testing::ScriptedServices scripted;
 
     VirtualMeterOptions options;
     options.rate = 25;
@@ -67,7 +58,7 @@ TEST(DataLogEndToEnd, FramesFromAMeterBecomeRowsRecordsAndCsvLines)
     StartOptions start;
     start.port = meter.devicePath();
     start.virtualMeter = false;
-    auto window = std::make_unique<MainForm>(start, services);
+    auto window = std::make_unique<MainForm>(start, scripted.services());
     window->show(); // the load opens the given port
     // The link watch arms reception at the first quiet tick; the meter starts after it.
     ASSERT_TRUE(waitUntil([&] { return window->serialControl().rThreshold() == 14; }, 3000));
@@ -90,7 +81,7 @@ TEST(DataLogEndToEnd, FramesFromAMeterBecomeRowsRecordsAndCsvLines)
 
     QTemporaryDir dir;
     const std::string csv = dir.filePath(QStringLiteral("meter.csv")).toStdString();
-    dataDialog.answer = csv;
+    scripted.dataDialog.answer = csv;
     form.toolbar().button(QStringLiteral("to_xls"))->click();
     const auto lines = fileLines(csv);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(n + 1));

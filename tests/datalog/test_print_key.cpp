@@ -6,6 +6,7 @@
 #include "key_toolbar.h"
 #include "main_form.h"
 #include "qt_printer.h"
+#include "scripted_services.h"
 
 #include <QToolButton>
 
@@ -16,26 +17,16 @@ namespace ampertrace
 namespace
 {
 
-using testing::ScriptedDialog;
-using testing::ScriptedPrompts;
-
 TEST(PrintKey, WithoutADefaultPrinterSaysPrintDataErrorAndKeepsTheLog)
 {
     ASSERT_NE(std::getenv("CUPS_SERVER"), nullptr) << "the suite must run with its own CUPS_SERVER";
     ASSERT_FALSE(hasDefaultPrinter());
 
-    FixedStampClock clock{StampText{"2024-05-03", "14:07:09"}};
-    ScriptedPrompts prompts;
-    ScriptedDialog mainDialog;
-    ScriptedDialog dataDialog;
-    MainForm::Services services;
-    services.mainDialog = &mainDialog;
-    services.dataDialog = &dataDialog;
-    services.prompts = &prompts;
-    services.clock = &clock;
+    testing::ScriptedServices scripted;
+    testing::ScriptedPrompts &prompts = scripted.prompts;
     StartOptions start;
     start.virtualMeter = false;
-    MainForm form(start, services);
+    MainForm form(start, scripted.services());
 
     QToolButton *print = form.dataForm().toolbar().button(QStringLiteral("print"));
     ASSERT_NE(print, nullptr);
