@@ -112,12 +112,15 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     m_comm->setObjectName(QStringLiteral("MSComm1"));
 
     {
-        // The panel's and the data window's artwork is drawn on a second
-        // thread while the strip is being made.
+        // The fonts, then the panel's and the data window's artwork, are set
+        // up on a second thread while this one makes the frames of the child
+        // windows (no text there) and the strip.
         std::vector<SvgPicture> artwork = ShowForm::artwork();
         for (SvgPicture &picture : DataForm::artwork())
             artwork.push_back(std::move(picture));
         const SvgPrerendering prerendering(std::move(artwork));
+        for (QMdiSubWindow *&child : m_children)
+            child = new FixedChild(m_mdi);
         m_strip = new ConnectForm;
         m_panel = new ShowForm(*m_state, *m_pages);
         m_data = new DataForm(*services.clock);
@@ -128,8 +131,9 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     }
     m_services = services;
     m_exitPrompts = std::make_unique<ExitPromptsOnBoxes>(*services.prompts);
-    m_children = {addFixedChild(m_strip, kStripPlace), addFixedChild(m_panel, kPanelPlace),
-                  addFixedChild(m_data, kDataPlace)};
+    addFixedChild(*m_children[0], *m_strip, kStripPlace);
+    addFixedChild(*m_children[1], *m_panel, kPanelPlace);
+    addFixedChild(*m_children[2], *m_data, kDataPlace);
 
     LinkController::PanelLook look{[this] { m_panel->showOnline(); },
                                    [this] { m_panel->showOffline(); }};
@@ -189,15 +193,13 @@ MainForm::~MainForm()
     delete m_comm;
 }
 
-QMdiSubWindow *MainForm::addFixedChild(QWidget *form, QPoint place)
+void MainForm::addFixedChild(QMdiSubWindow &child, QWidget &form, QPoint place)
 {
-    auto *child = new FixedChild(m_mdi);
-    child->setObjectName(form->objectName() + QStringLiteral("Window"));
-    child->setWidget(form);
-    m_mdi->addSubWindow(child);
-    child->setGeometry(QRect(place, form->size()));
-    child->hide(); // shown by the load, in order
-    return child;
+    child.setObjectName(form.objectName() + QStringLiteral("Window"));
+    child.setWidget(&form);
+    m_mdi->addSubWindow(&child);
+    child.setGeometry(QRect(place, form.size()));
+    child.hide(); // shown by the load, in order
 }
 
 void MainForm::showEvent(QShowEvent *event)

@@ -86,7 +86,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QMdiSubWindow *addFixedChild(QWidget *form, QPoint place);
+    void addFixedChild(QMdiSubWindow &child, QWidget &form, QPoint place);
     void load();
     void runStartUpLookUp();
     void holdOuterSize();

@@ -1,5 +1,6 @@
 #include "svg_pixmap.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmapCache>
@@ -103,6 +104,9 @@ SvgPrerendering::SvgPrerendering(std::vector<SvgPicture> pictures) : m_items(pic
         item.drawn = item.promise.get_future();
     }
     m_worker = std::thread([this] {
+        // Drawing text first sets up the fonts for the whole program, the
+        // slowest step of all: done here, the caller's thread finds them ready.
+        QFontDatabase::families();
         for (Item &item : m_items) {
             if (m_stop)
                 break;

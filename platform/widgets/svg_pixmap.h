@@ -41,9 +41,11 @@ std::vector<SvgPicture> svgPictures(std::initializer_list<SvgFace> faces);
 
 // Draws `pictures` on a second thread while the user-interface thread goes on
 // building windows: svgPixmap() then takes each picture from here, waiting
-// for it if it is still being drawn, instead of drawing it again. When this
-// goes, the thread has ended and what was drawn but not asked for is in the
-// pixmap cache. Made and ended on the user-interface thread; one at a time.
+// for it if it is still being drawn, instead of drawing it again. The thread
+// first sets up the fonts (for every thread), which the first text drawn or
+// measured would otherwise wait for. When this goes, the thread has ended and
+// what was drawn but not asked for is in the pixmap cache. Made and ended on
+// the user-interface thread; one at a time.
 class SvgPrerendering
 {
 public:
