@@ -1,10 +1,29 @@
 #include "reading_log.h"
 
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 namespace ampertrace
 {
+
+ReadingLog::ReadingLog()
+    // Left uninitialised: the memory stays untouched until records are built in it.
+    : m_slots(new Slot[kCapacity + 1])
+{
+}
+
+ReadingLog::~ReadingLog()
+{
+    for (std::int32_t n = 1; n <= m_built; ++n)
+        std::destroy_at(slot(n));
+}
+
+DataRecord *ReadingLog::slot(std::int32_t number) const
+{
+    return std::launder(reinterpret_cast<DataRecord *>(m_slots[number].bytes));
+}
 
 void ReadingLog::checkNumber(std::int32_t number)
 {
@@ -15,20 +34,17 @@ void ReadingLog::checkNumber(std::int32_t number)
 DataRecord &ReadingLog::record(std::int32_t number)
 {
     checkNumber(number);
-    std::unique_ptr<DataRecord[]> &block = m_blocks[static_cast<std::size_t>(number / kBlockSize)];
-    if (!block)
-        block = std::make_unique<DataRecord[]>(kBlockSize);
-    return block[static_cast<std::size_t>(number % kBlockSize)];
+    for (; m_built < number; ++m_built)
+        std::construct_at(reinterpret_cast<DataRecord *>(m_slots[m_built + 1].bytes));
+    return *slot(number);
 }
 
 const DataRecord &ReadingLog::record(std::int32_t number) const
 {
     checkNumber(number);
-    // A block never written holds only empty records.
+    // A record never reached is empty.
     static const DataRecord kNeverWritten;
-    const std::unique_ptr<DataRecord[]> &block =
-        m_blocks[static_cast<std::size_t>(number / kBlockSize)];
-    return block ? block[static_cast<std::size_t>(number % kBlockSize)] : kNeverWritten;
+    return number <= m_built ? *slot(number) : kNeverWritten;
 }
 
 std::int32_t ReadingLog::openNextRecord()

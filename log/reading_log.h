@@ -3,7 +3,7 @@
 
 #include "data_record.h"
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -15,10 +15,13 @@ class ReadingLog
 public:
     static constexpr std::int32_t kCapacity = 50000;
 
-    // Room for all 50000 records is taken a block at a time as records are
-    // first touched: an empty log costs next to nothing at start-up, and a
-    // record never moves once made.
-    ReadingLog() = default;
+    // The table's room for all 50000 records is taken at once and never
+    // grows or moves. Records are built in it as they are first reached, so
+    // an empty log touches none of that memory at start-up.
+    ReadingLog();
+    ~ReadingLog();
+    ReadingLog(const ReadingLog &) = delete;
+    ReadingLog &operator=(const ReadingLog &) = delete;
 
     std::int32_t recordCount() const { return m_recordCount; }
     bool isEmpty() const { return m_recordCount < 1; }
@@ -37,13 +40,16 @@ public:
     void clear();
 
 private:
-    static constexpr std::int32_t kBlockSize = 1024;
-    static constexpr std::size_t kBlockCount = kCapacity / kBlockSize + 1; // index 0 unused
+    // Room for one record, not yet built.
+    struct Slot {
+        alignas(DataRecord) std::byte bytes[sizeof(DataRecord)];
+    };
 
     static void checkNumber(std::int32_t number);
+    DataRecord *slot(std::int32_t number) const;
 
-    // Record n is m_blocks[n / kBlockSize][n % kBlockSize]; a block is made on first write.
-    std::array<std::unique_ptr<DataRecord[]>, kBlockCount> m_blocks;
+    std::unique_ptr<Slot[]> m_slots; // index 0 unused
+    std::int32_t m_built = 0;        // records 1 to m_built are built
     std::int32_t m_recordCount = 0;
 };
 
