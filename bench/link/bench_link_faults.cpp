@@ -4,18 +4,12 @@
 // meter panel. Prints how many readings were shown, how many frames were
 // dropped, and how many shown readings the meter never showed (goal: none).
 //   bench_link_faults [FRAMES (5000)] [FRAMES A SECOND (25)]
-#include "connect_form.h"
 #include "frame_records.h"
-#include "link_controller.h"
-#include "page_operations.h"
-#include "qt_serial_control.h"
-#include "show_form.h"
+#include "online_panel.h"
 #include "shown_readings.h"
 #include "virtual_meter.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -23,18 +17,7 @@
 #include <vector>
 
 using namespace ampertrace;
-
-namespace
-{
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
+using bench::runEventsFor;
 
 int main(int argc, char *argv[])
 {
@@ -60,30 +43,10 @@ int main(int argc, char *argv[])
     options.count = static_cast<std::uint64_t>(frameCount);
     VirtualMeter meter(makeReplayScenario(sent), options);
 
-    LogState state;
-    PageOperations pages(state);
-    QtSerialControl comm;
-    ConnectForm strip;
-    ShowForm panel(state, pages);
-    LinkController link(comm, strip, {[&] { panel.showOnline(); }, [&] { panel.showOffline(); }});
+    bench::OnlinePanel program;
     std::vector<Reading> shown;
-    ReceiveSteps steps;
-    steps.applyReading = [&](const Reading &r) {
-        panel.applyReading(r);
-        shown.push_back(r);
-    };
-    link.setReceiveSteps(state.log, std::move(steps));
-
-    strip.setPortText(QString::fromStdString(meter.devicePath()));
-    if (!link.connectPort()) {
-        std::fprintf(stderr, "cannot open %s\n", meter.devicePath().c_str());
+    if (!program.bringOnline(meter.devicePath(), [&](const Reading &r) { shown.push_back(r); }))
         return 1;
-    }
-    runEventsFor(100);
-    if (!link.isOnline()) {
-        std::fprintf(stderr, "link did not come online\n");
-        return 1;
-    }
 
     const auto start = std::chrono::steady_clock::now();
     meter.start();
@@ -94,7 +57,7 @@ int main(int argc, char *argv[])
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     const int wrong = testing::wrongReadings(shown, sent);
-    const ReceiveHandler::Counters &counts = link.receiveHandler()->counters();
+    const ReceiveHandler::Counters &counts = program.link.receiveHandler()->counters();
     std::printf("%d frames at %.1f a second, USB delivery with up to 2 ms jitter, %.0f s\n",
                 frameCount, rate, seconds);
     std::printf("frames with a byte dropped or added on the line: %llu\n",

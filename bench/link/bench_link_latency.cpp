@@ -1,21 +1,15 @@
 // Measures, through a real pseudo-terminal, the time from the last byte of a
 // frame leaving the meter's side to the panel showing the reading, and the
 // program's CPU use while online with no data. Prints its figures.
-#include "connect_form.h"
 #include "frame_fields.h"
 #include "function_code.h"
-#include "link_controller.h"
 #include "meter_line.h"
+#include "online_panel.h"
 #include "paced_writer.h"
-#include "page_operations.h"
 #include "pseudo_terminal.h"
-#include "qt_serial_control.h"
-#include "show_form.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -26,17 +20,11 @@
 #include <vector>
 
 using namespace ampertrace;
+using bench::runEventsFor;
 using Clock = std::chrono::steady_clock;
 
 namespace
 {
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 double cpuSeconds()
 {
@@ -60,32 +48,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int frameCount = argc > 1 ? std::atoi(argv[1]) : 200;
 
-    LogState state;
-    PageOperations pages(state);
-    QtSerialControl comm;
-    ConnectForm strip;
-    ShowForm panel(state, pages);
     PseudoTerminal pty;
-    LinkController link(comm, strip, {[&] { panel.showOnline(); }, [&] { panel.showOffline(); }});
-
+    bench::OnlinePanel program;
     std::vector<Clock::time_point> shown;
-    ReceiveSteps steps;
-    steps.applyReading = [&](const Reading &r) {
-        panel.applyReading(r);
-        shown.push_back(Clock::now());
-    };
-    link.setReceiveSteps(state.log, std::move(steps));
-
-    strip.setPortText(QString::fromStdString(pty.devicePath()));
-    if (!link.connectPort()) {
-        std::fprintf(stderr, "cannot open %s\n", pty.devicePath().c_str());
+    if (!program.bringOnline(pty.devicePath(),
+                             [&](const Reading &) { shown.push_back(Clock::now()); }))
         return 1;
-    }
-    runEventsFor(100);
-    if (!link.isOnline()) {
-        std::fprintf(stderr, "link did not come online\n");
-        return 1;
-    }
+    LinkController &link = program.link;
 
     // Idle: online, no data. Nothing should tick.
     const double idleStart = cpuSeconds();
