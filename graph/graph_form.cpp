@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
@@ -26,24 +25,9 @@ namespace
 
 const QColor kSilver(192, 192, 192);
 
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string decimalSeparator()
 {
     return QLocale().decimalPoint().toStdString();
-}
-
-// Shows `text` in the scale box, selecting the list entry when there is one.
-void showScale(QComboBox *combo, const QString &text)
-{
-    const int index = combo->findText(text);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-    else
-        combo->setEditText(text);
 }
 
 QString stampText(const StampText &stamp)
@@ -81,16 +65,12 @@ GraphForm::GraphForm(LogState &state, PageOperations &pages, QWidget *parent)
         m_numlabel1[i] = child<QLabel>(QStringLiteral("numlabel1_%1").arg(i));
 
     // Window load: the list; the box says "400" until the window is opened.
-    for (const std::string_view entry : kScaleLadder)
-        m_combo1->addItem(fromView(entry));
-    showScale(m_combo1, QStringLiteral("400"));
-    m_appliedScale = m_combo1->currentText();
-    connect(m_combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
-    // A typed text counts when the user presses Enter or leaves the box.
-    connect(m_combo1->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        if (m_combo1->currentText() != m_appliedScale)
-            Combo1_Click();
-    });
+    m_scaleBox = std::make_unique<ScaleBox>(*m_combo1, m_state.chartRange, QStringLiteral("400"),
+                                            ScaleBox::Actions{[this] { Combo1_Click(); },
+                                                              [this](std::int32_t range) {
+                                                                  setYAxisLabels(range);
+                                                                  repaintChart();
+                                                              }});
 
     const auto onClick = [this](const char *name, auto action) {
         connect(child<PictureButton>(QLatin1String(name)), &PictureButton::clicked, this, action);
@@ -100,8 +80,8 @@ GraphForm::GraphForm(LogState &state, PageOperations &pages, QWidget *parent)
     onClick("imgbtncenter", [this] { m_pages.goNewestPage(PageCaller::GraphWindow); });
     onClick("imgbtnright", [this] { m_pages.goNextPage(PageCaller::GraphWindow); });
     onClick("imgbtnend", [this] { m_pages.goNewestPage(PageCaller::GraphWindow); });
-    onClick("Image2", [this] { zoom(true); });
-    onClick("Image3", [this] { zoom(false); });
+    onClick("Image2", [this] { m_scaleBox->zoom(true); });
+    onClick("Image3", [this] { m_scaleBox->zoom(false); });
     connect(child<QPushButton>(QStringLiteral("Command1")), &QPushButton::clicked, this,
             [this] { Command1_Click(); });
 
@@ -110,9 +90,8 @@ GraphForm::GraphForm(LogState &state, PageOperations &pages, QWidget *parent)
 
 GraphForm::~GraphForm()
 {
-    // The scale box's edit field reports a finished edit when it loses the
-    // focus as the window goes; by then this window is no longer there to take it.
-    disconnect(m_combo1->lineEdit(), nullptr, this, nullptr);
+    // The scale box reports nothing more while the window goes.
+    m_scaleBox.reset();
     m_pages.setGraphChart(nullptr);
 }
 
@@ -142,24 +121,19 @@ void GraphForm::openWithScale(const QString &panelScaleText)
     show();
     raise();
     activateWindow();
-    showScale(m_combo1, panelScaleText);
-    const auto range = parseScaleText(panelScaleText.toStdString());
-    if (range) {
-        // The panel's scale is always one it has taken, so this holds; X labels stay.
-        m_state.chartRange = *range;
-        m_appliedScale = m_combo1->currentText();
+    // The panel's scale is always one it has taken, so it is taken here too; X labels stay.
+    if (const auto range = m_scaleBox->showInForce(panelScaleText))
         setYAxisLabels(*range);
-    }
 }
 
 QString GraphForm::scaleText() const
 {
-    return m_combo1->currentText();
+    return m_scaleBox->text();
 }
 
 void GraphForm::setScaleText(const QString &text)
 {
-    showScale(m_combo1, text);
+    m_scaleBox->show(text);
 }
 
 void GraphForm::setYAxisLabels(std::int32_t chartRange)
@@ -172,50 +146,17 @@ void GraphForm::setYAxisLabels(std::int32_t chartRange)
     }
 }
 
-bool GraphForm::applyScaleText()
-{
-    const auto range = parseScaleText(m_combo1->currentText().toStdString());
-    if (!range) {
-        // Refused: the box shows the scale in force again and nothing changes.
-        showScale(m_combo1, QString::number(m_state.chartRange));
-        m_appliedScale = m_combo1->currentText();
-        return false;
-    }
-    m_state.chartRange = *range;
-    showScale(m_combo1, QString::number(*range));
-    m_appliedScale = m_combo1->currentText();
-    setYAxisLabels(*range);
-    repaintChart();
-    return true;
-}
-
 void GraphForm::Combo1_Clicktwo()
 {
-    applyScaleText();
+    m_scaleBox->take();
 }
 
 void GraphForm::Combo1_Click()
 {
-    if (!applyScaleText())
+    if (!m_scaleBox->take())
         return;
     if (m_links.applyPanelScale)
-        m_links.applyPanelScale(m_combo1->currentText());
-}
-
-void GraphForm::zoom(bool smaller)
-{
-    const std::string current = m_combo1->currentText().toStdString();
-    const ZoomStep step = smaller ? zoomToSmallerScale(current) : zoomToLargerScale(current);
-    switch (step.kind) {
-    case ZoomStep::Kind::AtEnd:
-        return;
-    case ZoomStep::Kind::Step:
-        showScale(m_combo1, fromView(step.text));
-        break;
-    case ZoomStep::Kind::NotOnLadder:
-        break;
-    }
-    Combo1_Click();
+        m_links.applyPanelScale(m_scaleBox->text());
 }
 
 void GraphForm::Command1_Click()

@@ -6,12 +6,14 @@
 #include "chart_view.h"
 #include "log_state.h"
 #include "print_graph_report.h"
+#include "scale_box.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -76,15 +78,13 @@ public:
 
 private:
     template <typename T> T *child(const QString &name) const;
-    bool applyScaleText(); // Combo1_Clicktwo's work; false when the text is refused
     void setYAxisLabels(std::int32_t chartRange);
-    void zoom(bool smaller);
 
     LogState &m_state;
     PageOperations &m_pages;
     Links m_links;
     QComboBox *m_combo1 = nullptr;
-    QString m_appliedScale;
+    std::unique_ptr<ScaleBox> m_scaleBox;
     std::array<QLabel *, 17> m_label8{}; // element 8 is the "Y:" caption
     QLabel *m_label6 = nullptr;
     std::array<QLabel *, 3> m_numlabel1{};

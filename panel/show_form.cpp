@@ -34,16 +34,6 @@ std::string decimalSeparator()
     return QLocale().decimalPoint().toStdString();
 }
 
-// Shows `text` in the scale box, selecting the list entry when there is one.
-void showScale(QComboBox *combo, const QString &text)
-{
-    const int index = combo->findText(text);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-    else
-        combo->setEditText(text);
-}
-
 } // namespace
 
 ShowForm::ShowForm(LogState &state, PageOperations &pages, QWidget *parent)
@@ -75,9 +65,8 @@ std::vector<SvgPicture> ShowForm::artwork()
 
 ShowForm::~ShowForm()
 {
-    // The scale box's edit field reports a finished edit when it loses the
-    // focus as the panel goes; by then the panel is no longer there to take it.
-    disconnect(m_combo1->lineEdit(), nullptr, this, nullptr);
+    // The scale box reports nothing more while the panel goes.
+    m_scaleBox.reset();
     m_pages.setPanelChart(nullptr);
 }
 
@@ -133,17 +122,14 @@ void ShowForm::findControls()
 
 void ShowForm::setUpScaleBox()
 {
-    for (const std::string_view entry : kScaleLadder)
-        m_combo1->addItem(fromView(entry));
-    showScale(m_combo1, QString::number(m_state.chartRange));
-    m_appliedScale = m_combo1->currentText();
+    m_scaleBox = std::make_unique<ScaleBox>(*m_combo1, m_state.chartRange,
+                                            QString::number(m_state.chartRange),
+                                            ScaleBox::Actions{[this] { Combo1_Click(); },
+                                                              [this](std::int32_t range) {
+                                                                  setYAxisLabels(range);
+                                                                  repaintChart();
+                                                              }});
     setYAxisLabels(m_state.chartRange);
-    connect(m_combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
-    // A typed text counts when the user presses Enter or leaves the box.
-    connect(m_combo1->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        if (m_combo1->currentText() != m_appliedScale)
-            Combo1_Click();
-    });
 }
 
 void ShowForm::setUpChart()
@@ -172,8 +158,8 @@ void ShowForm::connectButtons()
         if (m_graph.open)
             m_graph.open();
     });
-    onClick("Image2", [this] { zoom(true); });
-    onClick("Image3", [this] { zoom(false); });
+    onClick("Image2", [this] { m_scaleBox->zoom(true); });
+    onClick("Image3", [this] { m_scaleBox->zoom(false); });
     connect(m_command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }
 
@@ -291,58 +277,25 @@ void ShowForm::Command1_Click()
 
 QString ShowForm::scaleText() const
 {
-    return m_combo1->currentText();
+    return m_scaleBox->text();
 }
 
 void ShowForm::setScaleText(const QString &text)
 {
-    showScale(m_combo1, text);
-}
-
-bool ShowForm::applyScaleText()
-{
-    const auto range = parseScaleText(m_combo1->currentText().toStdString());
-    if (!range) {
-        // Refused: the box shows the scale in force again and nothing changes.
-        showScale(m_combo1, QString::number(m_state.chartRange));
-        m_appliedScale = m_combo1->currentText();
-        return false;
-    }
-    m_state.chartRange = *range;
-    showScale(m_combo1, QString::number(*range));
-    m_appliedScale = m_combo1->currentText();
-    setYAxisLabels(*range);
-    repaintChart();
-    return true;
+    m_scaleBox->show(text);
 }
 
 void ShowForm::Combo1_Clicktwo()
 {
-    applyScaleText();
+    m_scaleBox->take();
 }
 
 void ShowForm::Combo1_Click()
 {
-    if (!applyScaleText())
+    if (!m_scaleBox->take())
         return;
     if (m_graph.isShown && m_graph.applyScale && m_graph.isShown())
-        m_graph.applyScale(m_combo1->currentText());
-}
-
-void ShowForm::zoom(bool smaller)
-{
-    const std::string current = m_combo1->currentText().toStdString();
-    const ZoomStep step = smaller ? zoomToSmallerScale(current) : zoomToLargerScale(current);
-    switch (step.kind) {
-    case ZoomStep::Kind::AtEnd:
-        return;
-    case ZoomStep::Kind::Step:
-        showScale(m_combo1, fromView(step.text));
-        break;
-    case ZoomStep::Kind::NotOnLadder:
-        break;
-    }
-    Combo1_Click();
+        m_graph.applyScale(m_scaleBox->text());
 }
 
 void ShowForm::setGraphWindowLink(GraphWindowLink link)

@@ -7,6 +7,7 @@
 #include "chart_view.h"
 #include "log_state.h"
 #include "reading.h"
+#include "scale_box.h"
 
 #include <QPixmap>
 #include <QString>
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -102,9 +104,6 @@ private:
     void connectButtons();
     void setYAxisLabels(std::int32_t chartRange);
 
-    bool applyScaleText(); // Combo1_Clicktwo's work; false when the text is refused
-    void zoom(bool smaller);
-
     LogState &m_state;
     PageOperations &m_pages;
     GraphWindowLink m_graph;
@@ -132,7 +131,7 @@ private:
     QPushButton *m_command1 = nullptr;
 
     QComboBox *m_combo1 = nullptr;
-    QString m_appliedScale; // the text of the scale in force
+    std::unique_ptr<ScaleBox> m_scaleBox;
     std::array<QLabel *, 9> m_label8{};
     QLabel *m_label6 = nullptr;
     std::array<QLabel *, 3> m_label7{};
