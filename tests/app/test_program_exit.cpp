@@ -124,7 +124,11 @@ TEST(ProgramExit, FramesInThenTheExitAsksSavesOrNot)
         QFile::remove(target);
 
         VirtualMeterOptions meterOptions;
-        meterOptions.rate = 40;
+        // A pause between frames (93 ms) that a slow build of the program
+        // (sanitizers, a busy machine) still keeps up with: at 40 frames a
+        // second the pause is shorter than one hold-up of such a build, two
+        // frames then wait together and are rightly thrown away.
+        meterOptions.rate = 10;
         meterOptions.count = frames.size();
         VirtualMeter meter(makeReplayScenario(frames), meterOptions);
         FixedStampClock clock{kStamp};
