@@ -56,12 +56,10 @@ FrameFields frameOf(int functionCode, int rangeCode, std::array<int, 5> digits)
 }
 
 // Voltage and resistance (kilo-ohms): the only non-ASCII text is the ohm sign.
-ReadingLog sampleLog()
+void addSampleRecords(ReadingLog &log)
 {
-    ReadingLog log;
     addDecoded(log, frameOf(11, 1, {1, 2, 3, 4, 5}));
     addDecoded(log, frameOf(3, 1, {0, 4, 7, 1, 1}));
-    return log;
 }
 
 class WindowsWriterTest : public ::testing::Test
@@ -71,6 +69,7 @@ protected:
     {
         dir = testing::makeTempFolder("ampertrace-writers");
         ASSERT_FALSE(dir.empty());
+        addSampleRecords(log);
     }
     void TearDown() override
     {
@@ -89,7 +88,7 @@ protected:
     }
 
     fs::path dir;
-    ReadingLog log = sampleLog();
+    ReadingLog log;
     FixedStampClock clock{kStamp};
 };
 
