@@ -1,6 +1,7 @@
 #include "scale_box.h"
 
 #include "chart_math.h"
+#include "qt_text.h"
 
 #include <QLineEdit>
 
@@ -8,14 +9,6 @@
 
 namespace ampertrace
 {
-
-namespace
-{
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-} // namespace
 
 ScaleBox::ScaleBox(QComboBox &combo, std::int32_t &chartRange, const QString &initial,
                    Actions actions)

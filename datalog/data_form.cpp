@@ -3,6 +3,7 @@
 #include "data_grid.h"
 #include "font_map.h"
 #include "key_toolbar.h"
+#include "qt_text.h"
 #include "stamp_clock.h"
 #include "svg_pixmap.h"
 #include "twips.h"
@@ -17,11 +18,6 @@ namespace ampertrace
 
 namespace
 {
-
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Colours are given as the design writes them, &H00BBGGRR.
 QColor bgr(unsigned value)

@@ -4,6 +4,7 @@
 #include "data_grid.h"
 #include "log_writers.h"
 #include "page_operations.h"
+#include "qt_text.h"
 #include "save_path_prompt.h"
 #include "show_form.h"
 #include "stamp_clock.h"
@@ -14,11 +15,6 @@ namespace ampertrace
 
 namespace
 {
-
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The grid's columns as the pipeline fills them.
 enum GridColumn { kNumberColumn = 0, kFunctionColumn, kDataColumn, kUnitColumn, kTimeColumn };

@@ -35,15 +35,7 @@ ControlSpec pageButton(const char *name, int left, const char *normal, const cha
 
 ControlSpec zoomButton(const char *name, int top, SvgFace face, SvgFace pressed)
 {
-    ControlSpec spec;
-    spec.kind = ControlKind::PictureButton;
-    spec.name = name;
-    spec.place = {11520, top, 630, 630};
-    spec.face = face;
-    spec.pressedFace = pressed;
-    spec.bordered = true;
-    spec.handPointer = true;
-    return spec;
+    return framedPictureButton(name, {11520, top, 630, 630}, face, pressed);
 }
 
 std::vector<ControlSpec> makeLayout()

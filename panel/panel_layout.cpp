@@ -61,15 +61,7 @@ ControlSpec pageButton(const char *name, int left, SvgFace face, SvgFace hot, co
 
 ControlSpec framedButton(const char *name, int top, SvgFace face, SvgFace pressed)
 {
-    ControlSpec spec;
-    spec.kind = K::PictureButton;
-    spec.name = name;
-    spec.place = {6780, top, 630, 630};
-    spec.face = face;
-    spec.pressedFace = pressed;
-    spec.bordered = true;
-    spec.handPointer = true;
-    return spec;
+    return framedPictureButton(name, {6780, top, 630, 630}, face, pressed);
 }
 
 std::vector<ControlSpec> makeLayout()

@@ -7,6 +7,7 @@
 #include "page_operations.h"
 #include "panel_layout.h"
 #include "picture_button.h"
+#include "qt_text.h"
 #include "shape_controls.h"
 #include "trend_chart.h"
 
@@ -23,11 +24,6 @@ namespace ampertrace
 
 namespace
 {
-
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string decimalSeparator()
 {

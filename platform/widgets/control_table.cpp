@@ -96,6 +96,19 @@ QWidget *makeWidget(const ControlSpec &spec, QWidget *parent)
 
 } // namespace
 
+ControlSpec framedPictureButton(const char *name, TwipsRect place, SvgFace face, SvgFace pressed)
+{
+    ControlSpec spec;
+    spec.kind = ControlKind::PictureButton;
+    spec.name = name;
+    spec.place = place;
+    spec.face = face;
+    spec.pressedFace = pressed;
+    spec.bordered = true;
+    spec.handPointer = true;
+    return spec;
+}
+
 QString controlName(const ControlSpec &spec)
 {
     const QString name = QString::fromLatin1(spec.name);

@@ -68,6 +68,10 @@ struct ControlSpec {
     const char *toolTip = nullptr;
 };
 
+// A bordered picture button with the hand pointer: `face`, and `pressed`
+// while a mouse button is down on it (none: no change).
+ControlSpec framedPictureButton(const char *name, TwipsRect place, SvgFace face, SvgFace pressed);
+
 // The object name of the control: "Label4", or "Label8_3" for element 3.
 QString controlName(const ControlSpec &spec);
 

@@ -8,6 +8,7 @@
 #include "decode_frame.h"
 #include "fake_serial_control.h"
 #include "frame_fields.h"
+#include "frame_fields_support.h"
 #include "log_state.h"
 #include "page_operations.h"
 #include "receive_handler.h"
@@ -36,20 +37,10 @@
 namespace ampertrace::testing
 {
 
-// Frame fields with the function, range and digits that matter.
-inline FrameFields meterFields(int functionCode, int rangeCode, std::array<int, 5> digits)
-{
-    FrameFields f;
-    f.functionCode = functionCode;
-    f.rangeCode = rangeCode;
-    f.digits = digits;
-    return f;
-}
-
 // Frame i of a test stream on the "22.000V" row: 01.000 to 01.999 volts.
 inline FrameFields voltageFields(int i)
 {
-    return meterFields(11, 1, {0, 1, (i / 100) % 10, (i / 10) % 10, i % 10});
+    return fields(11, 1, {0, 1, (i / 100) % 10, (i / 10) % 10, i % 10});
 }
 
 inline std::string fileText(const std::string &path)

@@ -4,6 +4,7 @@
 #include "data_grid.h"
 #include "event_wait.h"
 #include "key_toolbar.h"
+#include "qt_text.h"
 #include "stamp_clock.h"
 
 #include <QHeaderView>
@@ -18,11 +19,6 @@ namespace ampertrace
 {
 namespace
 {
-
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 class DataFormTest : public ::testing::Test
 {

@@ -25,18 +25,18 @@ using testing::waitUntil;
 // A few readings of different functions, signs and an overload.
 std::vector<FrameFields> meterStream()
 {
-    using testing::meterFields;
+    using testing::fields;
     std::vector<FrameFields> frames;
     for (int i = 0; i < 6; ++i)
         frames.push_back(testing::voltageFields(i * 123));
-    FrameFields negative = meterFields(11, 0, {0, 4, 3, 2, 1});
+    FrameFields negative = fields(11, 0, {0, 4, 3, 2, 1});
     negative.negativeFlag = true;
     frames.push_back(negative);
-    frames.push_back(meterFields(3, 2, {1, 2, 3, 4, 5})); // resistance
-    FrameFields overload = meterFields(11, 2, {0, 0, 0, 0, 0});
+    frames.push_back(fields(3, 2, {1, 2, 3, 4, 5})); // resistance
+    FrameFields overload = fields(11, 2, {0, 0, 0, 0, 0});
     overload.overloadFlag = true;
     frames.push_back(overload);
-    frames.push_back(meterFields(0, 0, {0, 1, 5, 0, 7})); // 22A current
+    frames.push_back(fields(0, 0, {0, 1, 5, 0, 7})); // 22A current
     return frames;
 }
 

@@ -10,7 +10,7 @@ namespace
 {
 
 using testing::DataLogFixture;
-using testing::meterFields;
+using testing::fields;
 using testing::voltageFields;
 
 using RecordingTest = DataLogFixture;
@@ -56,17 +56,17 @@ TEST_F(RecordingTest, FunctionAndUnitComeFromThePanelAndFramesWithoutARowKeepThe
         const char *unit;
     };
     const Case cases[] = {
-        {"no row as the first frame", meterFields(4, 0, {0, 0, 1, 2, 3}), "", "", "", "UNIT"},
-        {"22A current", meterFields(0, 0, {0, 1, 2, 3, 4}), "A Current", "A", "22A Current", "A"},
-        {"no row after it", meterFields(4, 0, {0, 0, 1, 2, 3}), "", "", "22A Current", "A"},
+        {"no row as the first frame", fields(4, 0, {0, 0, 1, 2, 3}), "", "", "", "UNIT"},
+        {"22A current", fields(0, 0, {0, 1, 2, 3, 4}), "A Current", "A", "22A Current", "A"},
+        {"no row after it", fields(4, 0, {0, 0, 1, 2, 3}), "", "", "22A Current", "A"},
         {"alternate label, no row",
          [] {
-             FrameFields f = meterFields(13, 0, {0, 0, 1, 2, 3});
+             FrameFields f = fields(13, 0, {0, 0, 1, 2, 3});
              f.altCurrentFlag = true;
              return f;
          }(),
          "", "", "220.00/2200.0A", "A"},
-        {"manual current", meterFields(9, 1, {0, 1, 2, 3, 4}), "A Current", "A", "Manual A Current",
+        {"manual current", fields(9, 1, {0, 1, 2, 3, 4}), "A Current", "A", "Manual A Current",
          "A"},
     };
     for (const Case &c : cases) {
@@ -87,10 +87,10 @@ TEST_F(RecordingTest, MinAndMaxKeepTheExtremesWithStrictComparisons)
     FrameFields negative = voltageFields(200);
     negative.negativeFlag = true;
     // 50000, which only a frame without a table row can carry.
-    const FrameFields fiftyThousand = meterFields(4, 0, {5, 0, 0, 0, 0});
+    const FrameFields fiftyThousand = fields(4, 0, {5, 0, 0, 0, 0});
     ASSERT_EQ(decodeFrame(encodeFrame(fiftyThousand)).value, 50000.0);
     // 1.1000 in the "2.2000V" row is the same number as 01.100 in the "22.000V" row.
-    const FrameFields sameAsMinimum = meterFields(11, 0, {1, 1, 0, 0, 0});
+    const FrameFields sameAsMinimum = fields(11, 0, {1, 1, 0, 0, 0});
     ASSERT_EQ(decodeFrame(encodeFrame(sameAsMinimum)).value,
               decodeFrame(encodeFrame(voltageFields(100))).value);
 

@@ -1,5 +1,5 @@
 // Codes, digits and flags taken straight from the frame's bytes.
-#include "decoder_test_support.h"
+#include "frame_fields_support.h"
 
 #include <gtest/gtest.h>
 

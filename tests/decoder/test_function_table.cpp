@@ -1,5 +1,5 @@
 // Function and range selection, scaling and clamping.
-#include "decoder_test_support.h"
+#include "frame_fields_support.h"
 #include "function_table.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Value text, sign, overload and bar graph.
-#include "decoder_test_support.h"
+#include "frame_fields_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Building frames for the decoder tests from the fields that matter.
+// Building frames for the tests from the fields that matter.
 #pragma once
 
 #include "decode_frame.h"
