@@ -6,6 +6,8 @@
 #include "link_controller.h"
 #include "locale_clock.h"
 #include "print_data_report_default.h"
+#include "program_journal.h"
+#include "journal_path.h"
 #include "qt_save_path_prompt.h"
 #include "qt_serial_control.h"
 #include "recording_pipeline.h"
@@ -147,6 +149,7 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     recording.prompts = services.prompts;
     recording.clock = services.clock;
     recording.resyncLink = [this] { m_link->resyncLink(); };
+    recording.pauseReception = [this] { m_link->pauseReception(); };
     recording.printDataReport = [this] {
         UserPrompts *prompts = m_services.prompts;
         PrintDataReportOnDefaultPrinter(m_state->log, m_state->log.recordCount(),
@@ -162,6 +165,22 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     m_link->setReceiveSteps(m_state->log, m_pipeline->receiveSteps());
 
     m_startUp = new StartUpLink(*m_link, *m_comm, *m_strip, this);
+
+    // The journal follows the recording; it opens before the port does.
+    if (m_options.journal) {
+        const std::filesystem::path path = m_options.journalPath.empty()
+                                               ? defaultJournalPath()
+                                               : std::filesystem::path(m_options.journalPath);
+        if (!path.empty()) {
+            auto sessionInfo = [this] {
+                return SessionInfo{m_comm->devicePath(), m_startUp->readingsSimulated(),
+                                   kProgramSource, AMPERTRACE_VERSION};
+            };
+            m_journal = new ProgramJournal(path, m_options.journalKeepDays, *m_pipeline,
+                                           *services.prompts, *m_startUp, std::move(sessionInfo),
+                                           this);
+        }
+    }
     // The graph window: a top-level window of its own, opened from the panel.
     m_graph = new GraphWindowHost(*m_state, *m_pages, *m_panel, this);
     GraphForm::Links graphLinks;
@@ -184,6 +203,7 @@ MainForm::~MainForm()
     // operations (the panel unregisters its chart from m_pages when
     // destroyed), but QObject deletes children only after these members are
     // gone: delete them first.
+    delete m_journal;
     delete m_startUp;
     delete m_pipeline;
     delete m_link;
@@ -243,6 +263,8 @@ void MainForm::runStartUpLookUp()
         return;
     m_lookUpRun = true;
     m_strip->removeEventFilter(this);
+    if (m_journal)
+        m_journal->start();
     m_startUp->run(m_options);
 }
 
@@ -283,6 +305,9 @@ void MainForm::closeEvent(QCloseEvent *event)
     ShutdownSequence sequence({*m_comm, m_state->log, *m_services.mainDialog, *m_exitPrompts,
                                *m_services.clock, closeGraphWindow});
     m_shutdown = sequence.run();
+    // Whatever the answer to the save question, the session ended cleanly.
+    if (m_journal)
+        m_journal->endCleanly();
     m_startUp->stopVirtualMeter();
 }
 

@@ -26,6 +26,7 @@ class ConnectForm;
 class DataForm;
 class GraphWindowHost;
 class LinkController;
+class ProgramJournal;
 class QtSerialControl;
 class RecordingPipeline;
 class SavePathPrompt;
@@ -70,6 +71,8 @@ public:
     QtSerialControl &serialControl() const { return *m_comm; }
     StartUpLink &startUp() const { return *m_startUp; }
     GraphWindowHost &graphWindow() const { return *m_graph; }
+    // The journal, unless the window was made without one.
+    ProgramJournal *journal() const { return m_journal; }
 
     // True once the load (first showing) has run; the start-up look-up
     // follows the window's first paint.
@@ -112,6 +115,7 @@ private:
     RecordingPipeline *m_pipeline = nullptr;
     StartUpLink *m_startUp = nullptr;
     GraphWindowHost *m_graph = nullptr; // opens the graph window from the panel
+    ProgramJournal *m_journal = nullptr;
     bool m_loaded = false;
     bool m_lookUpRun = false;
     std::optional<ShutdownSequence::Outcome> m_shutdown;

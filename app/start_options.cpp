@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string_view>
 
 namespace ampertrace
@@ -56,6 +57,7 @@ StartOptions failure(std::string error)
 StartOptions parseStartOptions(const std::vector<std::string> &arguments)
 {
     StartOptions options;
+    options.journal = true;
     bool havePort = false;
     bool onlyPositional = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -78,6 +80,23 @@ StartOptions parseStartOptions(const std::vector<std::string> &arguments)
             return options;
         } else if (argument == "--no-virtual-meter") {
             options.virtualMeter = false;
+        } else if (argument == "--no-journal") {
+            options.journal = false;
+        } else if (argument == "--journal" || argument == "--journal-keep-days") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                return failure("option " + argument + " needs a value");
+            const std::string &value = arguments[++i];
+            if (argument == "--journal") {
+                options.journalPath = value;
+                continue;
+            }
+            int days = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), days);
+            if (error != std::errc() || end != value.data() + value.size() || days < 0 ||
+                days > 100000)
+                return failure("--journal-keep-days needs a number of days (0 keeps all), not \"" +
+                               value + "\"");
+            options.journalKeepDays = days;
         } else if (listed(kToolkitFlags, argument)) {
             options.toolkitArguments.push_back(argument);
         } else if (listed(kToolkitOptionsWithValue, optionName(argument))) {
@@ -107,6 +126,13 @@ std::string startUsageText()
            "Options:\n"
            "  --no-virtual-meter  Do not start the virtual meter when no meter bridge\n"
            "                      is present.\n"
+           "  --journal PATH      Keep the journal of readings in PATH (default:\n"
+           "                      $XDG_STATE_HOME/ampertrace/journal.db, else\n"
+           "                      ~/.local/state/ampertrace/journal.db).\n"
+           "  --no-journal        Keep readings in memory only.\n"
+           "  --journal-keep-days N\n"
+           "                      Remove ended sessions older than N days at start-up\n"
+           "                      (default 30; 0 keeps everything).\n"
            "  -h, --help          Show this help and exit.\n"
            "  -v, --version       Show the version and exit.\n"
            "\n"

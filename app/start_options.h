@@ -15,6 +15,12 @@ struct StartOptions {
     Action action = Action::Run;
     std::string port;         // a port name or device path to open instead of the look-up
     bool virtualMeter = true; // start one when no meter bridge is present at all
+    // The journal: every reading kept in a file as it comes. The command line
+    // has it on (at the default place unless --journal PATH); a window made
+    // without one, as in tests, has it off.
+    bool journal = false;
+    std::string journalPath;   // empty: the default place
+    int journalKeepDays = 30;  // ended sessions older than this go at start-up; 0 keeps all
     std::string error;        // for Action::Error: what was wrong
     std::vector<std::string> toolkitArguments; // handed on to the toolkit (-platform ...)
 };

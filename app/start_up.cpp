@@ -129,7 +129,35 @@ void StartUpLink::stopVirtualMeter()
     updateNote();
 }
 
+void StartUpLink::setJournalNote(const QString &text, const QString &reason)
+{
+    m_journalNote = text;
+    m_journalReason = reason;
+    updateNote();
+}
+
 void StartUpLink::updateNote()
+{
+    updateLinkNote();
+    if (m_journalNote.isEmpty() || (m_outcome == Outcome::BridgeNotOpened && !m_comm.portOpen()))
+        return; // nothing is recorded while the bridge is refused: that note stays
+    // The journal's line goes under SIMULATED, or stands alone in red.
+    if (readingsSimulated()) {
+        m_note->setText(QStringLiteral("SIMULATED\n") + m_journalNote);
+        m_note->setToolTip(m_note->toolTip() + u'\n' + m_journalReason);
+    } else {
+        m_note->setStyleSheet(kRefusedStyle);
+        QFont font = m_note->font();
+        font.setBold(true);
+        font.setPixelSize(11);
+        m_note->setFont(font);
+        m_note->setText(m_journalNote);
+        m_note->setToolTip(m_journalReason);
+    }
+    m_note->show();
+}
+
+void StartUpLink::updateLinkNote()
 {
     if (readingsSimulated()) {
         m_note->setStyleSheet(kSimulatedStyle);

@@ -57,9 +57,14 @@ public:
 
     QLabel *note() const { return m_note; }
 
+    // A line on the note about the journal ("JOURNAL STOPPED"), with its
+    // reason as the tooltip; an empty text takes it away.
+    void setJournalNote(const QString &text, const QString &reason);
+
 private:
     Outcome startVirtualMeter();
     void updateNote();
+    void updateLinkNote();
 
     LinkController &m_link;
     SerialControl &m_comm;
@@ -68,6 +73,8 @@ private:
     Outcome m_outcome = Outcome::NoBridge;
     std::string m_bridgePort;
     std::string m_reason;
+    QString m_journalNote;
+    QString m_journalReason;
 };
 
 } // namespace ampertrace

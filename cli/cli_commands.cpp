@@ -2,6 +2,8 @@
 
 #include "decode_frame.h"
 #include "hex_frames.h"
+#include "journal_commands.h"
+#include "locale_clock.h"
 #include "meter_line.h"
 #include "reading_json.h"
 
@@ -16,6 +18,8 @@
 #include <system_error>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <csignal>
 #include <pthread.h>
 
@@ -41,7 +45,8 @@ std::string usageText()
            "      together at the end of each 1 ms USB frame; --jitter MS holds each packet\n"
            "      back by up to MS more (never reordering). --faults now and then drops or\n"
            "      adds a byte.\n"
-           "      Replay repeats the file's frames. Stops after N frames or on Ctrl-C.\n";
+           "      Replay repeats the file's frames. Stops after N frames or on Ctrl-C.\n" +
+           journalUsageText();
 }
 
 namespace
@@ -278,6 +283,21 @@ int runCli(const std::vector<std::string> &args, std::istream &in, std::ostream 
             return kExitFailure;
         }
         return runDecode(stream, raw, out, err);
+    }
+    if (command == "journal") {
+        if (std::any_of(rest.begin(), rest.end(), isHelp)) {
+            out << journalUsageText();
+            return kExitOk;
+        }
+        // SOURCE_DATE_EPOCH, where set, fixes the report header's moment, as
+        // for any reproducible output.
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+            const qint64 seconds = QByteArray(epoch).toLongLong();
+            now = [seconds] { return QDateTime::fromSecsSinceEpoch(seconds); };
+        }
+        const LocaleClock clock(QLocale::system(), std::move(now));
+        return runJournalCommand(rest, out, err, clock);
     }
     if (command == "simulate") {
         SimulateOptions options;

@@ -10,6 +10,8 @@
 #include "stamp_clock.h"
 #include "user_prompts.h"
 
+#include <chrono>
+
 namespace ampertrace
 {
 
@@ -33,15 +35,16 @@ RecordingPipeline::RecordingPipeline(LogState &state, PageOperations &pages, Dat
 ReceiveSteps RecordingPipeline::receiveSteps()
 {
     ReceiveSteps steps;
-    steps.openRecord = [this] { openRecord(); };
+    steps.openRecord = [this](const MeterFrame &frame) { openRecord(frame); };
     steps.applyReading = [this](const Reading &reading) { m_panel.applyReading(reading); };
     steps.recordReading = [this](const Reading &reading) { recordReading(reading); };
     steps.resyncLink = m_services.resyncLink;
     return steps;
 }
 
-void RecordingPipeline::openRecord()
+void RecordingPipeline::openRecord(const MeterFrame &frame)
 {
+    m_openFrame = frame;
     const std::int32_t number = m_state.log.openNextRecord();
     m_form.setRecordCount(number);
     DataGrid &grid = m_form.grid();
@@ -77,7 +80,18 @@ void RecordingPipeline::recordReading(const Reading &reading)
     record.unit = m_panel.unitCaption().toStdString();
     record.data = reading.valueText;
 
-    keepMinMax(reading);
+    // Those who follow the recording (the journal) have it before the row is painted.
+    if (!m_listeners.empty()) {
+        using namespace std::chrono;
+        const StoredRecord stored{
+            record, reading.gridFunctionText.value_or(std::string_view()),
+            reading.unitText.value_or(std::string_view()), m_openFrame,
+            duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count()};
+        for (RecordListener *listener : m_listeners)
+            listener->recordStored(stored);
+    }
+
+    keepMinMax(reading.value, reading.valueText);
 
     if (!m_state.page.pageBrowsing)
         m_pages.goNewestPage(PageCaller::Panel);
@@ -86,10 +100,9 @@ void RecordingPipeline::recordReading(const Reading &reading)
         reachLimit();
 }
 
-void RecordingPipeline::keepMinMax(const Reading &reading)
+void RecordingPipeline::keepMinMax(double v, const std::string &valueText)
 {
-    const double v = reading.value;
-    const QString text = QString::fromStdString(reading.valueText);
+    const QString text = QString::fromStdString(valueText);
     if (m_state.varmin == kExtremeNotSet || m_state.varmax == kExtremeNotSet) {
         m_state.varmin = v;
         m_state.varmax = v;
@@ -124,13 +137,15 @@ void RecordingPipeline::reachLimit()
             return;
         }
     }
-    clearLog();
+    clearLog(LogClearCause::Limit);
     resync();
 }
 
-void RecordingPipeline::clearLog()
+void RecordingPipeline::clearLog(LogClearCause cause)
 {
     m_state.log.clear();
+    for (RecordListener *listener : m_listeners)
+        listener->logCleared(cause);
     m_form.resetGrid();
     m_state.page.pageBrowsing = false;
     // The pointer readout finds no point on the empty chart, not the
@@ -171,6 +186,7 @@ void RecordingPipeline::writeFromToolbar(
 {
     if (m_state.log.isEmpty())
         return;
+    pauseReception();
     if (const auto path = m_services.toolbarDialog->askSavePath(std::string(filter))) {
         const WriteResult written = write(*path);
         if (!written)
@@ -185,9 +201,49 @@ void RecordingPipeline::printLog()
 {
     if (m_state.log.isEmpty())
         return;
+    pauseReception();
     if (m_services.printDataReport)
         m_services.printDataReport();
     resync();
+}
+
+void RecordingPipeline::restoreLog(const std::vector<RestoredRecord> &records)
+{
+    if (records.empty() || !m_state.log.isEmpty())
+        return;
+    // The grid takes all rows at once, newest on top, as one insertion.
+    QList<QStringList> rows;
+    rows.reserve(static_cast<qsizetype>(records.size()));
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        if (it->record.number < 1 || it->record.number > ReadingLog::kCapacity)
+            continue;
+        rows.push_back({QString::number(it->record.number),
+                        QString::fromStdString(it->gridFunction),
+                        QString::fromStdString(it->record.data),
+                        QString::fromStdString(it->gridUnit),
+                        QString::fromStdString(it->record.time)});
+    }
+    for (const RestoredRecord &restored : records) {
+        if (restored.record.number != m_state.log.recordCount() + 1)
+            break; // numbers run 1, 2, 3 ... in a session; stop at a gap
+        const std::int32_t number = m_state.log.openNextRecord();
+        DataRecord &record = m_state.log.record(number);
+        record = restored.record;
+        keepMinMax(record.value, record.data);
+    }
+    const std::int32_t count = m_state.log.recordCount();
+    rows.erase(rows.begin(), rows.end() - count);
+    m_form.grid().AddItems(rows, 1);
+    m_form.grid().setRow(1);
+    m_form.setRecordCount(count);
+    m_state.page.pageBrowsing = false;
+    m_pages.goNewestPage(PageCaller::Panel);
+}
+
+void RecordingPipeline::pauseReception()
+{
+    if (m_services.pauseReception)
+        m_services.pauseReception();
 }
 
 void RecordingPipeline::resync()

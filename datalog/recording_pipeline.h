@@ -7,6 +7,7 @@
 
 #include "log_state.h"
 #include "reading.h"
+#include "record_listener.h"
 #include "receive_handler.h"
 
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ampertrace
 {
@@ -45,6 +47,9 @@ public:
         UserPrompts *prompts = nullptr;
         const StampClock *clock = nullptr;
         std::function<void()> resyncLink;
+        // Stops reception while a dialog is open or a file is written, so
+        // that no frame is recorded under it; resyncLink takes it up again.
+        std::function<void()> pauseReception;
         std::function<void()> printDataReport;
     };
 
@@ -53,14 +58,22 @@ public:
                       Services services, QObject *parent = nullptr);
 
     // Before decoding: numbers the next record and opens its grid row.
-    void openRecord();
+    void openRecord(const MeterFrame &frame = {});
     // After the panel shows the reading: fills the row, stores the record,
     // keeps MIN and MAX, follows with the charts and enforces the limit.
     void recordReading(const Reading &reading);
 
     // Empties the log: counter, grid and the panel chart go with it. The one
     // way the log is cleared.
-    void clearLog();
+    void clearLog(LogClearCause cause = LogClearCause::User);
+
+    // Puts records back into the empty log as they were recorded (oldest
+    // first): grid rows newest on top, the counter, MIN and MAX, the newest
+    // page on both charts. Recording then goes on from the next number.
+    void restoreLog(const std::vector<RestoredRecord> &records);
+
+    // Told of every stored record and every clearing; each must outlive the pipeline.
+    void addRecordListener(RecordListener *listener) { m_listeners.push_back(listener); }
 
     // The receive handler's steps after the frame is read: openRecord,
     // the panel's applyReading, recordReading.
@@ -75,7 +88,7 @@ public:
     }
 
 private:
-    void keepMinMax(const Reading &reading);
+    void keepMinMax(double value, const std::string &valueText);
     void reachLimit();
     void saveLog();
     void exportLog();
@@ -84,6 +97,7 @@ private:
     void writeFromToolbar(std::string_view filter, const char *errorText,
                           const std::function<WriteResult(const std::string &)> &write);
     void printLog();
+    void pauseReception();
     void resync();
 
     LogState &m_state;
@@ -91,6 +105,8 @@ private:
     DataForm &m_form;
     ShowForm &m_panel;
     Services m_services;
+    std::vector<RecordListener *> m_listeners;
+    MeterFrame m_openFrame{}; // the frame of the record being made
 };
 
 } // namespace ampertrace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ampertrace
 {
@@ -27,6 +28,30 @@ bool QtUserPrompts::askYesNo(const std::string &title, const std::string &text)
 void QtUserPrompts::showMessage(const std::string &title, const std::string &text)
 {
     ask(title, text, QMessageBox::Ok);
+}
+
+bool QtUserPrompts::askChoice(const std::string &title, const std::string &text,
+                              const std::string &first, const std::string &second)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title),
+                    QString::fromStdString(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton *firstButton =
+        box.addButton(QString::fromStdString(first), QMessageBox::AcceptRole);
+    box.addButton(QString::fromStdString(second), QMessageBox::RejectRole);
+    box.setDefaultButton(firstButton);
+    box.exec();
+    return box.clickedButton() == firstButton;
+}
+
+void QtUserPrompts::tellWithoutWaiting(const std::string &title, const std::string &text)
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(title),
+                                QString::fromStdString(text), QMessageBox::Ok,
+                                QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 } // namespace ampertrace

@@ -17,6 +17,12 @@ public:
     virtual bool askYesNo(const std::string &title, const std::string &text) = 0;
     // A modal box with an OK button and no icon.
     virtual void showMessage(const std::string &title, const std::string &text) = 0;
+    // A modal box with two buttons of the given texts ("&Restore"); true for the first.
+    virtual bool askChoice(const std::string &title, const std::string &text,
+                           const std::string &first, const std::string &second) = 0;
+    // A box with an OK button that does not wait for it: what runs goes on
+    // running (recording, for one) while it is open.
+    virtual void tellWithoutWaiting(const std::string &title, const std::string &text) = 0;
 };
 
 // The same on Qt's message boxes.
@@ -25,6 +31,9 @@ class QtUserPrompts : public UserPrompts
 public:
     bool askYesNo(const std::string &title, const std::string &text) override;
     void showMessage(const std::string &title, const std::string &text) override;
+    bool askChoice(const std::string &title, const std::string &text, const std::string &first,
+                   const std::string &second) override;
+    void tellWithoutWaiting(const std::string &title, const std::string &text) override;
 };
 
 } // namespace ampertrace

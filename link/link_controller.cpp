@@ -149,6 +149,11 @@ void LinkController::resyncLink()
     m_reception.resync();
 }
 
+void LinkController::pauseReception()
+{
+    m_reception.stop();
+}
+
 void LinkController::blinkStep()
 {
     m_blinkFace = m_blinkFace == ConnectFace::Green

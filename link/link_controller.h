@@ -65,6 +65,9 @@ public:
     void blinkStep();
     // Hands the line back to the link watch; reception realigns at the next pause.
     void resyncLink();
+    // Stops reception where it stands (no receive event, no link watch)
+    // while the user-interface thread is busy elsewhere; resyncLink goes on.
+    void pauseReception();
     // The user picked an entry of the port list.
     void portPicked();
 

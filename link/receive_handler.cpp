@@ -34,7 +34,7 @@ void ReceiveHandler::onComm()
 
     ++m_counters.accepted;
     if (m_steps.openRecord)
-        m_steps.openRecord();
+        m_steps.openRecord(gate.frame);
     const Reading reading = decodeFrame(gate.frame);
     if (m_steps.applyReading)
         m_steps.applyReading(reading);

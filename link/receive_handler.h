@@ -13,8 +13,9 @@ namespace ampertrace
 {
 
 struct ReceiveSteps {
-    // Numbers the record and opens its grid row, before decoding.
-    std::function<void()> openRecord;
+    // Numbers the record and opens its grid row, before decoding; the frame
+    // goes with the record.
+    std::function<void(const MeterFrame &)> openRecord;
     // Writes the reading onto the meter panel.
     std::function<void(const Reading &)> applyReading;
     // Stores the reading and updates grid, MIN/MAX and charts.

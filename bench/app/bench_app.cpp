@@ -129,6 +129,12 @@ class YesPrompts : public UserPrompts
 public:
     bool askYesNo(const std::string &, const std::string &) override { return true; }
     void showMessage(const std::string &, const std::string &) override {}
+    bool askChoice(const std::string &, const std::string &, const std::string &,
+                   const std::string &) override
+    {
+        return true;
+    }
+    void tellWithoutWaiting(const std::string &, const std::string &) override {}
 };
 
 class CancellingDialog : public SavePathPrompt

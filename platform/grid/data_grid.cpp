@@ -98,6 +98,11 @@ void DataGrid::AddItem(const QString &text, int index)
     m_cells->insertRowAt(index, text);
 }
 
+void DataGrid::AddItems(const QList<QStringList> &rows, int index)
+{
+    m_cells->insertRowsAt(index, rows);
+}
+
 void DataGrid::setRow(int row)
 {
     if (row >= 0 && row < Rows())

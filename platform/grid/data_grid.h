@@ -39,6 +39,8 @@ public:
     // `text` in column 0; the rows from `index` on move down by one. Other
     // indices change nothing.
     void AddItem(const QString &text, int index);
+    // Many rows at once, each given cell by cell, the first at `index`.
+    void AddItems(const QList<QStringList> &rows, int index);
 
     // The current cell, which Text reads and writes. A value outside the
     // grid is refused and the current cell stays.

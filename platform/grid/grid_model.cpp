@@ -144,6 +144,26 @@ bool GridModel::insertRowAt(int row, const QString &text)
     return true;
 }
 
+bool GridModel::insertRowsAt(int row, const QList<QStringList> &rows)
+{
+    if (row < 1 || row > gridRows())
+        return false;
+    if (rows.isEmpty())
+        return true;
+    std::deque<QString> made;
+    for (const QStringList &cells : rows) {
+        QString text;
+        for (int col = 0; col < cells.size() && col < m_cols; ++col)
+            putCell(text, col, cells[col]);
+        made.push_back(std::move(text));
+    }
+    beginInsertRows({}, row - 1, row - 1 + static_cast<int>(rows.size()) - 1);
+    m_rows.insert(m_rows.begin() + (row - 1), std::make_move_iterator(made.begin()),
+                  std::make_move_iterator(made.end()));
+    endInsertRows();
+    return true;
+}
+
 void GridModel::clearCells()
 {
     beginResetModel();

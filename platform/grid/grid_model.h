@@ -6,7 +6,9 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 
@@ -38,6 +40,8 @@ public:
 
     // Inserts an empty row at `row` (1 to gridRows()) with `text` in column 0.
     bool insertRowAt(int row, const QString &text);
+    // Inserts whole rows, each given cell by cell, as one insertion.
+    bool insertRowsAt(int row, const QList<QStringList> &rows);
 
     // Empties every cell, the header included; the row and column counts stay.
     void clearCells();

@@ -101,7 +101,7 @@ protected:
     {
         const Reading reading = decodeFrame(encodeFrame(fields));
         for (int i = 0; i < count; ++i) {
-            pipeline->openRecord();
+            pipeline->openRecord(encodeFrame(fields));
             pipeline->recordReading(reading);
         }
     }

@@ -21,7 +21,7 @@ class ReceiveHandlerTest : public ::testing::Test
 protected:
     ReceiveHandlerTest()
         : handler(comm, log,
-                  {[this] {
+                  {[this](const MeterFrame &) {
                        log.openNextRecord();
                        steps.push_back("open " + std::to_string(log.recordCount()));
                    },

@@ -199,7 +199,7 @@ class ReceivePath
 public:
     ReceivePath()
     {
-        reception.setReceiveSteps(log, {[this] { log.openNextRecord(); },
+        reception.setReceiveSteps(log, {[this](const MeterFrame &) { log.openNextRecord(); },
                                         [this](const Reading &r) { readings.push_back(r); },
                                         {},
                                         {}});

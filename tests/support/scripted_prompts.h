@@ -33,8 +33,19 @@ public:
     {
         messages.push_back({title, text});
     }
+    bool askChoice(const std::string &title, const std::string &text, const std::string &first,
+                   const std::string &second) override
+    {
+        questions.push_back({title, text + "\n[" + first + "|" + second + "]"});
+        return answerFirst;
+    }
+    void tellWithoutWaiting(const std::string &title, const std::string &text) override
+    {
+        messages.push_back({title, text});
+    }
 
     bool answerYes = false;
+    bool answerFirst = false; // askChoice's answer
     std::function<void()> whileAsking; // runs while the box is "open"
     std::vector<Shown> questions;
     std::vector<Shown> messages;
@@ -47,10 +58,13 @@ public:
     std::optional<std::string> askSavePath(const std::string &filter) override
     {
         filters.push_back(filter);
+        if (whileOpen)
+            whileOpen();
         return answer;
     }
 
     std::optional<std::string> answer; // none: the user cancels
+    std::function<void()> whileOpen;    // runs while the dialog is "open"
     std::vector<std::string> filters;
 };
 

@@ -1,0 +1,224 @@
+#include "journal_commands.h"
+
+#include "cli_commands.h"
+#include "decode_frame.h"
+#include "journal.h"
+#include "journal_path.h"
+#include "log_writers.h"
+#include "reading_json.h"
+#include "save_path_prompt.h"
+
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+namespace ampertrace
+{
+
+std::string journalUsageText()
+{
+    return "  ampertrace-cli journal list [--json] [--journal PATH]\n"
+           "      One line a session: id, start, end (or -), readings, how it ended\n"
+           "      (clean, cleared, limit, open, or seen: not ended and not restored),\n"
+           "      real or simulated, port. --json: one object a line.\n"
+           "  ampertrace-cli journal export ID|last (--csv FILE | --report FILE | --jsonl FILE)\n"
+           "                                [--journal PATH]\n"
+           "      Writes a session as the program saves (--report) and exports (--csv)\n"
+           "      its log, or as JSON lines; - is standard output.\n"
+           "      The journal is $XDG_STATE_HOME/ampertrace/journal.db, else\n"
+           "      ~/.local/state/ampertrace/journal.db, unless --journal PATH.\n";
+}
+
+namespace
+{
+
+enum class ExportFormat { Csv, Report, Jsonl };
+
+std::string endWord(const SessionSummary &s)
+{
+    if (s.end == SessionEnd::Open && s.seen)
+        return "seen";
+    return sessionEndName(s.end);
+}
+
+std::string sessionJson(const SessionSummary &s)
+{
+    std::string line = "{\"id\":" + std::to_string(s.id) + ",\"start\":" + jsonString(s.started) +
+                       ",\"end\":" + (s.ended ? jsonString(*s.ended) : std::string("null")) +
+                       ",\"readings\":" + std::to_string(s.readings) +
+                       ",\"ended\":" + jsonString(endWord(s)) +
+                       ",\"simulated\":" + (s.info.simulated ? "true" : "false") +
+                       ",\"port\":" + jsonString(s.info.port) +
+                       ",\"source\":" + jsonString(s.info.source) +
+                       ",\"version\":" + jsonString(s.info.version) + "}";
+    return line;
+}
+
+std::string recordJson(std::int64_t session, const JournalRecord &r)
+{
+    return "{\"session\":" + std::to_string(session) + ",\"number\":" + std::to_string(r.number) +
+           ",\"time\":" + jsonString(isoLocalTime(r.utcMs)) +
+           ",\"function\":" + jsonString(r.function) + ",\"data\":" + jsonString(r.data) +
+           ",\"value\":" + csvNumber(r.value) + ",\"unit\":" + jsonString(r.unit) +
+           ",\"decoded\":" + readingJson(decodeFrame(r.frame)) + "}\n";
+}
+
+// Opens the journal for reading; it must exist already.
+bool openForReading(const std::filesystem::path &path, Journal &journal, std::ostream &err)
+{
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
+        err << "ampertrace-cli journal: no journal at " << path.string() << '\n';
+        return false;
+    }
+    const JournalStatus opened = journal.open(path, Journal::OpenOptions{false});
+    if (!opened) {
+        err << "ampertrace-cli journal: cannot read " << path.string() << ": " << opened.text
+            << '\n';
+        return false;
+    }
+    return true;
+}
+
+int writeOut(const std::string &target, const std::string &bytes, std::ostream &out,
+             std::ostream &err)
+{
+    if (target == "-") {
+        out << bytes;
+        out.flush();
+        return out ? kExitOk : kExitFailure;
+    }
+    const WriteResult written = writeFileReplacing(pathFromUtf8(target), bytes);
+    if (!written) {
+        err << "ampertrace-cli journal: cannot write " << target << ": " << written.error << '\n';
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
+                      const StampClock &clock)
+{
+    const auto usage = [&](const std::string &what) {
+        err << "ampertrace-cli journal: " << what << '\n' << journalUsageText();
+        return kExitUsage;
+    };
+    if (args.empty())
+        return usage("list or export?");
+    const std::string &verb = args[0];
+    std::filesystem::path path;
+    bool json = false;
+    std::optional<ExportFormat> format;
+    std::string target;
+    std::string which;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        const bool needsValue =
+            arg == "--journal" || arg == "--csv" || arg == "--report" || arg == "--jsonl";
+        if (needsValue && i + 1 >= args.size())
+            return usage("option " + arg + " needs a value");
+        if (arg == "--journal") {
+            path = pathFromUtf8(args[++i]);
+        } else if (arg == "--json" && verb == "list") {
+            json = true;
+        } else if (needsValue && verb == "export") {
+            if (format)
+                return usage("give one of --csv, --report and --jsonl");
+            format = arg == "--csv"      ? ExportFormat::Csv
+                     : arg == "--report" ? ExportFormat::Report
+                                         : ExportFormat::Jsonl;
+            target = args[++i];
+        } else if (verb == "export" && which.empty() && arg.rfind("--", 0) != 0) {
+            which = arg;
+        } else {
+            return usage("unexpected argument \"" + arg + "\"");
+        }
+    }
+    if (verb != "list" && verb != "export")
+        return usage("unknown journal command \"" + verb + "\"");
+    if (verb == "export" && (which.empty() || !format))
+        return usage("export needs a session (an id or last) and one of --csv, --report, --jsonl");
+    if (path.empty())
+        path = defaultJournalPath();
+
+    Journal journal;
+    if (!openForReading(path, journal, err))
+        return kExitFailure;
+    std::vector<SessionSummary> sessions;
+    if (const JournalStatus listed = journal.sessions(sessions); !listed) {
+        err << "ampertrace-cli journal: cannot read " << path.string() << ": " << listed.text
+            << '\n';
+        return kExitFailure;
+    }
+
+    if (verb == "list") {
+        std::ostringstream text;
+        for (const SessionSummary &s : sessions) {
+            if (json)
+                text << sessionJson(s) << '\n';
+            else
+                text << s.id << '\t' << s.started << '\t' << s.ended.value_or("-") << '\t'
+                     << s.readings << '\t' << endWord(s) << '\t'
+                     << (s.info.simulated ? "simulated" : "real") << '\t' << s.info.port << '\n';
+        }
+        out << text.str();
+        out.flush();
+        return out ? kExitOk : kExitFailure;
+    }
+
+    std::optional<std::int64_t> id;
+    if (which == "last") {
+        if (!sessions.empty())
+            id = sessions.back().id;
+    } else {
+        std::int64_t number = 0;
+        const auto [end, error] = std::from_chars(which.data(), which.data() + which.size(), number);
+        if (error != std::errc() || end != which.data() + which.size())
+            return usage("\"" + which + "\" is not a session id");
+        for (const SessionSummary &s : sessions)
+            if (s.id == number)
+                id = number;
+    }
+    if (!id) {
+        err << "ampertrace-cli journal: no session " << which << " in " << path.string() << '\n';
+        return kExitFailure;
+    }
+    std::vector<JournalRecord> records;
+    if (const JournalStatus read = journal.records(*id, records); !read) {
+        err << "ampertrace-cli journal: cannot read " << path.string() << ": " << read.text << '\n';
+        return kExitFailure;
+    }
+
+    if (*format == ExportFormat::Jsonl) {
+        std::string lines;
+        for (const JournalRecord &r : records)
+            lines += recordJson(*id, r);
+        return writeOut(target, lines, out, err);
+    }
+    // The program's own writers, over a log built as the program built it.
+    if (records.size() > static_cast<std::size_t>(ReadingLog::kCapacity)) {
+        err << "ampertrace-cli journal: session " << *id << " holds " << records.size()
+            << " readings, more than a log's " << ReadingLog::kCapacity
+            << "; export it with --jsonl\n";
+        return kExitFailure;
+    }
+    auto log = std::make_unique<ReadingLog>();
+    for (const JournalRecord &r : records) {
+        DataRecord &record = log->record(log->openNextRecord());
+        record.value = r.value;
+        record.function = r.function;
+        record.time = r.time;
+        record.unit = r.unit;
+        record.data = r.data;
+    }
+    const std::string bytes = *format == ExportFormat::Csv
+                                  ? csvExportContent(*log)
+                                  : textReportContent(*log, kDataLoggerTitle, clock.now());
+    return writeOut(target, bytes, out, err);
+}
+
+} // namespace ampertrace

@@ -1,0 +1,353 @@
+#include "journal.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+// The schema, one step per version; PRAGMA user_version holds the version reached.
+constexpr const char *kSchemaSteps[] = {
+    // 1: sessions and their records.
+    "CREATE TABLE sessions("
+    " id INTEGER PRIMARY KEY,"
+    " started TEXT NOT NULL,"
+    " started_ms INTEGER NOT NULL,"
+    " ended TEXT,"
+    " end_kind TEXT NOT NULL DEFAULT 'open',"
+    " seen INTEGER NOT NULL DEFAULT 0,"
+    " port TEXT NOT NULL,"
+    " simulated INTEGER NOT NULL,"
+    " source TEXT NOT NULL,"
+    " version TEXT NOT NULL);"
+    "CREATE TABLE records("
+    " session INTEGER NOT NULL REFERENCES sessions(id),"
+    " number INTEGER NOT NULL,"
+    " utc_ms INTEGER NOT NULL,"
+    " time TEXT NOT NULL,"
+    " function TEXT NOT NULL,"
+    " unit TEXT NOT NULL,"
+    " data TEXT NOT NULL,"
+    " value REAL NOT NULL,"
+    " grid_function TEXT NOT NULL,"
+    " grid_unit TEXT NOT NULL,"
+    " frame BLOB NOT NULL,"
+    " PRIMARY KEY(session, number)) WITHOUT ROWID;",
+};
+constexpr int kSchemaVersion = static_cast<int>(std::size(kSchemaSteps));
+
+constexpr const char *kSessionColumns =
+    "SELECT s.id, s.started, s.started_ms, s.ended, s.end_kind, s.seen, s.port, s.simulated,"
+    " s.source, s.version,"
+    " (SELECT count(*) FROM records r WHERE r.session = s.id),"
+    " (SELECT max(utc_ms) FROM records r WHERE r.session = s.id)"
+    " FROM sessions s ";
+
+SessionSummary sessionFromRow(const SqliteStatement &row)
+{
+    SessionSummary s;
+    s.id = row.integer(0);
+    s.started = row.text(1);
+    s.startedMs = row.integer(2);
+    s.ended = row.optionalText(3);
+    s.end = sessionEndFromName(row.text(4)).value_or(SessionEnd::Open);
+    s.seen = row.integer(5) != 0;
+    s.info.port = row.text(6);
+    s.info.simulated = row.integer(7) != 0;
+    s.info.source = row.text(8);
+    s.info.version = row.text(9);
+    s.readings = row.integer(10);
+    s.lastUtcMs = row.integer(11);
+    return s;
+}
+
+JournalStatus collectSessions(SqliteStatement &query, std::vector<SessionSummary> &out)
+{
+    int code;
+    while ((code = query.step()) == SQLITE_ROW)
+        out.push_back(sessionFromRow(query));
+    JournalStatus result = query.status(code);
+    query.reset();
+    return result;
+}
+
+} // namespace
+
+const char *sessionEndName(SessionEnd end)
+{
+    switch (end) {
+    case SessionEnd::Open:
+        return "open";
+    case SessionEnd::Clean:
+        return "clean";
+    case SessionEnd::Cleared:
+        return "cleared";
+    case SessionEnd::Limit:
+        return "limit";
+    }
+    return "open";
+}
+
+std::optional<SessionEnd> sessionEndFromName(std::string_view name)
+{
+    for (SessionEnd end :
+         {SessionEnd::Open, SessionEnd::Clean, SessionEnd::Cleared, SessionEnd::Limit})
+        if (name == sessionEndName(end))
+            return end;
+    return std::nullopt;
+}
+
+JournalStatus Journal::open(const std::filesystem::path &path, OpenOptions options)
+{
+    close();
+    m_path = path;
+    if (JournalStatus opened = m_db.open(path, kBusyWaitMs); !opened)
+        return opened;
+    // A file that is not a database opens without complaint: the first
+    // statement that reads it says so.
+    JournalStatus result = m_db.execute("PRAGMA journal_mode=WAL");
+    // Commits reach the operating system at once (a killed process loses
+    // nothing); the syncing to the disk is left to the checkpoints, which a
+    // thread of their own runs, never this connection.
+    if (result)
+        result = m_db.execute("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;"
+                              " PRAGMA foreign_keys=ON");
+    if (result && options.writable)
+        result = migrate();
+    if (result && options.writable)
+        result = prepareWriters();
+    if (!result)
+        close();
+    return result;
+}
+
+void Journal::close()
+{
+    m_insertRecord = {};
+    m_insertSession = {};
+    m_endSession = {};
+    m_db.close();
+}
+
+JournalStatus Journal::migrate()
+{
+    JournalStatus result;
+    SqliteStatement version = m_db.prepare("PRAGMA user_version", result);
+    if (!result)
+        return result;
+    const int code = version.step();
+    if (code != SQLITE_ROW)
+        return version.status(code);
+    const auto reached = static_cast<int>(version.integer(0));
+    version.reset();
+    if (reached > kSchemaVersion)
+        return {JournalFault::TooNew, "the journal was written by a newer version of Ampertrace"};
+    for (int step = reached; step < kSchemaVersion; ++step) {
+        const std::string sql = std::string("BEGIN IMMEDIATE;") + kSchemaSteps[step] +
+                                "PRAGMA user_version=" + std::to_string(step + 1) + ";COMMIT;";
+        if (JournalStatus stepped = m_db.execute(sql.c_str()); !stepped) {
+            m_db.execute("ROLLBACK");
+            return stepped;
+        }
+    }
+    return result;
+}
+
+JournalStatus Journal::prepareWriters()
+{
+    JournalStatus result;
+    m_insertRecord = m_db.prepare(
+        "INSERT INTO records(session, number, utc_ms, time, function, unit, data, value,"
+        " grid_function, grid_unit, frame) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+        result);
+    if (!result)
+        return result;
+    m_insertSession = m_db.prepare(
+        "INSERT INTO sessions(started, started_ms, port, simulated, source, version)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+        result);
+    if (!result)
+        return result;
+    m_endSession = m_db.prepare(
+        "UPDATE sessions SET ended = ?2, end_kind = ?3 WHERE id = ?1", result);
+    return result;
+}
+
+JournalStatus Journal::beginSession(const SessionInfo &info, std::int64_t nowMs, std::int64_t &id)
+{
+    m_insertSession.bind(1, isoLocalTime(nowMs));
+    m_insertSession.bind(2, nowMs);
+    m_insertSession.bind(3, info.port);
+    m_insertSession.bind(4, std::int64_t{info.simulated ? 1 : 0});
+    m_insertSession.bind(5, info.source);
+    m_insertSession.bind(6, info.version);
+    JournalStatus result = m_insertSession.run();
+    if (result)
+        id = m_db.lastInsertId();
+    return result;
+}
+
+JournalStatus Journal::appendRecord(std::int64_t session, const JournalRecord &record)
+{
+    SqliteStatement &insert = m_insertRecord;
+    insert.bind(1, session);
+    insert.bind(2, std::int64_t{record.number});
+    insert.bind(3, record.utcMs);
+    insert.bind(4, record.time);
+    insert.bind(5, record.function);
+    insert.bind(6, record.unit);
+    insert.bind(7, record.data);
+    insert.bind(8, record.value);
+    insert.bind(9, record.gridFunction);
+    insert.bind(10, record.gridUnit);
+    insert.bind(11, std::span<const std::uint8_t>(record.frame));
+    return insert.run();
+}
+
+JournalStatus Journal::endSession(std::int64_t session, SessionEnd end, std::int64_t nowMs)
+{
+    m_endSession.bind(1, session);
+    m_endSession.bind(2, isoLocalTime(nowMs));
+    m_endSession.bind(3, std::string_view(sessionEndName(end)));
+    return m_endSession.run();
+}
+
+JournalStatus Journal::markSeen(std::int64_t session)
+{
+    JournalStatus result;
+    SqliteStatement update = m_db.prepare("UPDATE sessions SET seen = 1 WHERE id = ?1", result);
+    if (!result)
+        return result;
+    update.bind(1, session);
+    return update.run();
+}
+
+JournalStatus Journal::sessions(std::vector<SessionSummary> &out)
+{
+    JournalStatus result;
+    SqliteStatement query =
+        m_db.prepare((std::string(kSessionColumns) + "ORDER BY s.id").c_str(), result);
+    if (!result)
+        return result;
+    return collectSessions(query, out);
+}
+
+JournalStatus Journal::session(std::int64_t id, std::optional<SessionSummary> &out)
+{
+    out.reset();
+    JournalStatus result;
+    SqliteStatement query =
+        m_db.prepare((std::string(kSessionColumns) + "WHERE s.id = ?1").c_str(), result);
+    if (!result)
+        return result;
+    query.bind(1, id);
+    std::vector<SessionSummary> found;
+    result = collectSessions(query, found);
+    if (result && !found.empty())
+        out = std::move(found.front());
+    return result;
+}
+
+JournalStatus Journal::records(std::int64_t session, std::vector<JournalRecord> &out)
+{
+    JournalStatus result;
+    SqliteStatement query = m_db.prepare(
+        "SELECT number, utc_ms, time, function, unit, data, value, grid_function, grid_unit,"
+        " frame FROM records WHERE session = ?1 ORDER BY number",
+        result);
+    if (!result)
+        return result;
+    query.bind(1, session);
+    int code;
+    while ((code = query.step()) == SQLITE_ROW) {
+        JournalRecord r;
+        r.number = static_cast<std::int32_t>(query.integer(0));
+        r.utcMs = query.integer(1);
+        r.time = query.text(2);
+        r.function = query.text(3);
+        r.unit = query.text(4);
+        r.data = query.text(5);
+        r.value = query.real(6);
+        r.gridFunction = query.text(7);
+        r.gridUnit = query.text(8);
+        const std::span<const std::uint8_t> frame = query.blob(9);
+        for (std::size_t i = 0; i < r.frame.size() && i < frame.size(); ++i)
+            r.frame[i] = frame[i];
+        out.push_back(std::move(r));
+    }
+    result = query.status(code);
+    query.reset();
+    return result;
+}
+
+JournalStatus Journal::prune(std::int64_t cutoffMs, std::int64_t &pruned)
+{
+    pruned = 0;
+    JournalStatus result = m_db.execute("BEGIN IMMEDIATE");
+    if (!result)
+        return result;
+    constexpr const char *kOld =
+        "(SELECT id FROM sessions WHERE started_ms < ?1 AND (end_kind <> 'open' OR seen = 1))";
+    SqliteStatement records = m_db.prepare(
+        (std::string("DELETE FROM records WHERE session IN ") + kOld).c_str(), result);
+    if (result) {
+        records.bind(1, cutoffMs);
+        result = records.run();
+    }
+    SqliteStatement sessionsGone;
+    if (result)
+        sessionsGone = m_db.prepare(
+            "DELETE FROM sessions WHERE started_ms < ?1 AND (end_kind <> 'open' OR seen = 1)",
+            result);
+    if (result) {
+        sessionsGone.bind(1, cutoffMs);
+        result = sessionsGone.run();
+        pruned = sqlite3_changes64(m_db.handle());
+    }
+    if (result)
+        result = m_db.execute("COMMIT");
+    if (!result) {
+        m_db.execute("ROLLBACK");
+        pruned = 0;
+    }
+    return result;
+}
+
+JournalStatus Journal::limitPages(std::int64_t pages)
+{
+    return m_db.execute(("PRAGMA max_page_count=" + std::to_string(pages)).c_str());
+}
+
+std::int64_t utcNowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string isoLocalTime(std::int64_t utcMs)
+{
+    std::int64_t seconds = utcMs / 1000;
+    std::int64_t millis = utcMs % 1000;
+    if (millis < 0) {
+        millis += 1000;
+        --seconds;
+    }
+    const auto when = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&when, &local);
+    const long offset = local.tm_gmtoff;
+    const char sign = offset < 0 ? '-' : '+';
+    const long magnitude = offset < 0 ? -offset : offset;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, local.tm_sec, static_cast<int>(millis), sign, magnitude / 3600,
+                  magnitude % 3600 / 60);
+    return text;
+}
+
+} // namespace ampertrace

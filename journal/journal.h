@@ -1,0 +1,127 @@
+// The journal: every reading the program or the recorder takes, kept in an
+// SQLite file as it arrives, grouped in sessions, so that a crash, a power
+// cut or a careless click loses none of them.
+#pragma once
+
+#include "sqlite_database.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ampertrace
+{
+
+// How a session ended.
+enum class SessionEnd {
+    Open,    // not ended: still recording, or the program was killed
+    Clean,   // the program or recorder ended normally
+    Cleared, // the log was cleared ("new")
+    Limit,   // the log was cleared at its limit
+};
+
+// The word stored and printed for each end: "open", "clean", "cleared", "limit".
+const char *sessionEndName(SessionEnd end);
+std::optional<SessionEnd> sessionEndFromName(std::string_view name);
+
+// Who recorded a session.
+inline constexpr const char *kProgramSource = "program";
+inline constexpr const char *kRecorderSource = "recorder";
+
+struct SessionInfo {
+    std::string port;
+    bool simulated = false; // readings from the virtual meter
+    std::string source = kProgramSource;
+    std::string version;
+};
+
+struct SessionSummary {
+    std::int64_t id = 0;
+    std::string started; // ISO 8601 with milliseconds and UTC offset
+    std::optional<std::string> ended;
+    std::int64_t startedMs = 0; // UTC, milliseconds since 1970
+    SessionEnd end = SessionEnd::Open;
+    bool seen = false; // an unfinished session the user chose not to restore
+    std::int64_t readings = 0;
+    std::int64_t lastUtcMs = 0; // time of the newest reading, 0 without one
+    SessionInfo info;
+};
+
+// One stored reading: the log's texts and value, the grid's texts, when it
+// was taken, and the frame it came from, so it can be decoded again.
+struct JournalRecord {
+    std::int32_t number = 0;
+    std::int64_t utcMs = 0;
+    std::string time; // the log's time stamp text
+    std::string function;
+    std::string unit;
+    std::string data;
+    double value = 0;
+    std::string gridFunction;
+    std::string gridUnit;
+    std::array<std::uint8_t, 14> frame{};
+};
+
+class Journal
+{
+public:
+    // Longest a call waits for another program's write lock; past it the
+    // write fails as Busy and is tried again later.
+    static constexpr int kBusyWaitMs = 5;
+
+    struct OpenOptions {
+        // Records may be written by this connection; the readers (list and
+        // export) open with false and never change the file's schema.
+        bool writable = true;
+    };
+
+    // Opens or creates the journal at `path`, in write-ahead-log mode, and
+    // brings its schema up to date. A file that is not a database (or is
+    // damaged) fails with JournalFault::Unreadable and is left as it is.
+    JournalStatus open(const std::filesystem::path &path, OpenOptions options);
+    JournalStatus open(const std::filesystem::path &path) { return open(path, OpenOptions{}); }
+    bool isOpen() const { return m_db.isOpen(); }
+    void close();
+    const std::filesystem::path &path() const { return m_path; }
+
+    // Starts a session now; its id comes back in `id`.
+    JournalStatus beginSession(const SessionInfo &info, std::int64_t nowMs, std::int64_t &id);
+    JournalStatus appendRecord(std::int64_t session, const JournalRecord &record);
+    JournalStatus endSession(std::int64_t session, SessionEnd end, std::int64_t nowMs);
+    JournalStatus markSeen(std::int64_t session);
+
+    // Every session, oldest first.
+    JournalStatus sessions(std::vector<SessionSummary> &out);
+    JournalStatus session(std::int64_t id, std::optional<SessionSummary> &out);
+    // A session's records, by number.
+    JournalStatus records(std::int64_t session, std::vector<JournalRecord> &out);
+
+    // Deletes cleanly ended and seen sessions that started before `cutoffMs`,
+    // with their records. A session never ended and never seen stays.
+    JournalStatus prune(std::int64_t cutoffMs, std::int64_t &pruned);
+
+    // For tests of a full disk: the file may grow to at most `pages` pages.
+    JournalStatus limitPages(std::int64_t pages);
+
+    sqlite3 *handle() const { return m_db.handle(); }
+
+private:
+    JournalStatus migrate();
+    JournalStatus prepareWriters();
+
+    std::filesystem::path m_path;
+    SqliteDatabase m_db;
+    SqliteStatement m_insertRecord;
+    SqliteStatement m_insertSession;
+    SqliteStatement m_endSession;
+};
+
+// The moment `utcMs` as ISO 8601 in local time with milliseconds and the UTC
+// offset: "2026-12-13T17:55:01.250+01:00".
+std::string isoLocalTime(std::int64_t utcMs);
+std::int64_t utcNowMs();
+
+} // namespace ampertrace

@@ -1,0 +1,114 @@
+// The journal as a listener of the recording: sessions follow the log (a
+// clearing ends one, the next record starts the next), every record is
+// committed as it is stored, and what cannot be written for now (a full disk,
+// a read-only folder, another program's lock) waits in memory, in order, and
+// is written once the journal can be written again.
+#pragma once
+
+#include "durable_sync.h"
+#include "journal.h"
+#include "record_listener.h"
+#include "session_lock.h"
+
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ampertrace
+{
+
+class JournalWriter : public RecordListener
+{
+public:
+    // Records waiting while the journal cannot be written; beyond this many
+    // the newest are not journaled (the log in memory still holds them).
+    static constexpr std::size_t kMaxBacklog = 200000;
+    // A failed write is tried again after this long at the soonest.
+    static constexpr std::int64_t kRetryMs = 1000;
+
+    struct Events {
+        // The journal stopped taking records, with the reason.
+        std::function<void(const JournalStatus &)> faulted;
+        // It takes them again; everything kept in memory meanwhile is written.
+        std::function<void()> resumed;
+    };
+
+    // `sessionInfo` tells the port and kind of readings when a session starts.
+    JournalWriter(std::filesystem::path path, std::function<SessionInfo()> sessionInfo,
+                  std::function<std::int64_t()> nowMs = utcNowMs);
+    ~JournalWriter() override;
+
+    void setEvents(Events events) { m_events = std::move(events); }
+
+    struct StartResult {
+        JournalStatus status;
+        // An unreadable journal was moved here and a new one started.
+        std::optional<std::filesystem::path> movedAside;
+        std::int64_t pruned = 0; // sessions removed for their age
+    };
+    // Opens the journal; an unreadable one is moved aside and a new one
+    // created. Then removes ended and seen sessions older than `keepDays`
+    // (0 keeps everything).
+    StartResult start(int keepDays);
+
+    // Sessions of this program that never ended and that no running program
+    // records into: left by a crash or a kill. Newest first.
+    std::vector<SessionSummary> unfinishedSessions();
+    bool loadRecords(std::int64_t session, std::vector<JournalRecord> &out);
+    // Goes on recording into `session` (its records were put back into the log).
+    bool adopt(std::int64_t session);
+    // The user chose not to restore `session`: it stays, marked as seen.
+    bool markSeen(std::int64_t session);
+
+    void recordStored(const StoredRecord &stored) override;
+    void logCleared(LogClearCause cause) override;
+    // The program ends normally: the session ends cleanly and everything is
+    // made durable.
+    void endCleanly();
+
+    // Tries what waits again now, if the last try is long enough ago.
+    void retry();
+
+    bool isFaulted() const { return m_faulted; }
+    std::size_t backlog() const { return m_ops.size(); }
+    std::size_t notJournaled() const { return m_dropped; }
+    std::int64_t currentSession() const { return m_session; }
+    Journal &journal() { return m_journal; }
+    DurableSync *durableSync() const { return m_sync.get(); }
+    const std::filesystem::path &path() const { return m_path; }
+
+private:
+    struct Op {
+        enum class Kind { Begin, Record, End } kind = Kind::Record;
+        JournalRecord record;
+        SessionEnd end = SessionEnd::Clean;
+        std::int64_t atMs = 0;
+    };
+
+    void push(Op op);
+    void flush(bool force);
+    JournalStatus apply(const Op &op);
+    void fail(const JournalStatus &status);
+    void endSession(SessionEnd end);
+    JournalStatus openJournal();
+
+    std::filesystem::path m_path;
+    std::function<SessionInfo()> m_sessionInfo;
+    std::function<std::int64_t()> m_nowMs;
+    Events m_events;
+    Journal m_journal;
+    std::unique_ptr<DurableSync> m_sync;
+    SessionLock m_lock;
+    std::deque<Op> m_ops;
+    bool m_sessionQueued = false; // a session is open or its start waits in m_ops
+    std::int64_t m_session = 0;   // the open session in the file, 0 for none
+    bool m_faulted = false;
+    std::int64_t m_nextTryMs = 0;
+    std::size_t m_dropped = 0;
+};
+
+} // namespace ampertrace

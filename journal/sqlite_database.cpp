@@ -1,0 +1,168 @@
+#include "sqlite_database.h"
+
+namespace ampertrace
+{
+
+JournalFault faultOfResultCode(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return JournalFault::None;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return JournalFault::Busy;
+    case SQLITE_FULL:
+        return JournalFault::Full;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return JournalFault::ReadOnly;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return JournalFault::Unreadable;
+    default:
+        return JournalFault::Other;
+    }
+}
+
+void SqliteStatement::bind(int index, std::int64_t value)
+{
+    sqlite3_bind_int64(m_statement.get(), index, value);
+}
+
+void SqliteStatement::bind(int index, double value)
+{
+    sqlite3_bind_double(m_statement.get(), index, value);
+}
+
+void SqliteStatement::bind(int index, std::string_view text)
+{
+    sqlite3_bind_text64(m_statement.get(), index, text.data(), text.size(), SQLITE_TRANSIENT,
+                        SQLITE_UTF8);
+}
+
+void SqliteStatement::bind(int index, std::span<const std::uint8_t> bytes)
+{
+    sqlite3_bind_blob64(m_statement.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+}
+
+void SqliteStatement::bindNull(int index)
+{
+    sqlite3_bind_null(m_statement.get(), index);
+}
+
+int SqliteStatement::step()
+{
+    return sqlite3_step(m_statement.get());
+}
+
+JournalStatus SqliteStatement::run()
+{
+    int code = step();
+    while (code == SQLITE_ROW)
+        code = step();
+    JournalStatus result = status(code);
+    reset();
+    return result;
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_statement.get());
+    sqlite3_clear_bindings(m_statement.get());
+}
+
+std::int64_t SqliteStatement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement.get(), column);
+}
+
+double SqliteStatement::real(int column) const
+{
+    return sqlite3_column_double(m_statement.get(), column);
+}
+
+std::string SqliteStatement::text(int column) const
+{
+    const auto *bytes = sqlite3_column_text(m_statement.get(), column);
+    const int size = sqlite3_column_bytes(m_statement.get(), column);
+    return bytes ? std::string(reinterpret_cast<const char *>(bytes), static_cast<std::size_t>(size))
+                 : std::string();
+}
+
+std::optional<std::string> SqliteStatement::optionalText(int column) const
+{
+    if (sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL)
+        return std::nullopt;
+    return text(column);
+}
+
+std::span<const std::uint8_t> SqliteStatement::blob(int column) const
+{
+    const void *bytes = sqlite3_column_blob(m_statement.get(), column);
+    const int size = sqlite3_column_bytes(m_statement.get(), column);
+    if (!bytes)
+        return {};
+    return {static_cast<const std::uint8_t *>(bytes), static_cast<std::size_t>(size)};
+}
+
+JournalStatus SqliteStatement::status(int code) const
+{
+    if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)
+        return JournalStatus::ok();
+    // The connection's own code is the extended one of the last failure.
+    const int extended = m_db ? sqlite3_extended_errcode(m_db) : code;
+    return {faultOfResultCode(extended), m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code)};
+}
+
+JournalStatus SqliteDatabase::open(const std::filesystem::path &path, int busyMs)
+{
+    sqlite3 *db = nullptr;
+    const int code = sqlite3_open_v2(path.string().c_str(), &db,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    m_db.reset(db);
+    if (code != SQLITE_OK) {
+        JournalStatus failed{faultOfResultCode(code),
+                             db ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
+        m_db.reset();
+        return failed;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyMs);
+    return JournalStatus::ok();
+}
+
+JournalStatus SqliteDatabase::execute(const char *sql)
+{
+    return status(sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr));
+}
+
+SqliteStatement SqliteDatabase::prepare(const char *sql, JournalStatus &result)
+{
+    sqlite3_stmt *statement = nullptr;
+    const int code = sqlite3_prepare_v3(m_db.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement,
+                                        nullptr);
+    result = status(code);
+    if (!result) {
+        sqlite3_finalize(statement);
+        return {};
+    }
+    return {m_db.get(), statement};
+}
+
+std::int64_t SqliteDatabase::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db.get());
+}
+
+JournalStatus SqliteDatabase::status(int code) const
+{
+    if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)
+        return JournalStatus::ok();
+    const int extended = m_db ? sqlite3_extended_errcode(m_db.get()) : code;
+    return {faultOfResultCode(extended), m_db ? sqlite3_errmsg(m_db.get()) : sqlite3_errstr(code)};
+}
+
+} // namespace ampertrace

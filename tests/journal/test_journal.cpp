@@ -1,0 +1,311 @@
+// The journal's file: what it keeps, and how it behaves when the file is not
+// a database, is damaged, was torn by a kill, or is shared.
+#include "journal.h"
+#include "journal_path.h"
+#include "journal_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace ampertrace
+{
+namespace
+{
+
+using testing::JournalFolder;
+using testing::nthFrame;
+
+// A listener that writes straight into an open journal, one session.
+class DirectWriter : public RecordListener
+{
+public:
+    DirectWriter(Journal &journal, std::int64_t session) : m_journal(journal), m_session(session) {}
+    void recordStored(const StoredRecord &s) override
+    {
+        JournalRecord r;
+        r.number = s.record.number;
+        r.utcMs = s.utcMs;
+        r.time = s.record.time;
+        r.function = s.record.function;
+        r.unit = s.record.unit;
+        r.data = s.record.data;
+        r.value = s.record.value;
+        r.gridFunction = s.gridFunction;
+        r.gridUnit = s.gridUnit;
+        r.frame = s.frame;
+        last = m_journal.appendRecord(m_session, r);
+    }
+    void logCleared(LogClearCause) override {}
+    JournalStatus last;
+
+private:
+    Journal &m_journal;
+    std::int64_t m_session;
+};
+
+class JournalFile : public JournalFolder
+{
+protected:
+    std::filesystem::path dbPath() const { return m_folder / "journal.db"; }
+};
+
+TEST_F(JournalFile, KeepsEveryFieldOfEachRecordAndTheFrameDecodesAgain)
+{
+    Journal journal;
+    ASSERT_TRUE(journal.open(dbPath()));
+    std::int64_t session = 0;
+    ASSERT_TRUE(journal.beginSession({"/dev/ttyUSB0", false, kProgramSource, "0.1.0"},
+                                     1765648501250, session));
+    DirectWriter writer(journal, session);
+    std::vector<DataRecord> stored;
+    const std::vector<MeterFrame> frames{nthFrame(1), nthFrame(4), testing::overloadFrame()};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        stored.push_back(testing::storeFrame(writer, static_cast<std::int32_t>(i + 1), frames[i],
+                                             1765648501250 + 500 * static_cast<std::int64_t>(i)));
+        ASSERT_TRUE(writer.last) << writer.last.text;
+    }
+
+    std::vector<JournalRecord> back;
+    ASSERT_TRUE(journal.records(session, back));
+    ASSERT_EQ(back.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Reading again = decodeFrame(back[i].frame);
+        EXPECT_EQ(back[i].frame, frames[i]);
+        EXPECT_EQ(back[i].number, stored[i].number);
+        EXPECT_EQ(back[i].value, stored[i].value); // bit for bit, sign included
+        EXPECT_EQ(back[i].data, stored[i].data);
+        EXPECT_EQ(back[i].function, stored[i].function);
+        EXPECT_EQ(back[i].unit, stored[i].unit);
+        EXPECT_EQ(back[i].time, stored[i].time);
+        EXPECT_EQ(back[i].gridFunction, again.gridFunctionText.value_or(""));
+        EXPECT_EQ(back[i].gridUnit, again.unitText.value_or(""));
+        EXPECT_EQ(back[i].utcMs, 1765648501250 + 500 * static_cast<std::int64_t>(i));
+        EXPECT_EQ(again.valueText, stored[i].data);
+    }
+
+    std::optional<SessionSummary> summary;
+    ASSERT_TRUE(journal.session(session, summary));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->readings, 3);
+    EXPECT_EQ(summary->end, SessionEnd::Open);
+    EXPECT_FALSE(summary->ended);
+    EXPECT_EQ(summary->info.port, "/dev/ttyUSB0");
+    EXPECT_EQ(summary->info.version, "0.1.0");
+    EXPECT_EQ(summary->lastUtcMs, 1765648502250);
+
+    ASSERT_TRUE(journal.endSession(session, SessionEnd::Cleared, 1765648600000));
+    ASSERT_TRUE(journal.session(session, summary));
+    EXPECT_EQ(summary->end, SessionEnd::Cleared);
+    EXPECT_TRUE(summary->ended);
+}
+
+TEST(JournalTime, IsoTextHasMillisecondsAndTheOffset)
+{
+    // Runs in UTC and in a zone east of it; the offset follows the zone.
+    struct Case {
+        const char *zone;
+        std::int64_t ms;
+        const char *text;
+    } cases[] = {
+        {"UTC0", 1765648501250, "2025-12-13T17:55:01.250+00:00"},
+        {"UTC0", 5, "1970-01-01T00:00:00.005+00:00"},
+        {"XST-5:30", 1765648501001, "2025-12-13T23:25:01.001+05:30"},
+        {"YST8", 1765648501999, "2025-12-13T09:55:01.999-08:00"},
+    };
+    const char *saved = std::getenv("TZ");
+    const std::string savedZone = saved ? saved : "";
+    for (const Case &c : cases) {
+        ::setenv("TZ", c.zone, 1);
+        ::tzset();
+        EXPECT_EQ(isoLocalTime(c.ms), c.text) << c.zone;
+    }
+    if (saved)
+        ::setenv("TZ", savedZone.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST_F(JournalFile, AFileThatIsNotADatabaseIsUnreadableAndLeftAsItWas)
+{
+    {
+        std::ofstream garbage(dbPath(), std::ios::binary);
+        garbage << "these are my notes, not a database\n";
+        for (int i = 0; i < 200; ++i)
+            garbage << "line " << i << '\n';
+    }
+    const auto before = std::filesystem::file_size(dbPath());
+    Journal journal;
+    const JournalStatus opened = journal.open(dbPath());
+    EXPECT_EQ(opened.fault, JournalFault::Unreadable) << opened.text;
+    EXPECT_FALSE(journal.isOpen());
+    EXPECT_EQ(std::filesystem::file_size(dbPath()), before);
+}
+
+TEST_F(JournalFile, ADamagedSchemaPageIsUnreadable)
+{
+    {
+        Journal journal;
+        ASSERT_TRUE(journal.open(dbPath()));
+        std::int64_t session = 0;
+        ASSERT_TRUE(journal.beginSession({}, 1, session));
+    }
+    {
+        // The first page holds the schema after its 100-byte header.
+        std::fstream file(dbPath(), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(100);
+        const std::string noise(3000, '\x5a');
+        file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    }
+    Journal journal;
+    EXPECT_EQ(journal.open(dbPath()).fault, JournalFault::Unreadable);
+}
+
+TEST_F(JournalFile, ATornLastCommitLeavesEveryWholeRecordAndNoHalfOne)
+{
+    const std::filesystem::path left = m_folder / "left-by-kill.db";
+    constexpr int kRecords = 40;
+    {
+        Journal journal;
+        ASSERT_TRUE(journal.open(dbPath()));
+        std::int64_t session = 0;
+        ASSERT_TRUE(journal.beginSession({}, 1, session));
+        DirectWriter writer(journal, session);
+        for (int n = 1; n <= kRecords; ++n)
+            testing::storeFrame(writer, n, nthFrame(n), 1000 + n);
+        // The files as a killed process leaves them (its connection never
+        // closed, nothing checkpointed), with the last commit cut short.
+        std::filesystem::copy_file(dbPath(), left);
+        std::filesystem::path wal = dbPath();
+        wal += "-wal";
+        std::filesystem::path leftWal = left;
+        leftWal += "-wal";
+        std::filesystem::copy_file(wal, leftWal);
+        std::filesystem::resize_file(leftWal, std::filesystem::file_size(leftWal) - 100);
+    }
+    Journal journal;
+    ASSERT_TRUE(journal.open(left));
+    std::vector<SessionSummary> sessions;
+    ASSERT_TRUE(journal.sessions(sessions));
+    ASSERT_EQ(sessions.size(), 1u);
+    std::vector<JournalRecord> back;
+    ASSERT_TRUE(journal.records(sessions[0].id, back));
+    ASSERT_EQ(back.size(), static_cast<std::size_t>(kRecords - 1));
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].number, static_cast<std::int32_t>(i + 1));
+        EXPECT_EQ(back[i].frame, nthFrame(back[i].number));
+        EXPECT_EQ(back[i].data, decodeFrame(back[i].frame).valueText);
+    }
+}
+
+TEST_F(JournalFile, PruningTakesOldEndedAndSeenSessionsButNeverAnUnseenUnfinishedOne)
+{
+    Journal journal;
+    ASSERT_TRUE(journal.open(dbPath()));
+    constexpr std::int64_t kDay = 24LL * 3600 * 1000;
+    constexpr std::int64_t kNow = 100 * kDay;
+    struct Case {
+        const char *name;
+        std::int64_t startedMs;
+        SessionEnd end;
+        bool seen;
+        bool kept;
+    } cases[] = {
+        {"old clean", kNow - 40 * kDay, SessionEnd::Clean, false, false},
+        {"old cleared", kNow - 31 * kDay, SessionEnd::Cleared, false, false},
+        {"old at limit", kNow - 31 * kDay, SessionEnd::Limit, false, false},
+        {"old seen", kNow - 60 * kDay, SessionEnd::Open, true, false},
+        {"old never seen", kNow - 90 * kDay, SessionEnd::Open, false, true},
+        {"recent clean", kNow - 29 * kDay, SessionEnd::Clean, false, true},
+        {"recent seen", kNow - kDay, SessionEnd::Open, true, true},
+    };
+    std::map<std::int64_t, const Case *> byId;
+    for (const Case &c : cases) {
+        std::int64_t id = 0;
+        ASSERT_TRUE(journal.beginSession({c.name, false, kProgramSource, "v"}, c.startedMs, id));
+        DirectWriter writer(journal, id);
+        testing::storeFrame(writer, 1, nthFrame(1), c.startedMs);
+        if (c.end != SessionEnd::Open) {
+            ASSERT_TRUE(journal.endSession(id, c.end, c.startedMs + 1000));
+        }
+        if (c.seen) {
+            ASSERT_TRUE(journal.markSeen(id));
+        }
+        byId[id] = &c;
+    }
+    std::int64_t pruned = 0;
+    ASSERT_TRUE(journal.prune(kNow - 30 * kDay, pruned));
+    EXPECT_EQ(pruned, 4);
+    std::vector<SessionSummary> left;
+    ASSERT_TRUE(journal.sessions(left));
+    std::set<std::int64_t> leftIds;
+    for (const SessionSummary &s : left)
+        leftIds.insert(s.id);
+    for (const auto &[id, c] : byId) {
+        EXPECT_EQ(leftIds.count(id) == 1, c->kept) << c->name;
+        std::vector<JournalRecord> records;
+        ASSERT_TRUE(journal.records(id, records));
+        EXPECT_EQ(records.size(), c->kept ? 1u : 0u) << c->name << ": records go with their session";
+    }
+}
+
+TEST_F(JournalFile, AnotherProgramsLockMakesAWriteBusyAtOnceNotAWait)
+{
+    Journal ours;
+    ASSERT_TRUE(ours.open(dbPath()));
+    std::int64_t session = 0;
+    ASSERT_TRUE(ours.beginSession({}, 1, session));
+    Journal theirs;
+    ASSERT_TRUE(theirs.open(dbPath()));
+    SqliteDatabase raw;
+    ASSERT_TRUE(raw.open(dbPath(), 0));
+    ASSERT_TRUE(raw.execute("BEGIN IMMEDIATE"));
+
+    DirectWriter writer(ours, session);
+    testing::storeFrame(writer, 1, nthFrame(1), 1);
+    EXPECT_EQ(writer.last.fault, JournalFault::Busy);
+
+    ASSERT_TRUE(raw.execute("COMMIT"));
+    testing::storeFrame(writer, 1, nthFrame(1), 1);
+    EXPECT_TRUE(writer.last) << writer.last.text;
+}
+
+TEST_F(JournalFile, AJournalOfANewerVersionIsRefusedNotChanged)
+{
+    {
+        SqliteDatabase raw;
+        ASSERT_TRUE(raw.open(dbPath(), 0));
+        ASSERT_TRUE(raw.execute("PRAGMA user_version=99"));
+    }
+    Journal journal;
+    EXPECT_EQ(journal.open(dbPath()).fault, JournalFault::TooNew);
+}
+
+TEST(JournalPath, FollowsTheStateFolderRules)
+{
+    struct Case {
+        const char *stateHome;
+        const char *home;
+        const char *expected;
+    } cases[] = {
+        {"/srv/state", "/home/ann", "/srv/state/ampertrace/journal.db"},
+        {"", "/home/ann", "/home/ann/.local/state/ampertrace/journal.db"},
+        {"relative/state", "/home/ann", "/home/ann/.local/state/ampertrace/journal.db"},
+        {"", "", ""},
+    };
+    for (const Case &c : cases) {
+        const auto path = defaultJournalPath([&](const char *name) {
+            return std::string(std::string_view(name) == "XDG_STATE_HOME" ? c.stateHome
+                               : std::string_view(name) == "HOME"         ? c.home
+                                                                           : "");
+        });
+        EXPECT_EQ(path.string(), c.expected) << c.stateHome << " | " << c.home;
+    }
+}
+
+} // namespace
+} // namespace ampertrace

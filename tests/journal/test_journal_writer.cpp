@@ -1,0 +1,291 @@
+// The journal following the recording: sessions per log, what a crash
+// leaves to restore, and writing on through a full disk, a missing folder
+// and another program's lock.
+#include "journal_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace ampertrace
+{
+namespace
+{
+
+using testing::JournalFolder;
+using testing::nthFrame;
+using testing::storeFrame;
+
+class JournalWriterTest : public JournalFolder
+{
+protected:
+    std::unique_ptr<JournalWriter> makeWriter(const std::string &port = "/dev/ttyUSB0",
+                                              bool simulated = false)
+    {
+        auto writer = std::make_unique<JournalWriter>(
+            journalPath(),
+            [port, simulated] { return SessionInfo{port, simulated, kProgramSource, "0.1.0"}; },
+            [this] { return now; });
+        writer->setEvents({[this](const JournalStatus &s) { faults.push_back(s); },
+                           [this] { ++resumed; }});
+        return writer;
+    }
+
+    std::vector<SessionSummary> sessions()
+    {
+        Journal reader;
+        std::vector<SessionSummary> out;
+        EXPECT_TRUE(reader.open(journalPath()));
+        EXPECT_TRUE(reader.sessions(out));
+        return out;
+    }
+
+    std::vector<JournalRecord> records(std::int64_t session)
+    {
+        Journal reader;
+        std::vector<JournalRecord> out;
+        EXPECT_TRUE(reader.open(journalPath()));
+        EXPECT_TRUE(reader.records(session, out));
+        return out;
+    }
+
+    std::int64_t now = 1765648501000;
+    std::vector<JournalStatus> faults;
+    int resumed = 0;
+};
+
+TEST_F(JournalWriterTest, SessionsFollowTheLogThroughClearingsAndTheEnd)
+{
+    auto writer = makeWriter();
+    ASSERT_TRUE(writer->start(30).status);
+    EXPECT_TRUE(sessions().empty()) << "no session before the first record";
+
+    for (int n = 1; n <= 3; ++n)
+        storeFrame(*writer, n, nthFrame(n), now + n);
+    writer->logCleared(LogClearCause::User);
+    for (int n = 1; n <= 2; ++n)
+        storeFrame(*writer, n, nthFrame(10 + n), now + 10 + n);
+    writer->logCleared(LogClearCause::Limit);
+    writer->logCleared(LogClearCause::User); // an empty log's clearing ends nothing
+    storeFrame(*writer, 1, nthFrame(20), now + 20);
+    writer->endCleanly();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 3u);
+    const SessionEnd ends[] = {SessionEnd::Cleared, SessionEnd::Limit, SessionEnd::Clean};
+    const std::int64_t counts[] = {3, 2, 1};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(all[i].end, ends[i]) << i;
+        EXPECT_EQ(all[i].readings, counts[i]) << i;
+        EXPECT_TRUE(all[i].ended) << i;
+        EXPECT_EQ(all[i].info.port, "/dev/ttyUSB0");
+        EXPECT_EQ(all[i].info.source, kProgramSource);
+    }
+    EXPECT_EQ(records(all[1].id).back().frame, nthFrame(12));
+    EXPECT_TRUE(faults.empty());
+    EXPECT_GE(writer->durableSync()->syncs(), 1u) << "the clean end is made durable";
+    EXPECT_EQ(writer->durableSync()->failures(), 0u);
+}
+
+TEST_F(JournalWriterTest, ASessionLeftByADeadProgramIsOfferedAndOneStillRecordingIsNot)
+{
+    auto running = makeWriter("/dev/ttyUSB0");
+    ASSERT_TRUE(running->start(30).status);
+    for (int n = 1; n <= 5; ++n)
+        storeFrame(*running, n, nthFrame(n), now + n);
+
+    auto other = makeWriter("/dev/ttyUSB1");
+    ASSERT_TRUE(other->start(30).status);
+    EXPECT_TRUE(other->unfinishedSessions().empty()) << "its program still records into it";
+
+    // The first program dies without ending its session; its lock goes with it.
+    const std::int64_t left = running->currentSession();
+    running.reset();
+    const auto offered = other->unfinishedSessions();
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].id, left);
+    EXPECT_EQ(offered[0].readings, 5);
+    EXPECT_EQ(offered[0].end, SessionEnd::Open);
+}
+
+TEST_F(JournalWriterTest, AnAdoptedSessionGoesOnFromTheNextNumber)
+{
+    std::int64_t left = 0;
+    {
+        auto crashed = makeWriter();
+        ASSERT_TRUE(crashed->start(30).status);
+        for (int n = 1; n <= 4; ++n)
+            storeFrame(*crashed, n, nthFrame(n), now + n);
+        left = crashed->currentSession();
+    }
+    auto writer = makeWriter();
+    ASSERT_TRUE(writer->start(30).status);
+    std::vector<JournalRecord> back;
+    ASSERT_TRUE(writer->loadRecords(left, back));
+    ASSERT_EQ(back.size(), 4u);
+    ASSERT_TRUE(writer->adopt(left));
+    storeFrame(*writer, 5, nthFrame(5), now + 5);
+    EXPECT_TRUE(writer->unfinishedSessions().empty());
+    writer->endCleanly();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].readings, 5);
+    EXPECT_EQ(all[0].end, SessionEnd::Clean);
+    EXPECT_EQ(records(left).back().number, 5);
+}
+
+TEST_F(JournalWriterTest, NotNowKeepsTheSessionMarkedSeenAndStartsANewOne)
+{
+    std::int64_t left = 0;
+    {
+        auto crashed = makeWriter();
+        ASSERT_TRUE(crashed->start(30).status);
+        storeFrame(*crashed, 1, nthFrame(1), now);
+        left = crashed->currentSession();
+    }
+    auto writer = makeWriter();
+    ASSERT_TRUE(writer->start(30).status);
+    ASSERT_TRUE(writer->markSeen(left));
+    EXPECT_TRUE(writer->unfinishedSessions().empty());
+    storeFrame(*writer, 1, nthFrame(2), now + 1);
+    writer->endCleanly();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(all[0].seen);
+    EXPECT_EQ(all[0].end, SessionEnd::Open);
+    EXPECT_EQ(all[0].readings, 1);
+    EXPECT_NE(all[1].id, left);
+    EXPECT_EQ(all[1].end, SessionEnd::Clean);
+}
+
+TEST_F(JournalWriterTest, AnUnreadableJournalIsMovedAsideWithItsBytesAndANewOneStarts)
+{
+    std::filesystem::create_directories(journalPath().parent_path());
+    const std::string garbage = "PK\x03\x04 not a journal at all " + std::string(5000, 'x');
+    {
+        std::ofstream file(journalPath(), std::ios::binary);
+        file << garbage;
+    }
+    auto writer = makeWriter();
+    const auto started = writer->start(30);
+    ASSERT_TRUE(started.status) << started.status.text;
+    ASSERT_TRUE(started.movedAside);
+    EXPECT_NE(started.movedAside->string().find("journal.db.unreadable-"), std::string::npos);
+    std::ifstream moved(*started.movedAside, std::ios::binary);
+    const std::string kept{std::istreambuf_iterator<char>(moved), {}};
+    EXPECT_EQ(kept, garbage) << "moved, never changed or deleted";
+
+    storeFrame(*writer, 1, nthFrame(1), now);
+    writer->endCleanly();
+    EXPECT_EQ(sessions().size(), 1u);
+    EXPECT_TRUE(faults.empty());
+}
+
+TEST_F(JournalWriterTest, AFullDiskIsToldOnceAndEveryRecordIsWrittenWhenThereIsRoomAgain)
+{
+    auto writer = makeWriter();
+    ASSERT_TRUE(writer->start(30).status);
+    storeFrame(*writer, 1, nthFrame(1), now);
+    std::int64_t pages = 0;
+    {
+        SqliteDatabase raw;
+        ASSERT_TRUE(raw.open(journalPath(), 0));
+        JournalStatus status;
+        SqliteStatement count = raw.prepare("PRAGMA page_count", status);
+        ASSERT_EQ(count.step(), SQLITE_ROW);
+        pages = count.integer(0);
+    }
+    ASSERT_TRUE(writer->journal().limitPages(pages));
+
+    constexpr int kRecords = 400; // far more than the pages left hold
+    for (int n = 2; n <= kRecords; ++n) {
+        now += 500;
+        storeFrame(*writer, n, nthFrame(n), now);
+    }
+    writer->logCleared(LogClearCause::User);
+    storeFrame(*writer, 1, nthFrame(999), now);
+    ASSERT_EQ(faults.size(), 1u) << "told once, not per record";
+    EXPECT_EQ(faults[0].fault, JournalFault::Full) << faults[0].text;
+    EXPECT_TRUE(writer->isFaulted());
+    EXPECT_GT(writer->backlog(), 0u);
+
+    // Room again: the next try writes everything kept meanwhile, in order.
+    ASSERT_TRUE(writer->journal().limitPages(1 << 30));
+    now += JournalWriter::kRetryMs;
+    writer->retry();
+    EXPECT_EQ(resumed, 1);
+    EXPECT_FALSE(writer->isFaulted());
+    EXPECT_EQ(writer->backlog(), 0u);
+    writer->endCleanly();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 2u);
+    const auto first = records(all[0].id);
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(kRecords));
+    for (int n = 1; n <= kRecords; ++n)
+        EXPECT_EQ(first[static_cast<std::size_t>(n - 1)].frame, nthFrame(n)) << n;
+    EXPECT_EQ(all[0].end, SessionEnd::Cleared);
+    EXPECT_EQ(records(all[1].id).at(0).frame, nthFrame(999));
+}
+
+TEST_F(JournalWriterTest, AJournalFolderThatCannotBeMadeIsToldAndTheJournalStartsOnceItCanBe)
+{
+    // Where the folder should be, a file stands in the way.
+    {
+        std::ofstream blocker(journalPath().parent_path());
+        blocker << "in the way";
+    }
+    auto writer = makeWriter();
+    const auto started = writer->start(30);
+    EXPECT_FALSE(started.status);
+    ASSERT_EQ(faults.size(), 1u);
+    for (int n = 1; n <= 3; ++n)
+        storeFrame(*writer, n, nthFrame(n), now + n);
+    EXPECT_EQ(faults.size(), 1u);
+
+    std::filesystem::remove(journalPath().parent_path());
+    now += JournalWriter::kRetryMs;
+    storeFrame(*writer, 4, nthFrame(4), now);
+    EXPECT_EQ(resumed, 1);
+    writer->endCleanly();
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].readings, 4);
+}
+
+TEST_F(JournalWriterTest, TwoProgramsKeepTheirOwnSessionsAndALockIsNoFault)
+{
+    auto first = makeWriter("/dev/ttyUSB0");
+    auto second = makeWriter("/dev/ttyUSB1", true);
+    ASSERT_TRUE(first->start(30).status);
+    ASSERT_TRUE(second->start(30).status);
+    SqliteDatabase third;
+    ASSERT_TRUE(third.open(journalPath(), 0));
+    for (int n = 1; n <= 20; ++n) {
+        if (n == 7) {
+            ASSERT_TRUE(third.execute("BEGIN IMMEDIATE")); // holds the write lock a while
+        }
+        if (n == 9) {
+            ASSERT_TRUE(third.execute("COMMIT"));
+        }
+        storeFrame(*first, n, nthFrame(n), now + n);
+        storeFrame(*second, n, nthFrame(100 + n), now + n);
+    }
+    EXPECT_TRUE(faults.empty()) << "another program's lock is waited out, not reported";
+    first->endCleanly();
+    second->endCleanly();
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 2u);
+    for (const SessionSummary &s : all) {
+        EXPECT_EQ(s.readings, 20);
+        const auto back = records(s.id);
+        const int base = s.info.simulated ? 100 : 0;
+        for (int n = 1; n <= 20; ++n)
+            EXPECT_EQ(back[static_cast<std::size_t>(n - 1)].frame, nthFrame(base + n));
+    }
+}
+
+} // namespace
+} // namespace ampertrace
