@@ -48,8 +48,8 @@ ProgramJournal::ProgramJournal(std::filesystem::path path, int keepDays,
       m_prompts(prompts), m_startUp(startUp),
       m_writer(std::make_unique<JournalWriter>(m_path, std::move(sessionInfo)))
 {
-    m_writer->setEvents({[this](const JournalStatus &status) { faulted(status); },
-                         [this] { resumed(); }});
+    m_writer->setEvents(
+        {[this](const JournalStatus &status) { faulted(status); }, [this] { resumed(); }});
     m_retry.setInterval(static_cast<int>(JournalWriter::kRetryMs));
     connect(&m_retry, &QTimer::timeout, this, [this] { m_writer->retry(); });
     m_pipeline.addRecordListener(m_writer.get());
@@ -89,8 +89,7 @@ void ProgramJournal::offerRestore()
         restored.reserve(records.size());
         for (JournalRecord &r : records)
             restored.push_back({DataRecord{r.number, r.value, std::move(r.function),
-                                           std::move(r.time), std::move(r.unit),
-                                           std::move(r.data)},
+                                           std::move(r.time), std::move(r.unit), std::move(r.data)},
                                 std::move(r.gridFunction), std::move(r.gridUnit)});
         m_pipeline.restoreLog(restored);
         m_writer->adopt(session.id);
@@ -113,11 +112,10 @@ void ProgramJournal::faulted(const JournalStatus &status)
         QStringLiteral("JOURNAL STOPPED"),
         QStringLiteral("The journal %1 cannot be written: %2. Readings are kept in memory.")
             .arg(QString::fromStdString(pathText(m_path)), QString::fromStdString(status.text)));
-    m_prompts.tellWithoutWaiting(kMessageTitle,
-                                 "The journal " + pathText(m_path) + " cannot be written: " +
-                                     status.text +
-                                     ".\n\nRecording goes on in memory; the journal takes up "
-                                     "again by itself once it can be written.");
+    m_prompts.tellWithoutWaiting(
+        kMessageTitle, "The journal " + pathText(m_path) + " cannot be written: " + status.text +
+                           ".\n\nRecording goes on in memory; the journal takes up "
+                           "again by itself once it can be written.");
     m_retry.start();
 }
 

@@ -45,14 +45,13 @@ std::string endWord(const SessionSummary &s)
 
 std::string sessionJson(const SessionSummary &s)
 {
-    std::string line = "{\"id\":" + std::to_string(s.id) + ",\"start\":" + jsonString(s.started) +
-                       ",\"end\":" + (s.ended ? jsonString(*s.ended) : std::string("null")) +
-                       ",\"readings\":" + std::to_string(s.readings) +
-                       ",\"ended\":" + jsonString(endWord(s)) +
-                       ",\"simulated\":" + (s.info.simulated ? "true" : "false") +
-                       ",\"port\":" + jsonString(s.info.port) +
-                       ",\"source\":" + jsonString(s.info.source) +
-                       ",\"version\":" + jsonString(s.info.version) + "}";
+    std::string line =
+        "{\"id\":" + std::to_string(s.id) + ",\"start\":" + jsonString(s.started) +
+        ",\"end\":" + (s.ended ? jsonString(*s.ended) : std::string("null")) +
+        ",\"readings\":" + std::to_string(s.readings) + ",\"ended\":" + jsonString(endWord(s)) +
+        ",\"simulated\":" + (s.info.simulated ? "true" : "false") +
+        ",\"port\":" + jsonString(s.info.port) + ",\"source\":" + jsonString(s.info.source) +
+        ",\"version\":" + jsonString(s.info.version) + "}";
     return line;
 }
 
@@ -176,7 +175,8 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
             id = sessions.back().id;
     } else {
         std::int64_t number = 0;
-        const auto [end, error] = std::from_chars(which.data(), which.data() + which.size(), number);
+        const auto [end, error] =
+            std::from_chars(which.data(), which.data() + which.size(), number);
         if (error != std::errc() || end != which.data() + which.size())
             return usage("\"" + which + "\" is not a session id");
         for (const SessionSummary &s : sessions)

@@ -51,9 +51,8 @@ void DurableSync::run()
                 // synced directly.
                 int logFrames = 0;
                 int copiedFrames = 0;
-                const int code = sqlite3_wal_checkpoint_v2(db.handle(), nullptr,
-                                                           SQLITE_CHECKPOINT_PASSIVE, &logFrames,
-                                                           &copiedFrames);
+                const int code = sqlite3_wal_checkpoint_v2(
+                    db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
                 ok = code == SQLITE_OK || code == SQLITE_BUSY;
                 if (ok && copiedFrames < logFrames) {
                     std::filesystem::path wal = m_journal;

@@ -20,7 +20,8 @@ class DurableSync
 public:
     static constexpr std::chrono::milliseconds kInterval{1000};
 
-    explicit DurableSync(std::filesystem::path journal, std::chrono::milliseconds interval = kInterval);
+    explicit DurableSync(std::filesystem::path journal,
+                         std::chrono::milliseconds interval = kInterval);
     // Syncs what is still unsynced, then stops the thread.
     ~DurableSync();
     DurableSync(const DurableSync &) = delete;

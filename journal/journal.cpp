@@ -166,14 +166,14 @@ JournalStatus Journal::prepareWriters()
         result);
     if (!result)
         return result;
-    m_insertSession = m_db.prepare(
-        "INSERT INTO sessions(started, started_ms, port, simulated, source, version)"
-        " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
-        result);
+    m_insertSession =
+        m_db.prepare("INSERT INTO sessions(started, started_ms, port, simulated, source, version)"
+                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+                     result);
     if (!result)
         return result;
-    m_endSession = m_db.prepare(
-        "UPDATE sessions SET ended = ?2, end_kind = ?3 WHERE id = ?1", result);
+    m_endSession =
+        m_db.prepare("UPDATE sessions SET ended = ?2, end_kind = ?3 WHERE id = ?1", result);
     return result;
 }
 
@@ -292,8 +292,8 @@ JournalStatus Journal::prune(std::int64_t cutoffMs, std::int64_t &pruned)
         return result;
     constexpr const char *kOld =
         "(SELECT id FROM sessions WHERE started_ms < ?1 AND (end_kind <> 'open' OR seen = 1))";
-    SqliteStatement records = m_db.prepare(
-        (std::string("DELETE FROM records WHERE session IN ") + kOld).c_str(), result);
+    SqliteStatement records =
+        m_db.prepare((std::string("DELETE FROM records WHERE session IN ") + kOld).c_str(), result);
     if (result) {
         records.bind(1, cutoffMs);
         result = records.run();

@@ -87,8 +87,7 @@ JournalWriter::StartResult JournalWriter::start(int keepDays)
         return result;
     }
     if (keepDays > 0) {
-        const JournalStatus pruned =
-            m_journal.prune(m_nowMs() - keepDays * kDayMs, result.pruned);
+        const JournalStatus pruned = m_journal.prune(m_nowMs() - keepDays * kDayMs, result.pruned);
         (void)pruned; // an old session kept one start longer harms nothing
     }
     return result;
@@ -227,8 +226,8 @@ JournalStatus JournalWriter::apply(const Op &op)
     switch (op.kind) {
     case Op::Kind::Begin: {
         std::int64_t id = 0;
-        JournalStatus begun = m_journal.beginSession(m_sessionInfo ? m_sessionInfo() : SessionInfo{},
-                                                     op.atMs, id);
+        JournalStatus begun =
+            m_journal.beginSession(m_sessionInfo ? m_sessionInfo() : SessionInfo{}, op.atMs, id);
         if (begun) {
             m_session = id;
             m_lock.take(m_path, id);

@@ -88,8 +88,9 @@ std::string SqliteStatement::text(int column) const
 {
     const auto *bytes = sqlite3_column_text(m_statement.get(), column);
     const int size = sqlite3_column_bytes(m_statement.get(), column);
-    return bytes ? std::string(reinterpret_cast<const char *>(bytes), static_cast<std::size_t>(size))
-                 : std::string();
+    return bytes
+               ? std::string(reinterpret_cast<const char *>(bytes), static_cast<std::size_t>(size))
+               : std::string();
 }
 
 std::optional<std::string> SqliteStatement::optionalText(int column) const
@@ -142,8 +143,8 @@ JournalStatus SqliteDatabase::execute(const char *sql)
 SqliteStatement SqliteDatabase::prepare(const char *sql, JournalStatus &result)
 {
     sqlite3_stmt *statement = nullptr;
-    const int code = sqlite3_prepare_v3(m_db.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement,
-                                        nullptr);
+    const int code =
+        sqlite3_prepare_v3(m_db.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     result = status(code);
     if (!result) {
         sqlite3_finalize(statement);

@@ -3,6 +3,7 @@
 // and clicks or types into it.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -26,6 +27,7 @@ public:
         QString text;
         bool iconless = false;
         QMessageBox::StandardButtons buttons;
+        QStringList buttonTexts; // the buttons of a box with buttons of its own
     };
 
     ModalDriver()
@@ -43,8 +45,31 @@ public:
             if (!box)
                 return false;
             m_seen.push_back({QStringLiteral("box"), box->windowTitle(), box->text(),
-                              box->icon() == QMessageBox::NoIcon, box->standardButtons()});
+                              box->icon() == QMessageBox::NoIcon, box->standardButtons(), {}});
             box->done(button);
+            return true;
+        });
+    }
+
+    // The next message box: click the button whose text is `text` ("&Restore").
+    void pressButtonNamed(const QString &text)
+    {
+        m_actions.push_back([this, text](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            QStringList texts;
+            for (QAbstractButton *button : box->buttons())
+                texts.push_back(button->text());
+            m_seen.push_back({QStringLiteral("box"), box->windowTitle(), box->text(),
+                              box->icon() == QMessageBox::NoIcon, box->standardButtons(), texts});
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == text) {
+                    button->click();
+                    return true;
+                }
+            }
+            box->reject();
             return true;
         });
     }
@@ -60,6 +85,7 @@ public:
                               dialog->windowTitle(),
                               dialog->nameFilters().join(QStringLiteral(";;")),
                               true,
+                              {},
                               {}});
             if (path.isEmpty()) {
                 dialog->reject();

@@ -16,8 +16,8 @@ namespace ampertrace::testing
 
 // Stores frame `frame` as record `number` and tells `listener`, as the
 // recording pipeline does once the panel shows the reading.
-inline DataRecord storeFrame(RecordListener &listener, std::int32_t number,
-                             const MeterFrame &frame, std::int64_t utcMs)
+inline DataRecord storeFrame(RecordListener &listener, std::int32_t number, const MeterFrame &frame,
+                             std::int64_t utcMs)
 {
     const Reading reading = decodeFrame(frame);
     DataRecord record;

@@ -249,7 +249,8 @@ TEST_F(JournalFile, PruningTakesOldEndedAndSeenSessionsButNeverAnUnseenUnfinishe
         EXPECT_EQ(leftIds.count(id) == 1, c->kept) << c->name;
         std::vector<JournalRecord> records;
         ASSERT_TRUE(journal.records(id, records));
-        EXPECT_EQ(records.size(), c->kept ? 1u : 0u) << c->name << ": records go with their session";
+        EXPECT_EQ(records.size(), c->kept ? 1u : 0u)
+            << c->name << ": records go with their session";
     }
 }
 
@@ -301,7 +302,7 @@ TEST(JournalPath, FollowsTheStateFolderRules)
         const auto path = defaultJournalPath([&](const char *name) {
             return std::string(std::string_view(name) == "XDG_STATE_HOME" ? c.stateHome
                                : std::string_view(name) == "HOME"         ? c.home
-                                                                           : "");
+                                                                          : "");
         });
         EXPECT_EQ(path.string(), c.expected) << c.stateHome << " | " << c.home;
     }

@@ -1,0 +1,459 @@
+// The journal in the whole program: a real program process killed in the
+// middle of recording, then started again and its readings restored (or
+// not); the journal's export against the program's own save and export; the
+// toolbar's dialog, under which nothing is recorded; and a journal that
+// cannot be written while frames keep coming.
+#include "data_form.h"
+#include "data_grid.h"
+#include "decode_frame.h"
+#include "event_wait.h"
+#include "fixture_device_tree.h"
+#include "frame_records.h"
+#include "journal.h"
+#include "key_toolbar.h"
+#include "locale_clock.h"
+#include "main_form.h"
+#include "meter_scenarios.h"
+#include "modal_driver.h"
+#include "program_journal.h"
+#include "qt_serial_control.h"
+#include "recording_pipeline.h"
+#include "scripted_services.h"
+#include "show_form.h"
+#include "start_up.h"
+#include "test_files.h"
+#include "virtual_meter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace ampertrace
+{
+namespace
+{
+
+using testing::ModalDriver;
+using testing::runEventsFor;
+using testing::waitUntil;
+
+// Frames of the 2.2000V range, each value its own, some negative.
+std::vector<MeterFrame> framesFrom(int first, int count)
+{
+    std::vector<MeterFrame> frames;
+    for (int i = first; i < first + count; ++i)
+        frames.push_back(testing::voltageFrame(i * 1789 % 22000, 0, i % 4 == 0));
+    return frames;
+}
+
+VirtualMeterOptions tenASecond(std::size_t count)
+{
+    VirtualMeterOptions options;
+    options.rate = 10; // a pause a slow build still keeps up with
+    options.count = count;
+    return options;
+}
+
+// Readings in the journal's newest session, from a reader of its own.
+std::int64_t journaledReadings(const QString &path)
+{
+    Journal journal;
+    if (!QFileInfo::exists(path) || !journal.open(path.toStdString(), Journal::OpenOptions{false}))
+        return 0;
+    std::vector<SessionSummary> sessions;
+    if (!journal.sessions(sessions) || sessions.empty())
+        return 0;
+    return sessions.back().readings;
+}
+
+std::vector<SessionSummary> journalSessions(const QString &path)
+{
+    Journal journal;
+    std::vector<SessionSummary> sessions;
+    EXPECT_TRUE(journal.open(path.toStdString(), Journal::OpenOptions{false}));
+    EXPECT_TRUE(journal.sessions(sessions));
+    return sessions;
+}
+
+// True once process `pid` holds `device` open.
+bool holdsOpen(qint64 pid, const std::string &device)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget().toStdString() == device)
+            return true;
+    return false;
+}
+
+QString runCli(const QStringList &arguments, const QStringList &extraEnvironment = {})
+{
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &setting : extraEnvironment)
+        environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(AMPERTRACE_CLI), arguments);
+    EXPECT_TRUE(cli.waitForFinished(20000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    return QString::fromUtf8(cli.readAllStandardOutput());
+}
+
+QString panelText(const MainForm &form, const char *name)
+{
+    if (auto *box = form.showForm().findChild<QLineEdit *>(QLatin1String(name)))
+        return box->text();
+    return form.showForm().findChild<QLabel *>(QLatin1String(name))->text();
+}
+
+class JournalInProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_devices.isValid());
+        m_journal = m_dir.filePath(QStringLiteral("state/journal.db"));
+    }
+
+    StartOptions startWith(const std::string &port) const
+    {
+        StartOptions start;
+        start.port = port;
+        start.journal = true;
+        start.journalPath = m_journal.toStdString();
+        return start;
+    }
+
+    // The real program, recording `frames` from a virtual meter into the
+    // journal, killed once every one of them is journaled.
+    void recordThenKill(const std::vector<MeterFrame> &frames)
+    {
+        VirtualMeter meter(makeReplayScenario(frames), tenASecond(frames.size()));
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(AMPERTRACE_PROGRAM),
+                      {QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                       QStringLiteral("--journal"), m_journal, QStringLiteral("--no-virtual-meter"),
+                       QString::fromStdString(meter.devicePath())});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        ASSERT_TRUE(
+            waitUntil([&] { return holdsOpen(program.processId(), meter.devicePath()); }, 10000));
+        runEventsFor(300); // the link watch arms in a pause
+        meter.start();
+        const auto n = static_cast<std::int64_t>(frames.size());
+        ASSERT_TRUE(waitUntil([&] { return journaledReadings(m_journal) == n; }, 15000))
+            << journaledReadings(m_journal) << " of " << n;
+        program.kill(); // SIGKILL: nothing of the program runs after it
+        ASSERT_TRUE(program.waitForFinished(5000));
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    }
+
+    QTemporaryDir m_dir;
+    const testing::FixtureDeviceTree m_devices; // no bridge on this machine's behalf
+    QString m_journal;
+};
+
+TEST_F(JournalInProgram, AKilledProgramsReadingsComeBackOnRestoreAndRecordingGoesOn)
+{
+    const std::vector<MeterFrame> before = framesFrom(1, 12);
+    recordThenKill(before);
+    const auto n = static_cast<int>(before.size());
+
+    const std::vector<MeterFrame> after = framesFrom(100, 3);
+    VirtualMeter meter(makeReplayScenario(after), tenASecond(after.size()));
+    FixedStampClock clock{StampText{"2026-12-13", "18:00:00"}};
+    MainForm::Services services; // the program's own boxes, answered as a user would
+    services.clock = &clock;
+    ModalDriver modals;
+    modals.pressButtonNamed(QStringLiteral("&Restore"));
+    MainForm form(startWith(meter.devicePath()), services);
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 5000));
+    ASSERT_TRUE(modals.done());
+
+    const ModalDriver::Seen &question = modals.seen().at(0);
+    EXPECT_EQ(question.title, QStringLiteral("Ampertrace"));
+    EXPECT_TRUE(question.text.startsWith(QStringLiteral("Ampertrace was not closed properly")))
+        << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(QStringLiteral("12 readings")));
+    EXPECT_TRUE(question.iconless);
+    EXPECT_EQ(question.buttonTexts,
+              (QStringList{QStringLiteral("&Restore"), QStringLiteral("&Not now")}));
+
+    // The log exactly as it was: every record, field by field, from the frames sent.
+    const LogState &state = form.state();
+    ASSERT_EQ(state.log.recordCount(), n);
+    double lowest = 1e9;
+    double highest = -1e9;
+    std::string lowestText, highestText;
+    const DataGrid &grid = form.dataForm().grid();
+    for (int i = 1; i <= n; ++i) {
+        SCOPED_TRACE(i);
+        const Reading reading = decodeFrame(before[static_cast<std::size_t>(i - 1)]);
+        const DataRecord &record = state.log.record(i);
+        EXPECT_EQ(record.number, i);
+        EXPECT_EQ(record.value, reading.value);
+        EXPECT_EQ(record.data, reading.valueText);
+        EXPECT_EQ(record.function, reading.functionText.value_or(""));
+        EXPECT_EQ(record.unit, reading.unitText.value_or(""));
+        EXPECT_FALSE(record.time.empty());
+        // Newest on top: record i is grid row n - i + 1.
+        const int row = n - i + 1;
+        EXPECT_EQ(grid.cells().cell(row, 0), QString::number(i));
+        EXPECT_EQ(grid.cells().cell(row, 1),
+                  QString::fromUtf8(reading.gridFunctionText.value_or("").data()));
+        EXPECT_EQ(grid.cells().cell(row, 2), QString::fromStdString(reading.valueText));
+        EXPECT_EQ(grid.cells().cell(row, 4), QString::fromStdString(record.time));
+        if (reading.value < lowest) {
+            lowest = reading.value;
+            lowestText = reading.valueText;
+        }
+        if (reading.value > highest) {
+            highest = reading.value;
+            highestText = reading.valueText;
+        }
+    }
+    EXPECT_EQ(grid.Rows(), n + 2); // header, the rows, the empty last row
+    EXPECT_EQ(form.dataForm().recordCountText(), QString::number(n));
+    EXPECT_EQ(state.varmin, lowest);
+    EXPECT_EQ(state.varmax, highest);
+    EXPECT_EQ(panelText(form, "TextMIN"), QString::fromStdString(lowestText));
+    EXPECT_EQ(panelText(form, "TextMAX"), QString::fromStdString(highestText));
+    EXPECT_EQ(state.page.pageFirst, 1);
+    EXPECT_EQ(state.page.pageCount, n);
+    EXPECT_FALSE(state.page.pageBrowsing);
+
+    // The next frame becomes record n + 1, in the same session.
+    meter.start();
+    const int total = n + static_cast<int>(after.size());
+    ASSERT_TRUE(waitUntil([&] { return state.log.recordCount() == total; }, 10000));
+    EXPECT_EQ(state.log.record(n + 1).data, decodeFrame(after[0]).valueText);
+    EXPECT_EQ(grid.cells().cell(1, 0), QString::number(total));
+
+    modals.pressOnBox(QMessageBox::No); // "Do you want to save data?"
+    form.close();
+    meter.stop();
+    const auto sessions = journalSessions(m_journal);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].readings, total);
+    EXPECT_EQ(sessions[0].end, SessionEnd::Clean);
+    EXPECT_EQ(sessions[0].info.source, kProgramSource);
+}
+
+TEST_F(JournalInProgram, NotNowStartsAnEmptyLogAndTheOldSessionStaysListedAsSeen)
+{
+    recordThenKill(framesFrom(1, 5));
+
+    testing::ScriptedServices scripted;
+    scripted.prompts.answerFirst = false; // "Not now"
+    StartOptions start = startWith({});
+    start.virtualMeter = false;
+    {
+        MainForm form(start, scripted.services());
+        form.show();
+        ASSERT_TRUE(waitUntil([&] { return form.startUpLookUpRun(); }, 5000));
+        ASSERT_EQ(scripted.prompts.questions.size(), 1u);
+        EXPECT_EQ(form.state().log.recordCount(), 0);
+        EXPECT_EQ(form.dataForm().recordCountText(), QStringLiteral("0"));
+        form.close();
+    }
+    // Offered once: a later start asks nothing.
+    {
+        testing::ScriptedServices again;
+        MainForm form(start, again.services());
+        form.show();
+        ASSERT_TRUE(waitUntil([&] { return form.startUpLookUpRun(); }, 5000));
+        EXPECT_TRUE(again.prompts.questions.empty());
+        form.close();
+    }
+
+    const QString listed = runCli({QStringLiteral("journal"), QStringLiteral("list"),
+                                   QStringLiteral("--journal"), m_journal});
+    const QStringList lines = listed.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << listed.toStdString();
+    const QStringList fields = lines[0].split(u'\t');
+    ASSERT_EQ(fields.size(), 7) << listed.toStdString();
+    EXPECT_EQ(fields[2], QStringLiteral("-"));
+    EXPECT_EQ(fields[3], QStringLiteral("5"));
+    EXPECT_EQ(fields[4], QStringLiteral("seen"));
+    EXPECT_EQ(fields[5], QStringLiteral("real"));
+    EXPECT_TRUE(fields[6].startsWith(QStringLiteral("/dev/pts/"))) << fields[6].toStdString();
+}
+
+TEST_F(JournalInProgram, ExportOfASessionEqualsTheProgramsOwnSaveAndExportByteForByte)
+{
+    // One moment for the program's clock and the tool's report header.
+    constexpr qint64 kEpoch = 1765648501;
+    LocaleClock clock(QLocale::system(), [] { return QDateTime::fromSecsSinceEpoch(kEpoch); });
+    const std::vector<MeterFrame> frames = [] {
+        std::vector<MeterFrame> f = framesFrom(1, 6);
+        f.push_back(testing::overloadFrame());
+        f.push_back(testing::voltageFrame(4, 2, true));
+        return f;
+    }();
+    VirtualMeter meter(makeReplayScenario(frames), tenASecond(frames.size()));
+    testing::ScriptedServices scripted;
+    MainForm::Services services = scripted.services();
+    services.clock = &clock;
+    MainForm form(startWith(meter.devicePath()), services);
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 5000));
+    meter.start();
+    ASSERT_TRUE(waitUntil(
+        [&] { return form.state().log.recordCount() == static_cast<int>(frames.size()); }, 10000));
+
+    const QString saved = m_dir.filePath(QStringLiteral("saved.txt"));
+    const QString exported = m_dir.filePath(QStringLiteral("exported.csv"));
+    KeyToolbar &toolbar = form.dataForm().toolbar();
+    scripted.dataDialog.answer = saved.toStdString();
+    toolbar.button(QStringLiteral("save"))->click();
+    scripted.dataDialog.answer = exported.toStdString();
+    toolbar.button(QStringLiteral("to_xls"))->click();
+    form.close();
+
+    const QString fromJournalTxt = m_dir.filePath(QStringLiteral("journal.txt"));
+    const QString fromJournalCsv = m_dir.filePath(QStringLiteral("journal.csv"));
+    const QStringList epoch{QStringLiteral("SOURCE_DATE_EPOCH=%1").arg(kEpoch)};
+    runCli({QStringLiteral("journal"), QStringLiteral("export"), QStringLiteral("last"),
+            QStringLiteral("--report"), fromJournalTxt, QStringLiteral("--journal"), m_journal},
+           epoch);
+    runCli({QStringLiteral("journal"), QStringLiteral("export"), QStringLiteral("last"),
+            QStringLiteral("--csv"), fromJournalCsv, QStringLiteral("--journal"), m_journal});
+    const QString csvOnStdout = runCli(
+        {QStringLiteral("journal"), QStringLiteral("export"), QStringLiteral("1"),
+         QStringLiteral("--csv"), QStringLiteral("-"), QStringLiteral("--journal"), m_journal});
+
+    const std::string savedBytes = testing::readFile(saved.toStdString());
+    ASSERT_FALSE(savedBytes.empty());
+    EXPECT_EQ(testing::readFile(fromJournalTxt.toStdString()), savedBytes);
+    const std::string exportedBytes = testing::readFile(exported.toStdString());
+    ASSERT_FALSE(exportedBytes.empty());
+    EXPECT_EQ(testing::readFile(fromJournalCsv.toStdString()), exportedBytes);
+    EXPECT_EQ(csvOnStdout.toStdString(), exportedBytes);
+
+    // JSON lines: one per reading, its frame decoded again.
+    const QString jsonl = runCli({QStringLiteral("journal"), QStringLiteral("export"),
+                                  QStringLiteral("last"), QStringLiteral("--jsonl"),
+                                  QStringLiteral("-"), QStringLiteral("--journal"), m_journal});
+    const QStringList lines = jsonl.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(frames.size()));
+    EXPECT_TRUE(lines[6].contains(QStringLiteral("\"data\":\".OL\""))) << lines[6].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("{\"session\":1,\"number\":1,\"time\":\"")));
+}
+
+TEST_F(JournalInProgram, NothingIsRecordedWhileTheToolbarsDialogIsOpenAndTheLimitCannotFireInIt)
+{
+    const std::vector<MeterFrame> stream = framesFrom(1, 400);
+    VirtualMeter meter(makeReplayScenario(stream), tenASecond(stream.size()));
+    testing::ScriptedServices scripted;
+    StartOptions start;
+    start.port = meter.devicePath();
+    MainForm form(start, scripted.services());
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 5000));
+
+    // Two records short of the limit, made as the receive handler makes them.
+    RecordingPipeline &pipeline = form.pipeline();
+    const MeterFrame filler = testing::voltageFrame(1234);
+    for (int i = 0; i < ReadingLog::kCapacity - 2; ++i) {
+        pipeline.openRecord(filler);
+        pipeline.recordReading(decodeFrame(filler));
+    }
+    const int atOpen = form.state().log.recordCount();
+    meter.start();
+
+    int duringDialog = -1;
+    scripted.dataDialog.answer = m_dir.filePath(QStringLiteral("log.txt")).toStdString();
+    scripted.dataDialog.whileOpen = [&] {
+        runEventsFor(800); // about eight frames arrive meanwhile
+        duringDialog = form.state().log.recordCount();
+    };
+    form.dataForm().toolbar().button(QStringLiteral("save"))->click();
+    EXPECT_EQ(duringDialog, atOpen) << "frames were recorded under the open dialog";
+    EXPECT_TRUE(scripted.prompts.questions.empty()) << "the limit fired inside the dialog";
+    const std::string written = testing::readFile(*scripted.dataDialog.answer);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), atOpen + 2)
+        << "the title line, an empty line, then each record as it was at the opening";
+
+    // Once it is closed, recording goes on: the limit comes, outside the dialog.
+    ASSERT_TRUE(waitUntil([&] { return !scripted.prompts.questions.empty(); }, 5000));
+    EXPECT_EQ(scripted.prompts.questions[0].text, "Please save data!");
+    meter.stop();
+    form.close();
+}
+
+TEST_F(JournalInProgram, AJournalThatCannotBeWrittenIsToldOnceAndCatchesUpWhenItCanBe)
+{
+    const std::vector<MeterFrame> stream = framesFrom(1, 400);
+    VirtualMeter meter(makeReplayScenario(stream), tenASecond(stream.size()));
+    testing::ScriptedServices scripted;
+    MainForm form(startWith(meter.devicePath()), scripted.services());
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 5000));
+    meter.start();
+    ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() >= 2; }, 5000));
+
+    // The journal's file may not grow past its size now: a full disk.
+    Journal &journal = form.journal()->writer().journal();
+    ASSERT_TRUE(journal.limitPages(1));
+    ASSERT_TRUE(waitUntil([&] { return !scripted.prompts.messages.empty(); }, 20000));
+    const QLabel *note = form.startUp().note();
+    EXPECT_TRUE(note->text().contains(QStringLiteral("JOURNAL STOPPED")))
+        << note->text().toStdString();
+    EXPECT_TRUE(note->isVisible());
+    const int whenTold = form.state().log.recordCount();
+    ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() >= whenTold + 5; }, 5000))
+        << "recording goes on in memory";
+    EXPECT_EQ(scripted.prompts.messages.size(), 1u) << "told once";
+    EXPECT_NE(scripted.prompts.messages[0].text.find("cannot be written"), std::string::npos);
+
+    ASSERT_TRUE(journal.limitPages(1 << 30));
+    ASSERT_TRUE(waitUntil([&] { return !form.journal()->writer().isFaulted(); }, 5000));
+    EXPECT_FALSE(note->isVisible() && note->text().contains(QStringLiteral("JOURNAL STOPPED")));
+    meter.stop();
+    const int recorded = form.state().log.recordCount();
+    form.close();
+    EXPECT_EQ(journaledReadings(m_journal), recorded) << "every reading of the log is journaled";
+}
+
+TEST_F(JournalInProgram, AnUnreadableJournalIsToldMovedAsideAndReplaced)
+{
+    QDir().mkpath(QFileInfo(m_journal).path());
+    {
+        QFile garbage(m_journal);
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, 'Q'));
+    }
+    testing::ScriptedServices scripted;
+    StartOptions start = startWith({});
+    start.virtualMeter = false;
+    MainForm form(start, scripted.services());
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.startUpLookUpRun(); }, 5000));
+    ASSERT_EQ(scripted.prompts.messages.size(), 1u);
+    const std::string &text = scripted.prompts.messages[0].text;
+    EXPECT_EQ(text.rfind("The journal " + m_journal.toStdString() +
+                             " could not be read; it was "
+                             "moved aside to ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("and a new one started"), std::string::npos);
+    const QStringList aside =
+        QDir(QFileInfo(m_journal).path()).entryList({QStringLiteral("journal.db.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(QFileInfo(m_journal).path() + u'/' + aside[0]).size(), 4096);
+    form.close();
+}
+
+} // namespace
+} // namespace ampertrace
