@@ -8,6 +8,16 @@
 namespace ampertrace
 {
 
+namespace
+{
+
+// About 16 MB of write-ahead log (4 KB pages), and how long a restarting
+// checkpoint waits for the writers' lock.
+constexpr int kRestartFrames = 4096;
+constexpr int kRestartWaitMs = 50;
+
+} // namespace
+
 DurableSync::DurableSync(std::filesystem::path journal, std::chrono::milliseconds interval)
     : m_journal(std::move(journal)), m_interval(interval), m_thread([this] { run(); })
 {
@@ -43,7 +53,13 @@ void DurableSync::run()
         const std::uint64_t commits = m_commits.load(std::memory_order_acquire);
         if (commits != m_synced.load()) {
             lock.unlock();
-            bool ok = db.isOpen() || db.open(m_journal, 0);
+            bool ok = db.isOpen();
+            if (!ok) {
+                // A connection sees the write-ahead log only once it has read
+                // the database: before that a checkpoint finds nothing to do.
+                ok = db.open(m_journal, kRestartWaitMs) &&
+                     db.execute("SELECT count(*) FROM sqlite_master");
+            }
             if (ok) {
                 // A checkpoint syncs the write-ahead log before it copies it
                 // into the database, and the database after. Where a reader
@@ -53,7 +69,15 @@ void DurableSync::run()
                 int copiedFrames = 0;
                 const int code = sqlite3_wal_checkpoint_v2(
                     db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
-                ok = code == SQLITE_OK || code == SQLITE_BUSY;
+                ok = (code == SQLITE_OK || code == SQLITE_BUSY) && logFrames >= 0;
+                // The log starts again from its beginning at the first commit
+                // after a checkpoint that copied all of it; when commits keep
+                // coming during every checkpoint that never happens, and the
+                // log grows. Past a limit the checkpoint waits for the writer
+                // once (its lock is held for microseconds) and restarts it.
+                if (ok && logFrames > kRestartFrames)
+                    sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_RESTART,
+                                              &logFrames, &copiedFrames);
                 if (ok && copiedFrames < logFrames) {
                     std::filesystem::path wal = m_journal;
                     wal += "-wal";

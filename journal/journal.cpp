@@ -112,10 +112,11 @@ JournalStatus Journal::open(const std::filesystem::path &path, OpenOptions optio
     JournalStatus result = m_db.execute("PRAGMA journal_mode=WAL");
     // Commits reach the operating system at once (a killed process loses
     // nothing); the syncing to the disk is left to the checkpoints, which a
-    // thread of their own runs, never this connection.
+    // thread of their own runs, never this connection. Once checkpointed, the
+    // write-ahead log starts again from its beginning and is cut back to 4 MB.
     if (result)
         result = m_db.execute("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;"
-                              " PRAGMA foreign_keys=ON");
+                              " PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=4194304");
     if (result && options.writable)
         result = migrate();
     if (result && options.writable)

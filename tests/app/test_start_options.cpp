@@ -58,10 +58,53 @@ TEST(StartOptions, CommandLines)
     }
 }
 
+struct JournalCase {
+    std::vector<std::string> arguments;
+    bool valid;
+    bool journal;
+    std::string path; // empty: the default place
+    int keepDays;
+};
+
+TEST(StartOptions, JournalOptions)
+{
+    const std::vector<JournalCase> cases = {
+        {{}, true, true, "", 30},
+        {{"--journal", "/tmp/j.db"}, true, true, "/tmp/j.db", 30},
+        {{"--no-journal"}, true, false, "", 30},
+        {{"--journal-keep-days", "0"}, true, true, "", 0},
+        {{"--journal-keep-days", "365", "COM3"}, true, true, "", 365},
+        {{"--journal"}, false, true, "", 30},
+        {{"--journal", ""}, false, true, "", 30},
+        {{"--journal-keep-days", "-1"}, false, true, "", 30},
+        {{"--journal-keep-days", "7d"}, false, true, "", 30},
+        {{"--journal-keep-days"}, false, true, "", 30},
+    };
+    for (const JournalCase &c : cases) {
+        std::string line;
+        for (const std::string &a : c.arguments)
+            line += a + ' ';
+        SCOPED_TRACE(line);
+        const StartOptions options = parseStartOptions(c.arguments);
+        if (!c.valid) {
+            EXPECT_EQ(options.action, Action::Error);
+            continue;
+        }
+        EXPECT_EQ(options.action, Action::Run);
+        EXPECT_EQ(options.journal, c.journal);
+        EXPECT_EQ(options.journalPath, c.path);
+        EXPECT_EQ(options.journalKeepDays, c.keepDays);
+    }
+    // A window made without a command line keeps no journal (tests never
+    // touch the user's).
+    EXPECT_FALSE(StartOptions{}.journal);
+}
+
 TEST(StartOptions, UsageNamesEveryOption)
 {
     const std::string usage = startUsageText();
-    for (const char *option : {"--help", "--version", "--no-virtual-meter", "port"})
+    for (const char *option : {"--help", "--version", "--no-virtual-meter", "--journal",
+                               "--no-journal", "--journal-keep-days", "port"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

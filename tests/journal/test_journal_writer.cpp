@@ -89,6 +89,27 @@ TEST_F(JournalWriterTest, SessionsFollowTheLogThroughClearingsAndTheEnd)
     EXPECT_EQ(writer->durableSync()->failures(), 0u);
 }
 
+TEST_F(JournalWriterTest, ASyncRoundPutsEveryCommitIntoTheDatabaseFileItself)
+{
+    auto writer = makeWriter();
+    ASSERT_TRUE(writer->start(30).status);
+    for (int n = 1; n <= 30; ++n)
+        storeFrame(*writer, n, nthFrame(n), now + n);
+    writer->durableSync()->syncNow();
+    EXPECT_EQ(writer->durableSync()->failures(), 0u);
+
+    // The database file alone, without its write-ahead log, holds them: the
+    // round checkpointed (and so synced) everything committed before it.
+    const std::filesystem::path copy = m_folder / "file-alone.db";
+    std::filesystem::copy_file(journalPath(), copy);
+    Journal alone;
+    ASSERT_TRUE(alone.open(copy));
+    std::vector<SessionSummary> found;
+    ASSERT_TRUE(alone.sessions(found));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].readings, 30);
+}
+
 TEST_F(JournalWriterTest, ASessionLeftByADeadProgramIsOfferedAndOneStillRecordingIsNot)
 {
     auto running = makeWriter("/dev/ttyUSB0");
