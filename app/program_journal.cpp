@@ -7,6 +7,10 @@
 #include <QDateTime>
 #include <QLocale>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace ampertrace
 {
 
@@ -60,6 +64,10 @@ ProgramJournal::~ProgramJournal() = default;
 void ProgramJournal::start()
 {
     const JournalWriter::StartResult started = m_writer->start(m_keepDays);
+    // What waits in memory (another program held the file a moment, or it
+    // cannot be written) is tried again each second, also when no more
+    // readings come to carry it.
+    m_retry.start();
     if (started.movedAside)
         m_prompts.showMessage(kMessageTitle, "The journal " + pathText(m_path) +
                                                  " could not be read; it was moved aside to " +
@@ -82,17 +90,22 @@ void ProgramJournal::offerRestore()
             m_writer->markSeen(session.id);
             return;
         }
-        std::vector<JournalRecord> records;
-        if (!m_writer->loadRecords(session.id, records))
-            return; // left as it is, offered again next time
         std::vector<RestoredRecord> restored;
-        restored.reserve(records.size());
-        for (JournalRecord &r : records)
+        restored.reserve(static_cast<std::size_t>(session.readings));
+        const bool loaded = m_writer->loadRecords(session.id, [&restored](JournalRecord &&r) {
             restored.push_back({DataRecord{r.number, r.value, std::move(r.function),
                                            std::move(r.time), std::move(r.unit), std::move(r.data)},
                                 std::move(r.gridFunction), std::move(r.gridUnit)});
+        });
+        if (!loaded)
+            return; // left as it is, offered again next time
         m_pipeline.restoreLog(restored);
         m_writer->adopt(session.id);
+        restored = {};
+#ifdef __GLIBC__
+        // The copies made on the way are gone: hand their memory back.
+        malloc_trim(0);
+#endif
         return; // one session a start: an older one is offered next time
     }
 }
@@ -116,12 +129,10 @@ void ProgramJournal::faulted(const JournalStatus &status)
         kMessageTitle, "The journal " + pathText(m_path) + " cannot be written: " + status.text +
                            ".\n\nRecording goes on in memory; the journal takes up "
                            "again by itself once it can be written.");
-    m_retry.start();
 }
 
 void ProgramJournal::resumed()
 {
-    m_retry.stop();
     m_startUp.setJournalNote({}, {});
 }
 

@@ -255,6 +255,12 @@ JournalStatus Journal::session(std::int64_t id, std::optional<SessionSummary> &o
 
 JournalStatus Journal::records(std::int64_t session, std::vector<JournalRecord> &out)
 {
+    return eachRecord(session, [&out](JournalRecord &&r) { out.push_back(std::move(r)); });
+}
+
+JournalStatus Journal::eachRecord(std::int64_t session,
+                                  const std::function<void(JournalRecord &&)> &take)
+{
     JournalStatus result;
     SqliteStatement query = m_db.prepare(
         "SELECT number, utc_ms, time, function, unit, data, value, grid_function, grid_unit,"
@@ -278,7 +284,7 @@ JournalStatus Journal::records(std::int64_t session, std::vector<JournalRecord> 
         const std::span<const std::uint8_t> frame = query.blob(9);
         for (std::size_t i = 0; i < r.frame.size() && i < frame.size(); ++i)
             r.frame[i] = frame[i];
-        out.push_back(std::move(r));
+        take(std::move(r));
     }
     result = query.status(code);
     query.reset();

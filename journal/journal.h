@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ public:
     JournalStatus session(std::int64_t id, std::optional<SessionSummary> &out);
     // A session's records, by number.
     JournalStatus records(std::int64_t session, std::vector<JournalRecord> &out);
+    // The same one at a time, without holding them all.
+    JournalStatus eachRecord(std::int64_t session,
+                             const std::function<void(JournalRecord &&)> &take);
 
     // Deletes cleanly ended and seen sessions that started before `cutoffMs`,
     // with their records. A session never ended and never seen stays.

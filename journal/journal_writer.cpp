@@ -114,6 +114,12 @@ bool JournalWriter::loadRecords(std::int64_t session, std::vector<JournalRecord>
     return m_journal.isOpen() && static_cast<bool>(m_journal.records(session, out));
 }
 
+bool JournalWriter::loadRecords(std::int64_t session,
+                                const std::function<void(JournalRecord &&)> &take)
+{
+    return m_journal.isOpen() && static_cast<bool>(m_journal.eachRecord(session, take));
+}
+
 bool JournalWriter::adopt(std::int64_t session)
 {
     if (!m_lock.take(m_path, session))

@@ -58,6 +58,7 @@ public:
     // Sessions of this program that never ended and that no running program
     // records into: left by a crash or a kill. Newest first.
     std::vector<SessionSummary> unfinishedSessions();
+    bool loadRecords(std::int64_t session, const std::function<void(JournalRecord &&)> &take);
     bool loadRecords(std::int64_t session, std::vector<JournalRecord> &out);
     // Goes on recording into `session` (its records were put back into the log).
     bool adopt(std::int64_t session);
@@ -70,7 +71,8 @@ public:
     // made durable.
     void endCleanly();
 
-    // Tries what waits again now, if the last try is long enough ago.
+    // Tries what waits again, if the last failed try is long enough ago; with
+    // nothing waiting it costs nothing.
     void retry();
 
     bool isFaulted() const { return m_faulted; }

@@ -295,6 +295,10 @@ int main(int argc, char **argv)
         restoreChild(argv[2]);
         return 0;
     }
+    if (argc > 2 && std::string(argv[1]) == "--crashed-session") {
+        leaveCrashedSession(argv[2]); // a journal to give --restore
+        return 0;
+    }
     std::filesystem::path folder;
     if (argc > 1 && argv[1][0] != '-')
         folder = argv[1];
