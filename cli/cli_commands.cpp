@@ -6,6 +6,8 @@
 #include "locale_clock.h"
 #include "meter_line.h"
 #include "reading_json.h"
+#include "record_options.h"
+#include "recorder.h"
 
 #include <cerrno>
 #include <charconv>
@@ -18,10 +20,13 @@
 #include <system_error>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <csignal>
 #include <pthread.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 
 namespace ampertrace
 {
@@ -46,7 +51,7 @@ std::string usageText()
            "      back by up to MS more (never reordering). --faults now and then drops or\n"
            "      adds a byte.\n"
            "      Replay repeats the file's frames. Stops after N frames or on Ctrl-C.\n" +
-           journalUsageText();
+           recordUsageText() + journalUsageText();
 }
 
 namespace
@@ -241,6 +246,18 @@ int runSimulate(const SimulateOptions &options, std::ostream &out, std::ostream 
     return status;
 }
 
+int runRecord(const RecordOptions &options, std::ostream &err)
+{
+    // The recorder runs on an event loop of its own: timers and the serial
+    // layer's notices, no window.
+    int argc = 1;
+    char name[] = "ampertrace-cli";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    Recorder recorder(options, err, ::isatty(STDERR_FILENO) == 1);
+    return recorder.run();
+}
+
 int runCli(const std::vector<std::string> &args, std::istream &in, std::ostream &out,
            std::ostream &err)
 {
@@ -298,6 +315,19 @@ int runCli(const std::vector<std::string> &args, std::istream &in, std::ostream 
         }
         const LocaleClock clock(QLocale::system(), std::move(now));
         return runJournalCommand(rest, out, err, clock);
+    }
+    if (command == "record") {
+        if (std::any_of(rest.begin(), rest.end(), isHelp)) {
+            out << recordUsageText();
+            return kExitOk;
+        }
+        RecordOptions options;
+        std::string error;
+        if (!parseRecordOptions(rest, options, error)) {
+            err << "ampertrace-cli record: " << error << '\n' << recordUsageText();
+            return kExitUsage;
+        }
+        return runRecord(options, err);
     }
     if (command == "simulate") {
         SimulateOptions options;

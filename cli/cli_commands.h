@@ -40,6 +40,10 @@ bool parseSimulateOptions(const std::vector<std::string> &args, SimulateOptions 
 // count is reached or SIGINT/SIGTERM arrives.
 int runSimulate(const SimulateOptions &options, std::ostream &out, std::ostream &err);
 
+struct RecordOptions;
+// record: the meter's readings into the journal and files until stopped.
+int runRecord(const RecordOptions &options, std::ostream &err);
+
 std::string usageText();
 
 } // namespace ampertrace

@@ -6,8 +6,10 @@
 #include "journal_path.h"
 #include "log_writers.h"
 #include "reading_json.h"
+#include "record_json.h"
 #include "save_path_prompt.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <optional>
@@ -53,15 +55,6 @@ std::string sessionJson(const SessionSummary &s)
         ",\"port\":" + jsonString(s.info.port) + ",\"source\":" + jsonString(s.info.source) +
         ",\"version\":" + jsonString(s.info.version) + "}";
     return line;
-}
-
-std::string recordJson(std::int64_t session, const JournalRecord &r)
-{
-    return "{\"session\":" + std::to_string(session) + ",\"number\":" + std::to_string(r.number) +
-           ",\"time\":" + jsonString(isoLocalTime(r.utcMs)) +
-           ",\"function\":" + jsonString(r.function) + ",\"data\":" + jsonString(r.data) +
-           ",\"value\":" + csvNumber(r.value) + ",\"unit\":" + jsonString(r.unit) +
-           ",\"decoded\":" + readingJson(decodeFrame(r.frame)) + "}\n";
 }
 
 // Opens the journal for reading; it must exist already.
@@ -195,8 +188,12 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
 
     if (*format == ExportFormat::Jsonl) {
         std::string lines;
+        const bool simulated = std::any_of(sessions.begin(), sessions.end(), [&](const auto &s) {
+            return s.id == *id && s.info.simulated;
+        });
         for (const JournalRecord &r : records)
-            lines += recordJson(*id, r);
+            lines += recordJsonLine(*id, r.number, r.utcMs, r.function, r.data, r.value, r.unit,
+                                    r.frame, simulated);
         return writeOut(target, lines, out, err);
     }
     // The program's own writers, over a log built as the program built it.

@@ -37,6 +37,14 @@ constexpr const char *kSchemaSteps[] = {
     " grid_unit TEXT NOT NULL,"
     " frame BLOB NOT NULL,"
     " PRIMARY KEY(session, number)) WITHOUT ROWID;",
+    // 2: events of a session (the port lost and back), in time order.
+    "CREATE TABLE events("
+    " session INTEGER NOT NULL REFERENCES sessions(id),"
+    " at_ms INTEGER NOT NULL,"
+    " at TEXT NOT NULL,"
+    " kind TEXT NOT NULL,"
+    " detail TEXT NOT NULL);"
+    "CREATE INDEX events_of_session ON events(session, at_ms);",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kSchemaSteps));
 
@@ -215,6 +223,39 @@ JournalStatus Journal::endSession(std::int64_t session, SessionEnd end, std::int
     m_endSession.bind(2, isoLocalTime(nowMs));
     m_endSession.bind(3, std::string_view(sessionEndName(end)));
     return m_endSession.run();
+}
+
+JournalStatus Journal::appendEvent(std::int64_t session, std::int64_t atMs, std::string_view kind,
+                                   std::string_view detail)
+{
+    JournalStatus result;
+    SqliteStatement insert = m_db.prepare(
+        "INSERT INTO events(session, at_ms, at, kind, detail) VALUES(?1, ?2, ?3, ?4, ?5)", result);
+    if (!result)
+        return result;
+    insert.bind(1, session);
+    insert.bind(2, atMs);
+    insert.bind(3, isoLocalTime(atMs));
+    insert.bind(4, kind);
+    insert.bind(5, detail);
+    return insert.run();
+}
+
+JournalStatus Journal::events(std::int64_t session, std::vector<JournalEvent> &out)
+{
+    JournalStatus result;
+    SqliteStatement query = m_db.prepare(
+        "SELECT at_ms, at, kind, detail FROM events WHERE session = ?1 ORDER BY at_ms, rowid",
+        result);
+    if (!result)
+        return result;
+    query.bind(1, session);
+    int code;
+    while ((code = query.step()) == SQLITE_ROW)
+        out.push_back({query.integer(0), query.text(1), query.text(2), query.text(3)});
+    result = query.status(code);
+    query.reset();
+    return result;
 }
 
 JournalStatus Journal::markSeen(std::int64_t session)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ampertrace
@@ -66,6 +67,14 @@ struct JournalRecord {
     std::array<std::uint8_t, 14> frame{};
 };
 
+// Something that happened in a session besides its readings.
+struct JournalEvent {
+    std::int64_t atMs = 0;
+    std::string at;   // ISO 8601
+    std::string kind; // "port-lost", "port-back"
+    std::string detail;
+};
+
 class Journal
 {
 public:
@@ -93,6 +102,9 @@ public:
     JournalStatus appendRecord(std::int64_t session, const JournalRecord &record);
     JournalStatus endSession(std::int64_t session, SessionEnd end, std::int64_t nowMs);
     JournalStatus markSeen(std::int64_t session);
+    JournalStatus appendEvent(std::int64_t session, std::int64_t atMs, std::string_view kind,
+                              std::string_view detail);
+    JournalStatus events(std::int64_t session, std::vector<JournalEvent> &out);
 
     // Every session, oldest first.
     JournalStatus sessions(std::vector<SessionSummary> &out);

@@ -49,6 +49,22 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path &path
 
 } // namespace
 
+JournalRecord journalRecordOf(const StoredRecord &stored)
+{
+    JournalRecord r;
+    r.number = stored.record.number;
+    r.utcMs = stored.utcMs;
+    r.time = stored.record.time;
+    r.function = stored.record.function;
+    r.unit = stored.record.unit;
+    r.data = stored.record.data;
+    r.value = stored.record.value;
+    r.gridFunction = stored.gridFunction;
+    r.gridUnit = stored.gridUnit;
+    r.frame = stored.frame;
+    return r;
+}
+
 JournalWriter::JournalWriter(std::filesystem::path path, std::function<SessionInfo()> sessionInfo,
                              std::function<std::int64_t()> nowMs)
     : m_path(std::move(path)), m_sessionInfo(std::move(sessionInfo)), m_nowMs(std::move(nowMs))
@@ -145,17 +161,7 @@ void JournalWriter::recordStored(const StoredRecord &stored)
     }
     Op op;
     op.kind = Op::Kind::Record;
-    JournalRecord &r = op.record;
-    r.number = stored.record.number;
-    r.utcMs = stored.utcMs;
-    r.time = stored.record.time;
-    r.function = stored.record.function;
-    r.unit = stored.record.unit;
-    r.data = stored.record.data;
-    r.value = stored.record.value;
-    r.gridFunction = stored.gridFunction;
-    r.gridUnit = stored.gridUnit;
-    r.frame = stored.frame;
+    op.record = journalRecordOf(stored);
     push(std::move(op));
     flush(false);
 }
@@ -172,6 +178,19 @@ void JournalWriter::endCleanly()
     flush(true);
     if (m_sync)
         m_sync->syncNow();
+}
+
+void JournalWriter::noteEvent(std::string kind, std::string detail)
+{
+    if (!m_sessionQueued)
+        return;
+    Op op;
+    op.kind = Op::Kind::Event;
+    op.atMs = m_nowMs();
+    op.eventKind = std::move(kind);
+    op.eventDetail = std::move(detail);
+    push(std::move(op));
+    flush(false);
 }
 
 void JournalWriter::endSession(SessionEnd end)
@@ -247,6 +266,13 @@ JournalStatus JournalWriter::apply(const Op &op)
         if (appended && m_sync)
             m_sync->noteCommit();
         return appended;
+    }
+    case Op::Kind::Event: {
+        JournalStatus noted =
+            m_journal.appendEvent(m_session, op.atMs, op.eventKind, op.eventDetail);
+        if (noted && m_sync)
+            m_sync->noteCommit();
+        return noted;
     }
     case Op::Kind::End: {
         JournalStatus ended = m_journal.endSession(m_session, op.end, op.atMs);

@@ -21,6 +21,9 @@
 namespace ampertrace
 {
 
+// A stored record as the journal keeps it.
+JournalRecord journalRecordOf(const StoredRecord &stored);
+
 class JournalWriter : public RecordListener
 {
 public:
@@ -70,6 +73,8 @@ public:
     // The program ends normally: the session ends cleanly and everything is
     // made durable.
     void endCleanly();
+    // Notes an event in the open session (none is opened for it).
+    void noteEvent(std::string kind, std::string detail);
 
     // Tries what waits again, if the last failed try is long enough ago; with
     // nothing waiting it costs nothing.
@@ -85,8 +90,10 @@ public:
 
 private:
     struct Op {
-        enum class Kind { Begin, Record, End } kind = Kind::Record;
+        enum class Kind { Begin, Record, End, Event } kind = Kind::Record;
         JournalRecord record;
+        std::string eventKind;
+        std::string eventDetail;
         SessionEnd end = SessionEnd::Clean;
         std::int64_t atMs = 0;
     };

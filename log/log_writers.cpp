@@ -166,26 +166,29 @@ std::string csvNumber(double value)
     return std::string(buffer, appendCsvNumber(buffer, buffer + sizeof buffer, value));
 }
 
+void appendCsvRow(std::string &out, const DataRecord &r)
+{
+    char value[32];
+    appendInt(out, r.number);
+    out += ",\"";
+    out += r.function;
+    out += "\",";
+    out.append(value, appendCsvNumber(value, value + sizeof value, r.value));
+    out += ",\"";
+    out += r.unit;
+    out += "\",\"";
+    out += r.time;
+    out += "\"\r\n";
+}
+
 std::string csvExportContent(const ReadingLog &log)
 {
     const std::int32_t count = log.recordCount();
     std::string out;
     out.reserve(static_cast<std::size_t>(count) * kBytesPerRecordGuess + 64);
-    out += "\"NO.\",\"FUN\",\"DATA\",\"UNIT\",\"TIME\"\r\n";
-    char value[32];
-    for (std::int32_t i = 1; i <= count; ++i) {
-        const DataRecord &r = log.record(i);
-        appendInt(out, r.number);
-        out += ",\"";
-        out += r.function;
-        out += "\",";
-        out.append(value, appendCsvNumber(value, value + sizeof value, r.value));
-        out += ",\"";
-        out += r.unit;
-        out += "\",\"";
-        out += r.time;
-        out += "\"\r\n";
-    }
+    out += kCsvHeaderLine;
+    for (std::int32_t i = 1; i <= count; ++i)
+        appendCsvRow(out, log.record(i));
     return out;
 }
 

@@ -46,6 +46,9 @@ void appendReportLine(std::string &out, std::initializer_list<std::string_view> 
 std::string textReportContent(const ReadingLog &log, std::string_view title,
                               const StampText &stamp);
 std::string csvExportContent(const ReadingLog &log);
+// The CSV export's header line and one record's line, CR LF included.
+inline constexpr std::string_view kCsvHeaderLine = "\"NO.\",\"FUN\",\"DATA\",\"UNIT\",\"TIME\"\r\n";
+void appendCsvRow(std::string &out, const DataRecord &record);
 
 // Shortest text of `value` rounded to 15 significant digits, with a full
 // stop as the decimal separator whatever the locale ("1.2345", "-0.5", "0"

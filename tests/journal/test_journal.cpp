@@ -25,18 +25,7 @@ public:
     DirectWriter(Journal &journal, std::int64_t session) : m_journal(journal), m_session(session) {}
     void recordStored(const StoredRecord &s) override
     {
-        JournalRecord r;
-        r.number = s.record.number;
-        r.utcMs = s.utcMs;
-        r.time = s.record.time;
-        r.function = s.record.function;
-        r.unit = s.record.unit;
-        r.data = s.record.data;
-        r.value = s.record.value;
-        r.gridFunction = s.gridFunction;
-        r.gridUnit = s.gridUnit;
-        r.frame = s.frame;
-        last = m_journal.appendRecord(m_session, r);
+        last = m_journal.appendRecord(m_session, journalRecordOf(s));
     }
     void logCleared(LogClearCause) override {}
     JournalStatus last;

@@ -1,0 +1,25 @@
+#include "record_json.h"
+
+#include "decode_frame.h"
+#include "journal.h"
+#include "log_writers.h"
+#include "reading_json.h"
+
+namespace ampertrace
+{
+
+std::string recordJsonLine(std::optional<std::int64_t> session, std::int64_t number,
+                           std::int64_t utcMs, const std::string &function, const std::string &data,
+                           double value, const std::string &unit, const MeterFrame &frame,
+                           bool simulated)
+{
+    return "{\"session\":" + (session ? std::to_string(*session) : std::string("null")) +
+           ",\"number\":" + std::to_string(number) +
+           ",\"time\":" + jsonString(isoLocalTime(utcMs)) +
+           ",\"function\":" + jsonString(function) + ",\"data\":" + jsonString(data) +
+           ",\"value\":" + csvNumber(value) + ",\"unit\":" + jsonString(unit) +
+           ",\"simulated\":" + (simulated ? "true" : "false") +
+           ",\"decoded\":" + readingJson(decodeFrame(frame)) + "}\n";
+}
+
+} // namespace ampertrace

@@ -1,0 +1,21 @@
+// One reading as a line of JSON, as the recorder writes it and the journal's
+// export gives it back: session, number, ISO 8601 time, the log's texts and
+// value, whether it is simulated, and the frame decoded again.
+#pragma once
+
+#include "meter_frame.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ampertrace
+{
+
+// The line, ending with a newline. `session` none: no journal.
+std::string recordJsonLine(std::optional<std::int64_t> session, std::int64_t number,
+                           std::int64_t utcMs, const std::string &function, const std::string &data,
+                           double value, const std::string &unit, const MeterFrame &frame,
+                           bool simulated);
+
+} // namespace ampertrace

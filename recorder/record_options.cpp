@@ -1,0 +1,88 @@
+#include "record_options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace ampertrace
+{
+
+std::string recordUsageText()
+{
+    return "  ampertrace-cli record [PORT] [--virtual] [--jsonl FILE] [--csv FILE]\n"
+           "                        [--count N] [--duration SECONDS]\n"
+           "                        [--journal PATH | --no-journal]\n"
+           "      Records every reading of the meter on PORT (a device path or COMn;\n"
+           "      default: the meter's USB bridge) into the journal and the files asked\n"
+           "      for, without a limit, until --count or --duration or Ctrl-C. JSON\n"
+           "      lines go to standard output when no file is given; - is standard\n"
+           "      output. --virtual reads a virtual meter instead, and every output says\n"
+           "      so. When the port goes away it is opened again once it is back.\n"
+           "      Exit 0 when ended, 3 when the meter cannot be opened, 4 when an\n"
+           "      output cannot be written.\n";
+}
+
+bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &options,
+                        std::string &error)
+{
+    bool havePort = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        const bool needsValue = arg == "--jsonl" || arg == "--csv" || arg == "--journal" ||
+                                arg == "--count" || arg == "--duration";
+        if (needsValue && (i + 1 >= args.size() || args[i + 1].empty())) {
+            error = "option " + arg + " needs a value";
+            return false;
+        }
+        if (arg == "--virtual") {
+            options.virtualMeter = true;
+        } else if (arg == "--no-journal") {
+            options.journal = false;
+        } else if (arg == "--journal") {
+            options.journalPath = args[++i];
+        } else if (arg == "--jsonl") {
+            options.jsonlPath = args[++i];
+        } else if (arg == "--csv") {
+            options.csvPath = args[++i];
+        } else if (arg == "--count") {
+            const std::string &value = args[++i];
+            long long count = 0;
+            const auto [end, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), count);
+            if (ec != std::errc() || end != value.data() + value.size() || count < 1) {
+                error = "--count needs a whole number of readings, not \"" + value + "\"";
+                return false;
+            }
+            options.count = count;
+        } else if (arg == "--duration") {
+            const std::string &value = args[++i];
+            double seconds = 0;
+            const auto [end, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (ec != std::errc() || end != value.data() + value.size() || !(seconds > 0) ||
+                !std::isfinite(seconds)) {
+                error = "--duration needs a number of seconds, not \"" + value + "\"";
+                return false;
+            }
+            options.durationSeconds = seconds;
+        } else if (!havePort && !arg.empty() && arg[0] != '-') {
+            options.port = arg;
+            havePort = true;
+        } else {
+            error = "unexpected argument \"" + arg + "\"";
+            return false;
+        }
+    }
+    if (options.virtualMeter && havePort) {
+        error = "give a port or --virtual, not both";
+        return false;
+    }
+    if (!options.jsonlPath.empty() && options.jsonlPath == options.csvPath) {
+        error = "--jsonl and --csv name the same file";
+        return false;
+    }
+    if (options.jsonlPath.empty() && options.csvPath.empty())
+        options.jsonlPath = "-";
+    return true;
+}
+
+} // namespace ampertrace

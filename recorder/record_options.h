@@ -1,0 +1,29 @@
+// The command line of `ampertrace-cli record`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ampertrace
+{
+
+struct RecordOptions {
+    std::string port;          // a device path or COMn; empty: the bridge look-up
+    bool virtualMeter = false; // read a virtual meter, on purpose
+    bool journal = true;
+    std::string journalPath; // empty: the default place
+    std::string jsonlPath;   // "-" is standard output
+    std::string csvPath;
+    std::optional<long long> count; // readings, then stop
+    std::optional<double> durationSeconds;
+};
+
+// Parses the words after "record"; false with `error` for a bad one. With
+// neither --jsonl nor --csv, JSON lines go to standard output.
+bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &options,
+                        std::string &error);
+
+std::string recordUsageText();
+
+} // namespace ampertrace

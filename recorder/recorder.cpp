@@ -1,0 +1,363 @@
+#include "recorder.h"
+
+#include "bridge_lookup.h"
+#include "decode_frame.h"
+#include "journal_path.h"
+#include "locale_clock.h"
+#include "log_writers.h"
+#include "meter_line.h"
+#include "meter_scenarios.h"
+#include "port_names.h"
+#include "receive_gate.h"
+#include "record_json.h"
+#include "virtual_meter.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+std::atomic<int> g_signal{0};
+
+extern "C" void noteSignal(int signal)
+{
+    g_signal.store(signal);
+}
+
+std::string isoNow()
+{
+    return isoLocalTime(utcNowMs());
+}
+
+} // namespace
+
+struct Recorder::FileSyncer {
+    explicit FileSyncer(std::vector<int> fds) : m_fds(std::move(fds)), m_thread([this] { run(); })
+    {
+    }
+    ~FileSyncer()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        syncAll();
+    }
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; }))
+            syncAll();
+    }
+    void syncAll()
+    {
+        for (int fd : m_fds)
+            ::fdatasync(fd);
+    }
+    std::vector<int> m_fds;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+Recorder::Recorder(RecordOptions options, std::ostream &err, bool statusInPlace, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_err(err), m_statusInPlace(statusInPlace)
+{
+    m_quiet.setSingleShot(true);
+    m_quiet.setTimerType(Qt::PreciseTimer);
+    m_quiet.setInterval(kQuietAfterFrame);
+    connect(&m_quiet, &QTimer::timeout, this, [this] { m_reception.quietElapsed(); });
+    m_watch.setInterval(meter_line::kLinkWatchPause);
+    connect(&m_watch, &QTimer::timeout, this, [this] { m_reception.watchTick(); });
+    m_comm.OnComm = [this] { m_reception.onComm(); };
+    m_comm.onPortLost = [this](const std::string &reason) { onPortLost(reason); };
+
+    ReceiveSteps steps;
+    steps.openRecord = [this](const MeterFrame &frame) { onFrameOpened(frame); };
+    steps.recordReading = [this](const Reading &reading) { onReading(reading); };
+    m_reception.setReceiveSteps(m_noLimit, std::move(steps));
+
+    // Away, the port is looked for once a second: no busy loop.
+    m_reopen.setInterval(1000);
+    connect(&m_reopen, &QTimer::timeout, this, &Recorder::tryReopen);
+    m_signals.setInterval(50);
+    connect(&m_signals, &QTimer::timeout, this, [this] {
+        if (g_signal.load() != 0)
+            finish(0);
+    });
+    m_status.setInterval(1000);
+    connect(&m_status, &QTimer::timeout, this, [this] { showStatus(); });
+    m_journalRetry.setInterval(static_cast<int>(JournalWriter::kRetryMs));
+    connect(&m_journalRetry, &QTimer::timeout, this, [this] {
+        if (m_journal)
+            m_journal->retry();
+    });
+}
+
+Recorder::~Recorder()
+{
+    m_comm.OnComm = nullptr;
+    m_comm.onPortLost = nullptr;
+}
+
+bool Recorder::openOutputs()
+{
+    for (LineFile *file : {&m_jsonl, &m_csv}) {
+        const std::string &path = file == &m_jsonl ? m_options.jsonlPath : m_options.csvPath;
+        if (path.empty())
+            continue;
+        std::string error;
+        if (!file->open(path, error)) {
+            m_err << "ampertrace-cli record: cannot write " << path << ": " << error << '\n';
+            return false;
+        }
+    }
+    if (m_csv.isOpen() && m_csv.isEmpty()) {
+        std::string head;
+        if (m_simulated)
+            head += "\"SIMULATED READINGS from the virtual meter\"\r\n";
+        head += kCsvHeaderLine;
+        writeLine(m_csv, head);
+    }
+    std::vector<int> fds;
+    for (const LineFile *file : {&m_jsonl, &m_csv})
+        if (file->isOpen() && file->path() != "-")
+            fds.push_back(file->descriptor());
+    m_syncer = std::make_unique<FileSyncer>(std::move(fds));
+    return !m_exit;
+}
+
+bool Recorder::openMeter()
+{
+    if (m_options.virtualMeter) {
+        VirtualMeterOptions meterOptions;
+        m_meter = std::make_unique<VirtualMeter>(makeWalkScenario(), meterOptions);
+        m_device = m_meter->devicePath();
+        m_simulated = true;
+    } else if (!m_options.port.empty()) {
+        m_device = m_options.port;
+    } else if (const auto bridge = lookUpBridgePortName()) {
+        m_device = *bridge;
+    } else {
+        m_err << "ampertrace-cli record: no meter bridge found; give its port (for example "
+                 "/dev/ttyUSB0), or --virtual for a virtual meter\n";
+        return false;
+    }
+    if (!isDevicePath(m_device)) {
+        if (const auto number = portNumberForName(m_device))
+            m_device = QtSerialControl::devicePathForPort(*number);
+    }
+    m_comm.setDevicePath(m_device);
+    if (!m_comm.setPortOpen(true)) {
+        m_err << "ampertrace-cli record: cannot open " << m_device << ": " << m_comm.errorText()
+              << '\n';
+        return false;
+    }
+    if (m_meter)
+        m_meter->start();
+    return true;
+}
+
+void Recorder::startJournal()
+{
+    if (!m_options.journal)
+        return;
+    const std::filesystem::path path = m_options.journalPath.empty()
+                                           ? defaultJournalPath()
+                                           : std::filesystem::path(m_options.journalPath);
+    if (path.empty()) {
+        m_err << "ampertrace-cli record: no place for the journal (HOME is not set); "
+                 "give --journal PATH or --no-journal\n";
+        return;
+    }
+    SessionInfo info{m_device, m_simulated, kRecorderSource, AMPERTRACE_VERSION};
+    m_journal = std::make_unique<JournalWriter>(path, [info] { return info; });
+    m_journal->setEvents({[this, path](const JournalStatus &status) {
+                              m_err << isoNow() << " journal " << path.string()
+                                    << " cannot be written: " << status.text
+                                    << "; readings go on to the files and wait in memory for it\n";
+                          },
+                          [this, path] {
+                              m_err << isoNow() << " journal " << path.string()
+                                    << " written again\n";
+                          }});
+    const JournalWriter::StartResult started = m_journal->start(0);
+    if (started.movedAside)
+        m_err << "ampertrace-cli record: the journal " << path.string()
+              << " could not be read; it was moved aside to " << started.movedAside->string()
+              << " and a new one started\n";
+    m_journalRetry.start();
+}
+
+int Recorder::run()
+{
+    if (!openMeter())
+        return kExitNoMeter;
+    if (!openOutputs())
+        return kExitOutputFailed;
+    startJournal();
+    if (m_simulated)
+        m_err << "ampertrace-cli record: SIMULATED readings from a virtual meter on " << m_device
+              << "\n";
+
+    g_signal.store(0);
+    std::signal(SIGINT, noteSignal);
+    std::signal(SIGTERM, noteSignal);
+    // A file-size limit makes a write fail (and is told) instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    m_signals.start();
+    if (m_statusInPlace)
+        m_status.start();
+    if (m_options.durationSeconds)
+        QTimer::singleShot(static_cast<int>(*m_options.durationSeconds * 1000), this,
+                           [this] { finish(0); });
+    m_started = std::chrono::steady_clock::now();
+    m_online = true;
+    showStatus("ONLINE");
+    m_reception.resync();
+    if (!m_exit)
+        QCoreApplication::exec();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return m_exit.value_or(0);
+}
+
+void Recorder::onFrameOpened(const MeterFrame &frame)
+{
+    m_frame = frame;
+}
+
+void Recorder::onReading(const Reading &reading)
+{
+    if (m_exit)
+        return;
+    ++m_number;
+    if (reading.functionText)
+        m_function = std::string(*reading.functionText);
+    if (reading.unitText)
+        m_unit = std::string(*reading.unitText);
+    static const LocaleClock clock;
+    const std::int64_t utc = utcNowMs();
+    DataRecord record;
+    record.number = static_cast<std::int32_t>(m_number);
+    record.value = reading.value;
+    record.function = m_function;
+    record.time = recordTimeStamp(clock);
+    record.unit = m_unit;
+    record.data = reading.valueText;
+    if (m_journal)
+        m_journal->recordStored({record, reading.gridFunctionText.value_or(std::string_view()),
+                                 reading.unitText.value_or(std::string_view()), m_frame, utc});
+    if (m_jsonl.isOpen()) {
+        const std::optional<std::int64_t> session =
+            m_journal && m_journal->currentSession() != 0
+                ? std::optional<std::int64_t>(m_journal->currentSession())
+                : std::nullopt;
+        writeLine(m_jsonl, recordJsonLine(session, record.number, utc, record.function, record.data,
+                                          record.value, record.unit, m_frame, m_simulated));
+    }
+    if (m_csv.isOpen()) {
+        std::string row;
+        appendCsvRow(row, record);
+        writeLine(m_csv, row);
+    }
+    m_lastText = record.data + " " + record.unit;
+    if (m_options.count && m_number >= *m_options.count)
+        finish(0);
+}
+
+void Recorder::writeLine(LineFile &file, const std::string &line)
+{
+    if (m_exit)
+        return;
+    std::string error;
+    if (!file.write(line, error)) {
+        m_err << "ampertrace-cli record: cannot write " << file.path() << ": " << error << '\n';
+        finish(kExitOutputFailed);
+    }
+}
+
+void Recorder::onPortLost(const std::string &reason)
+{
+    m_reception.stop();
+    m_online = false;
+    m_lostAt = std::chrono::steady_clock::now();
+    m_err << (m_statusInPlace ? "\n" : "") << isoNow() << " OFFLINE: " << m_device << " went away ("
+          << reason << "); watching for it\n";
+    if (m_journal)
+        m_journal->noteEvent("port-lost", m_device + ": " + reason);
+    m_reopen.start();
+}
+
+void Recorder::tryReopen()
+{
+    if (!m_comm.setPortOpen(true))
+        return; // not back yet
+    m_reopen.stop();
+    m_online = true;
+    const double away =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_lostAt).count();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", away);
+    m_err << isoNow() << " ONLINE: " << m_device << " back after " << seconds << " s\n";
+    if (m_journal)
+        m_journal->noteEvent("port-back", m_device + " after " + seconds + " s");
+    m_reception.resync();
+}
+
+void Recorder::showStatus(const char *change)
+{
+    if (m_statusInPlace) {
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+        char line[256];
+        std::snprintf(line, sizeof line, "\r%lld readings, %.2f a second, last %s, %s%s   ",
+                      m_number, elapsed > 0 ? static_cast<double>(m_number) / elapsed : 0.0,
+                      m_lastText.empty() ? "-" : m_lastText.c_str(),
+                      m_online ? "ONLINE" : "OFFLINE", m_simulated ? " (SIMULATED)" : "");
+        m_err << line << std::flush;
+    } else if (change) {
+        m_err << isoNow() << ' ' << change << ": " << m_device
+              << (m_simulated ? " (SIMULATED)" : "") << '\n';
+    }
+}
+
+void Recorder::finish(int status)
+{
+    if (m_exit)
+        return;
+    m_exit = status;
+    m_reception.stop();
+    m_reopen.stop();
+    m_signals.stop();
+    m_status.stop();
+    m_journalRetry.stop();
+    if (m_meter)
+        m_meter->stop();
+    m_comm.setPortOpen(false);
+    if (m_journal)
+        m_journal->endCleanly();
+    m_syncer.reset(); // the last sync of the files
+    if (m_statusInPlace)
+        m_err << '\n';
+    m_err << isoNow() << " ended: " << m_number << " readings\n";
+    QCoreApplication::exit(status);
+}
+
+} // namespace ampertrace

@@ -1,0 +1,108 @@
+// ampertrace-cli record: the meter's readings, without a window and without
+// a limit, into the journal and into JSON-lines and CSV files. The reception
+// is the program's own (link watch, quiet time, gate, decodeFrame); when the
+// port goes away the recorder says so, watches for it once a second and goes
+// on in the same session when it is back.
+#pragma once
+
+#include "journal_writer.h"
+#include "line_file.h"
+#include "link_reception.h"
+#include "qt_serial_control.h"
+#include "reading_log.h"
+#include "record_options.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+
+namespace ampertrace
+{
+
+class VirtualMeter;
+
+// Exit statuses of `record`, besides 0 (ended) and 2 (usage).
+inline constexpr int kExitNoMeter = 3;      // no bridge, or it cannot be opened
+inline constexpr int kExitOutputFailed = 4; // an output cannot be written
+
+class Recorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Diagnostics and the status go to `err`; with `statusInPlace` (a
+    // terminal) the status is one line refreshed in place, otherwise one line
+    // per change of state.
+    Recorder(RecordOptions options, std::ostream &err, bool statusInPlace,
+             QObject *parent = nullptr);
+    ~Recorder() override;
+
+    // Runs until the count, the duration, SIGINT or SIGTERM, or a failure;
+    // gives the exit status. Needs a running QCoreApplication's thread.
+    int run();
+
+    long long readings() const { return m_number; }
+
+private:
+    bool openOutputs();
+    bool openMeter();
+    void startJournal();
+    void onFrameOpened(const MeterFrame &frame);
+    void onReading(const Reading &reading);
+    void onPortLost(const std::string &reason);
+    void tryReopen();
+    void showStatus(const char *change = nullptr);
+    void finish(int status);
+    void writeLine(LineFile &file, const std::string &line);
+
+    // A QTimer as the reception starts and stops it.
+    class Timer final : public LinkTimer
+    {
+    public:
+        explicit Timer(QTimer &timer) : m_timer(timer) {}
+        void start() override { m_timer.start(); }
+        void stop() override { m_timer.stop(); }
+
+    private:
+        QTimer &m_timer;
+    };
+
+    RecordOptions m_options;
+    std::ostream &m_err;
+    bool m_statusInPlace;
+    std::string m_device;
+    bool m_simulated = false;
+    std::unique_ptr<VirtualMeter> m_meter;
+    QtSerialControl m_comm;
+    QTimer m_quiet;
+    QTimer m_watch;
+    Timer m_quietTimer{m_quiet};
+    Timer m_watchTimer{m_watch};
+    LinkReception m_reception{m_comm, m_watchTimer, m_quietTimer};
+    ReadingLog m_noLimit; // stays empty: the recorder has no reading limit
+    std::unique_ptr<JournalWriter> m_journal;
+    LineFile m_jsonl;
+    LineFile m_csv;
+    QTimer m_reopen;
+    QTimer m_signals;
+    QTimer m_status;
+    QTimer m_journalRetry;
+    MeterFrame m_frame{};
+    std::string m_function;      // as a panel would show them: a frame
+    std::string m_unit = "UNIT"; // without texts keeps the earlier ones
+    long long m_number = 0;
+    std::string m_lastText;
+    bool m_online = false;
+    std::chrono::steady_clock::time_point m_started;
+    std::chrono::steady_clock::time_point m_lostAt;
+    std::optional<int> m_exit;
+    // Makes the output files durable once a second, off this thread.
+    struct FileSyncer;
+    std::unique_ptr<FileSyncer> m_syncer;
+};
+
+} // namespace ampertrace

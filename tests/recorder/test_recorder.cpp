@@ -1,0 +1,324 @@
+// The recorder against virtual meters on pseudo-terminals: what it writes
+// equals what the meter sent, it survives an unplug, it ends whole on
+// SIGTERM, and it exits with its documented statuses.
+#include "decode_frame.h"
+#include "event_wait.h"
+#include "fixture_device_tree.h"
+#include "frame_records.h"
+#include "journal.h"
+#include "log_writers.h"
+#include "meter_scenarios.h"
+#include "recorder.h"
+#include "test_files.h"
+#include "virtual_meter.h"
+
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <unistd.h>
+
+namespace ampertrace
+{
+namespace
+{
+
+std::vector<MeterFrame> framesFrom(int first, int count)
+{
+    std::vector<MeterFrame> frames;
+    for (int i = first; i < first + count; ++i)
+        frames.push_back(testing::voltageFrame(i * 1789 % 22000, 0, i % 4 == 0));
+    return frames;
+}
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class RecorderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = testing::makeTempFolder("ampertrace-recorder");
+        ASSERT_FALSE(m_folder.empty());
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    RecordOptions optionsFor(const std::string &port) const
+    {
+        RecordOptions options;
+        options.port = port;
+        options.journalPath = (m_folder / "journal.db").string();
+        options.jsonlPath = (m_folder / "readings.jsonl").string();
+        options.csvPath = (m_folder / "readings.csv").string();
+        return options;
+    }
+
+    int record(const RecordOptions &options)
+    {
+        Recorder recorder(options, m_err, false);
+        return recorder.run();
+    }
+
+    std::vector<SessionSummary> sessions() const
+    {
+        Journal journal;
+        std::vector<SessionSummary> out;
+        EXPECT_TRUE(journal.open(m_folder / "journal.db", Journal::OpenOptions{false}));
+        EXPECT_TRUE(journal.sessions(out));
+        return out;
+    }
+
+    std::vector<JournalRecord> records(std::int64_t session) const
+    {
+        Journal journal;
+        std::vector<JournalRecord> out;
+        EXPECT_TRUE(journal.open(m_folder / "journal.db", Journal::OpenOptions{false}));
+        EXPECT_TRUE(journal.records(session, out));
+        return out;
+    }
+
+    // Every recorded frame is one the meter sent, in the order sent.
+    static void expectInOrderOf(const std::vector<JournalRecord> &got,
+                                const std::vector<MeterFrame> &sent)
+    {
+        std::size_t at = 0;
+        for (const JournalRecord &r : got) {
+            while (at < sent.size() && sent[at] != r.frame)
+                ++at;
+            ASSERT_LT(at, sent.size()) << "reading " << r.number << " (" << r.data
+                                       << ") is no frame the meter sent, or out of order";
+            ++at;
+        }
+    }
+
+    std::filesystem::path m_folder;
+    std::ostringstream m_err;
+};
+
+TEST_F(RecorderTest, EveryReadingWrittenIsWhatTheMeterSentThroughJitterAndFaults)
+{
+    const std::vector<MeterFrame> sent = framesFrom(1, 100);
+    VirtualMeterOptions meterOptions;
+    meterOptions.rate = 25;
+    meterOptions.usbBridge = true;
+    meterOptions.jitter = std::chrono::milliseconds(2);
+    meterOptions.faults = true;
+    meterOptions.count = sent.size();
+    VirtualMeter meter(makeReplayScenario(sent), meterOptions);
+    RecordOptions options = optionsFor(meter.devicePath());
+    options.durationSeconds = 100 / 25.0 + 1.5;
+    QTimer::singleShot(300, [&] { meter.start(); });
+    ASSERT_EQ(record(options), 0) << m_err.str();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].end, SessionEnd::Clean);
+    EXPECT_EQ(all[0].info.source, kRecorderSource);
+    EXPECT_FALSE(all[0].info.simulated) << "a port given is real as far as the recorder knows";
+    const auto got = records(all[0].id);
+    // Faults cost a frame or two each, never a wrong reading.
+    EXPECT_GE(got.size(), 80u) << meter.framesWithAFault() << " frames with a fault";
+    expectInOrderOf(got, sent);
+
+    const auto jsonl = linesOf(testing::readFile(options.jsonlPath));
+    const auto csv = linesOf(testing::readFile(options.csvPath));
+    ASSERT_EQ(jsonl.size(), got.size());
+    ASSERT_EQ(csv.size(), got.size() + 1);
+    EXPECT_EQ(csv[0] + "\n",
+              std::string(kCsvHeaderLine).substr(0, kCsvHeaderLine.size() - 2) + "\r\n");
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Reading again = decodeFrame(got[i].frame);
+        EXPECT_EQ(got[i].number, static_cast<std::int32_t>(i + 1)) << "numbers run on";
+        EXPECT_EQ(got[i].data, again.valueText);
+        EXPECT_EQ(got[i].value, again.value);
+        const std::string prefix = "{\"session\":" + std::to_string(all[0].id) +
+                                   ",\"number\":" + std::to_string(i + 1) + ",\"time\":\"";
+        EXPECT_EQ(jsonl[i].rfind(prefix, 0), 0u) << jsonl[i];
+        EXPECT_NE(jsonl[i].find("\"data\":\"" + again.valueText + "\""), std::string::npos);
+        EXPECT_NE(jsonl[i].find("\"value\":" + csvNumber(again.value) + ","), std::string::npos);
+        DataRecord row{got[i].number, got[i].value, got[i].function,
+                       got[i].time,   got[i].unit,  got[i].data};
+        std::string expected;
+        appendCsvRow(expected, row);
+        EXPECT_EQ(csv[i + 1] + "\n", expected) << "as the program's export writes it";
+    }
+}
+
+TEST_F(RecorderTest, AnUnpluggedMeterIsWatchedForAndRecordingGoesOnInTheSameSession)
+{
+    const std::vector<MeterFrame> before = framesFrom(1, 1000);
+    const std::vector<MeterFrame> after = framesFrom(2000, 1000);
+    VirtualMeterOptions meterOptions;
+    meterOptions.rate = 10;
+    auto first = std::make_unique<VirtualMeter>(makeReplayScenario(before), meterOptions);
+    std::unique_ptr<VirtualMeter> second;
+    // The port as a stable name, as /dev/serial/by-id gives one.
+    const std::filesystem::path link = m_folder / "meter";
+    std::filesystem::create_symlink(first->devicePath(), link);
+    RecordOptions options = optionsFor(link.string());
+    options.durationSeconds = 6.5;
+    std::chrono::steady_clock::time_point returned;
+    QTimer::singleShot(300, [&] { first->start(); });
+    QTimer::singleShot(1800, [&] { first->closeLine(); }); // unplugged
+    QTimer::singleShot(3300, [&] {
+        second = std::make_unique<VirtualMeter>(makeReplayScenario(after), meterOptions);
+        const std::filesystem::path fresh = m_folder / "meter.new";
+        std::filesystem::create_symlink(second->devicePath(), fresh);
+        std::filesystem::rename(fresh, link); // back, under another device
+        returned = std::chrono::steady_clock::now();
+        second->start();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(record(options), 0) << m_err.str();
+
+    const std::string said = m_err.str();
+    EXPECT_NE(said.find("OFFLINE: " + link.string() + " went away"), std::string::npos) << said;
+    EXPECT_NE(said.find("ONLINE: " + link.string() + " back after"), std::string::npos) << said;
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u) << "one session across the unplug";
+    const auto got = records(all[0].id);
+    std::size_t fromFirst = 0;
+    std::vector<JournalRecord> fromSecond;
+    for (const JournalRecord &r : got) {
+        if (std::find(before.begin(), before.end(), r.frame) != before.end())
+            ++fromFirst;
+        else
+            fromSecond.push_back(r);
+    }
+    EXPECT_GE(fromFirst, 8u);
+    ASSERT_GE(fromSecond.size(), 10u);
+    expectInOrderOf(fromSecond, after);
+    for (std::size_t i = 1; i < got.size(); ++i)
+        EXPECT_EQ(got[i].number, got[i - 1].number + 1);
+    // Back within 2 s of the meter's return (and one frame time).
+    const auto returnedMs = utcNowMs() - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - returned)
+                                             .count();
+    EXPECT_LE(fromSecond.front().utcMs - returnedMs, 2100);
+    (void)started;
+
+    Journal journal;
+    ASSERT_TRUE(journal.open(m_folder / "journal.db", Journal::OpenOptions{false}));
+    std::vector<JournalEvent> events;
+    ASSERT_TRUE(journal.events(all[0].id, events));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, "port-lost");
+    EXPECT_EQ(events[1].kind, "port-back");
+    EXPECT_LE(events[1].atMs - returnedMs, 2000);
+}
+
+TEST_F(RecorderTest, ExitStatusesForNoMeterARefusedOneAndAnUnwritableOutput)
+{
+    const testing::FixtureDeviceTree devices; // no bridge at all
+    ASSERT_TRUE(devices.isValid());
+    EXPECT_EQ(record(optionsFor("")), kExitNoMeter);
+    EXPECT_NE(m_err.str().find("no meter bridge found"), std::string::npos) << m_err.str();
+
+    m_err.str("");
+    EXPECT_EQ(record(optionsFor("/dev/ttyUSB-not-there")), kExitNoMeter);
+    EXPECT_NE(m_err.str().find("cannot open /dev/ttyUSB-not-there"), std::string::npos)
+        << m_err.str();
+
+    m_err.str("");
+    VirtualMeter meter(makeReplayScenario(framesFrom(1, 10)), VirtualMeterOptions{});
+    RecordOptions options = optionsFor(meter.devicePath());
+    options.csvPath = (m_folder / "gone" / "readings.csv").string();
+    EXPECT_EQ(record(options), kExitOutputFailed);
+    EXPECT_NE(m_err.str().find("cannot write " + options.csvPath), std::string::npos)
+        << m_err.str();
+}
+
+// The tool as a process: signals and a file that cannot grow.
+class RecorderProcess : public RecorderTest
+{
+protected:
+    QProcess *start(const QStringList &arguments, const QString &wrapper = {})
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        if (wrapper.isEmpty()) {
+            m_process.start(QStringLiteral(AMPERTRACE_CLI), arguments);
+        } else {
+            QStringList all = wrapper.split(u' ');
+            const QString program = all.takeFirst();
+            all << QStringLiteral(AMPERTRACE_CLI) << arguments;
+            m_process.start(program, all);
+        }
+        EXPECT_TRUE(m_process.waitForStarted(5000));
+        return &m_process;
+    }
+    QString path(const char *name) const
+    {
+        return QString::fromStdString((m_folder / name).string());
+    }
+    QProcess m_process;
+};
+
+TEST_F(RecorderProcess, SigtermEndsWithWholeLinesAndACleanSession)
+{
+    QProcess *recorder = start({QStringLiteral("record"), QStringLiteral("--virtual"),
+                                QStringLiteral("--jsonl"), path("r.jsonl"), QStringLiteral("--csv"),
+                                path("r.csv"), QStringLiteral("--journal"), path("journal.db")});
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return linesOf(testing::readFile(m_folder / "r.jsonl")).size() >= 3; }, 10000));
+    recorder->terminate(); // SIGTERM
+    ASSERT_TRUE(recorder->waitForFinished(5000));
+    EXPECT_EQ(recorder->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(recorder->exitCode(), 0) << recorder->readAllStandardError().toStdString();
+    for (const char *name : {"r.jsonl", "r.csv"}) {
+        const std::string text = testing::readFile(m_folder / name);
+        ASSERT_FALSE(text.empty()) << name;
+        EXPECT_EQ(text.back(), '\n') << name << " ends with a whole line";
+    }
+    const std::string csv = testing::readFile(m_folder / "r.csv");
+    EXPECT_EQ(csv.rfind("\"SIMULATED READINGS from the virtual meter\"\r\n", 0), 0u)
+        << "simulated readings say so";
+    EXPECT_NE(testing::readFile(m_folder / "r.jsonl").find("\"simulated\":true"),
+              std::string::npos);
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].end, SessionEnd::Clean);
+    EXPECT_TRUE(all[0].info.simulated);
+    EXPECT_EQ(static_cast<std::size_t>(all[0].readings),
+              linesOf(testing::readFile(m_folder / "r.jsonl")).size());
+}
+
+TEST_F(RecorderProcess, AFileThatCannotGrowIsToldWithExit4AndEndsWhole)
+{
+    // Each line is most of a kilobyte: the limit lets a few in. The limit holds
+    // for every file of the process, so the journal is left out here.
+    QProcess *recorder =
+        start({QStringLiteral("record"), QStringLiteral("--virtual"), QStringLiteral("--jsonl"),
+               path("r.jsonl"), QStringLiteral("--no-journal")},
+              QStringLiteral("prlimit --fsize=2500"));
+    ASSERT_TRUE(recorder->waitForFinished(20000));
+    EXPECT_EQ(recorder->exitCode(), kExitOutputFailed);
+    const QString said = QString::fromUtf8(recorder->readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("cannot write ") + path("r.jsonl")))
+        << said.toStdString();
+    const std::string text = testing::readFile(m_folder / "r.jsonl");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const auto lines = linesOf(text);
+    EXPECT_LE(text.size(), 2500u);
+    EXPECT_GE(lines.size(), 1u);
+    for (const std::string &line : lines)
+        EXPECT_EQ(line.back(), '}') << "every line whole";
+}
+
+} // namespace
+} // namespace ampertrace
