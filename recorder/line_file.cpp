@@ -11,8 +11,11 @@ namespace ampertrace
 
 LineFile::~LineFile()
 {
-    if (m_ownsFd && m_fd >= 0)
+    if (m_ownsFd && m_fd >= 0) {
+        if (m_seekable)
+            ::fdatasync(m_fd); // a file left behind (rotated, or at the end) is on the disk
         ::close(m_fd);
+    }
 }
 
 bool LineFile::open(const std::string &path, std::string &error)

@@ -10,6 +10,7 @@ std::string recordUsageText()
 {
     return "  ampertrace-cli record [PORT] [--virtual] [--jsonl FILE] [--csv FILE]\n"
            "                        [--count N] [--duration SECONDS]\n"
+           "                        [--rotate daily|hourly|SIZE]\n"
            "                        [--journal PATH | --no-journal]\n"
            "      Records every reading of the meter on PORT (a device path or COMn;\n"
            "      default: the meter's USB bridge) into the journal and the files asked\n"
@@ -17,6 +18,9 @@ std::string recordUsageText()
            "      lines go to standard output when no file is given; - is standard\n"
            "      output. --virtual reads a virtual meter instead, and every output says\n"
            "      so. When the port goes away it is opened again once it is back.\n"
+           "      --rotate starts a new file each day, each hour, or at SIZE (100M): named\n"
+           "      with its date and time (log.csv: log-2026-12-13.csv), each CSV with its\n"
+           "      header. SIGHUP opens the files again (after a log rotator moved them).\n"
            "      Exit 0 when ended, 3 when the meter cannot be opened, 4 when an\n"
            "      output cannot be written.\n";
 }
@@ -28,7 +32,7 @@ bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &opt
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         const bool needsValue = arg == "--jsonl" || arg == "--csv" || arg == "--journal" ||
-                                arg == "--count" || arg == "--duration";
+                                arg == "--count" || arg == "--duration" || arg == "--rotate";
         if (needsValue && (i + 1 >= args.size() || args[i + 1].empty())) {
             error = "option " + arg + " needs a value";
             return false;
@@ -43,6 +47,15 @@ bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &opt
             options.jsonlPath = args[++i];
         } else if (arg == "--csv") {
             options.csvPath = args[++i];
+        } else if (arg == "--rotate") {
+            const std::string &value = args[++i];
+            const auto rotation = parseRotation(value);
+            if (!rotation) {
+                error =
+                    "--rotate takes daily, hourly or a size such as 100M, not \"" + value + "\"";
+                return false;
+            }
+            options.rotation = *rotation;
         } else if (arg == "--count") {
             const std::string &value = args[++i];
             long long count = 0;

@@ -1,6 +1,8 @@
 // The command line of `ampertrace-cli record`.
 #pragma once
 
+#include "rotating_file.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@ struct RecordOptions {
     std::string csvPath;
     std::optional<long long> count; // readings, then stop
     std::optional<double> durationSeconds;
+    Rotation rotation; // of the files (not of standard output)
 };
 
 // Parses the words after "record"; false with `error` for a bad one. With

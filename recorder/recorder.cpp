@@ -31,10 +31,16 @@ namespace
 {
 
 std::atomic<int> g_signal{0};
+std::atomic<bool> g_reopen{false};
 
 extern "C" void noteSignal(int signal)
 {
     g_signal.store(signal);
+}
+
+extern "C" void noteHangUp(int)
+{
+    g_reopen.store(true);
 }
 
 std::string isoNow()
@@ -45,8 +51,11 @@ std::string isoNow()
 } // namespace
 
 struct Recorder::FileSyncer {
-    explicit FileSyncer(std::vector<int> fds) : m_fds(std::move(fds)), m_thread([this] { run(); })
+    FileSyncer() : m_thread([this] { run(); }) {}
+    void setFiles(std::vector<int> fds)
     {
+        const std::lock_guard lock(m_mutex);
+        m_fds = std::move(fds);
     }
     ~FileSyncer()
     {
@@ -56,13 +65,12 @@ struct Recorder::FileSyncer {
         }
         m_wake.notify_all();
         m_thread.join();
-        syncAll();
     }
     void run()
     {
         std::unique_lock lock(m_mutex);
         while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; }))
-            syncAll();
+            syncAll(); // under the lock: the files are not swapped meanwhile
     }
     void syncAll()
     {
@@ -100,6 +108,8 @@ Recorder::Recorder(RecordOptions options, std::ostream &err, bool statusInPlace,
     connect(&m_signals, &QTimer::timeout, this, [this] {
         if (g_signal.load() != 0)
             finish(0);
+        else if (g_reopen.exchange(false))
+            reopenFiles();
     });
     m_status.setInterval(1000);
     connect(&m_status, &QTimer::timeout, this, [this] { showStatus(); });
@@ -118,29 +128,54 @@ Recorder::~Recorder()
 
 bool Recorder::openOutputs()
 {
-    for (LineFile *file : {&m_jsonl, &m_csv}) {
-        const std::string &path = file == &m_jsonl ? m_options.jsonlPath : m_options.csvPath;
-        if (path.empty())
-            continue;
-        std::string error;
-        if (!file->open(path, error)) {
-            m_err << "ampertrace-cli record: cannot write " << path << ": " << error << '\n';
-            return false;
-        }
-    }
-    if (m_csv.isOpen() && m_csv.isEmpty()) {
+    const auto now = [] { return utcNowMs(); };
+    if (!m_options.jsonlPath.empty())
+        m_jsonl = std::make_unique<RotatingFile>(m_options.jsonlPath, m_options.rotation,
+                                                 std::string(), now);
+    if (!m_options.csvPath.empty()) {
         std::string head;
         if (m_simulated)
             head += "\"SIMULATED READINGS from the virtual meter\"\r\n";
         head += kCsvHeaderLine;
-        writeLine(m_csv, head);
+        m_csv = std::make_unique<RotatingFile>(m_options.csvPath, m_options.rotation, head, now);
     }
+    for (RotatingFile *file : {m_jsonl.get(), m_csv.get()}) {
+        std::string error;
+        if (file && !file->open(error)) {
+            m_err << "ampertrace-cli record: cannot write " << error << '\n';
+            return false;
+        }
+    }
+    m_syncer = std::make_unique<FileSyncer>();
+    updateSyncedFiles();
+    return true;
+}
+
+void Recorder::updateSyncedFiles()
+{
     std::vector<int> fds;
-    for (const LineFile *file : {&m_jsonl, &m_csv})
-        if (file->isOpen() && file->path() != "-")
+    for (const RotatingFile *file : {m_jsonl.get(), m_csv.get()})
+        if (file && !file->isStandardOutput())
             fds.push_back(file->descriptor());
-    m_syncer = std::make_unique<FileSyncer>(std::move(fds));
-    return !m_exit;
+    if (m_syncer)
+        m_syncer->setFiles(std::move(fds));
+}
+
+void Recorder::reopenFiles()
+{
+    // The files are swapped while the syncer cannot touch them.
+    if (m_syncer)
+        m_syncer->setFiles({});
+    for (RotatingFile *file : {m_jsonl.get(), m_csv.get()}) {
+        std::string error;
+        if (file && !file->isStandardOutput() && !file->reopen(error)) {
+            m_err << "ampertrace-cli record: cannot write " << error << '\n';
+            finish(kExitOutputFailed);
+            return;
+        }
+    }
+    updateSyncedFiles();
+    m_err << isoNow() << " files opened again\n";
 }
 
 bool Recorder::openMeter()
@@ -219,6 +254,8 @@ int Recorder::run()
     g_signal.store(0);
     std::signal(SIGINT, noteSignal);
     std::signal(SIGTERM, noteSignal);
+    g_reopen.store(false);
+    std::signal(SIGHUP, noteHangUp);
     // A file-size limit makes a write fail (and is told) instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
     m_signals.start();
@@ -235,6 +272,7 @@ int Recorder::run()
         QCoreApplication::exec();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     return m_exit.value_or(0);
 }
 
@@ -264,33 +302,38 @@ void Recorder::onReading(const Reading &reading)
     if (m_journal)
         m_journal->recordStored({record, reading.gridFunctionText.value_or(std::string_view()),
                                  reading.unitText.value_or(std::string_view()), m_frame, utc});
-    if (m_jsonl.isOpen()) {
+    if (m_jsonl) {
         const std::optional<std::int64_t> session =
             m_journal && m_journal->currentSession() != 0
                 ? std::optional<std::int64_t>(m_journal->currentSession())
                 : std::nullopt;
-        writeLine(m_jsonl, recordJsonLine(session, record.number, utc, record.function, record.data,
-                                          record.value, record.unit, m_frame, m_simulated));
+        writeLine(*m_jsonl,
+                  recordJsonLine(session, record.number, utc, record.function, record.data,
+                                 record.value, record.unit, m_frame, m_simulated));
     }
-    if (m_csv.isOpen()) {
+    if (m_csv) {
         std::string row;
         appendCsvRow(row, record);
-        writeLine(m_csv, row);
+        writeLine(*m_csv, row);
     }
     m_lastText = record.data + " " + record.unit;
     if (m_options.count && m_number >= *m_options.count)
         finish(0);
 }
 
-void Recorder::writeLine(LineFile &file, const std::string &line)
+void Recorder::writeLine(RotatingFile &file, const std::string &line)
 {
     if (m_exit)
         return;
+    const std::string before = file.currentPath();
     std::string error;
     if (!file.write(line, error)) {
-        m_err << "ampertrace-cli record: cannot write " << file.path() << ": " << error << '\n';
+        m_err << "ampertrace-cli record: cannot write " << error << '\n';
         finish(kExitOutputFailed);
+        return;
     }
+    if (file.currentPath() != before)
+        updateSyncedFiles(); // rotated to a new file
 }
 
 void Recorder::onPortLost(const std::string &reason)
@@ -353,7 +396,9 @@ void Recorder::finish(int status)
     m_comm.setPortOpen(false);
     if (m_journal)
         m_journal->endCleanly();
-    m_syncer.reset(); // the last sync of the files
+    m_syncer.reset();
+    m_jsonl.reset(); // the last sync of the files, as they close
+    m_csv.reset();
     if (m_statusInPlace)
         m_err << '\n';
     m_err << isoNow() << " ended: " << m_number << " readings\n";

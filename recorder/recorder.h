@@ -6,11 +6,11 @@
 #pragma once
 
 #include "journal_writer.h"
-#include "line_file.h"
 #include "link_reception.h"
 #include "qt_serial_control.h"
 #include "reading_log.h"
 #include "record_options.h"
+#include "rotating_file.h"
 
 #include <QObject>
 #include <QTimer>
@@ -57,7 +57,9 @@ private:
     void tryReopen();
     void showStatus(const char *change = nullptr);
     void finish(int status);
-    void writeLine(LineFile &file, const std::string &line);
+    void writeLine(RotatingFile &file, const std::string &line);
+    void reopenFiles();
+    void updateSyncedFiles();
 
     // A QTimer as the reception starts and stops it.
     class Timer final : public LinkTimer
@@ -85,8 +87,8 @@ private:
     LinkReception m_reception{m_comm, m_watchTimer, m_quietTimer};
     ReadingLog m_noLimit; // stays empty: the recorder has no reading limit
     std::unique_ptr<JournalWriter> m_journal;
-    LineFile m_jsonl;
-    LineFile m_csv;
+    std::unique_ptr<RotatingFile> m_jsonl;
+    std::unique_ptr<RotatingFile> m_csv;
     QTimer m_reopen;
     QTimer m_signals;
     QTimer m_status;

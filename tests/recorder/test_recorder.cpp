@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
 #include <unistd.h>
 
@@ -295,6 +296,33 @@ TEST_F(RecorderProcess, SigtermEndsWithWholeLinesAndACleanSession)
     EXPECT_TRUE(all[0].info.simulated);
     EXPECT_EQ(static_cast<std::size_t>(all[0].readings),
               linesOf(testing::readFile(m_folder / "r.jsonl")).size());
+}
+
+TEST_F(RecorderProcess, SighupOpensTheFilesAgainAfterALogRotatorMovedThem)
+{
+    QProcess *recorder =
+        start({QStringLiteral("record"), QStringLiteral("--virtual"), QStringLiteral("--csv"),
+               path("r.csv"), QStringLiteral("--journal"), path("journal.db")});
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return linesOf(testing::readFile(m_folder / "r.csv")).size() >= 4; }, 10000));
+    std::filesystem::rename(m_folder / "r.csv", m_folder / "r.csv.1");
+    ::kill(static_cast<pid_t>(recorder->processId()), SIGHUP);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return linesOf(testing::readFile(m_folder / "r.csv")).size() >= 4; }, 10000));
+    recorder->terminate();
+    ASSERT_TRUE(recorder->waitForFinished(5000));
+    EXPECT_EQ(recorder->exitCode(), 0);
+
+    // Both files start with the header; their rows run on without a gap.
+    std::vector<std::string> rows;
+    for (const char *name : {"r.csv.1", "r.csv"}) {
+        const auto lines = linesOf(testing::readFile(m_folder / name));
+        ASSERT_GE(lines.size(), 3u) << name;
+        EXPECT_EQ(lines[1], "\"NO.\",\"FUN\",\"DATA\",\"UNIT\",\"TIME\"\r") << name;
+        rows.insert(rows.end(), lines.begin() + 2, lines.end());
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].substr(0, rows[i].find(',')), std::to_string(i + 1));
 }
 
 TEST_F(RecorderProcess, AFileThatCannotGrowIsToldWithExit4AndEndsWhole)

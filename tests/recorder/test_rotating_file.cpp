@@ -1,0 +1,116 @@
+// The recorder's files starting anew each day, each hour or at a size.
+#include "rotating_file.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace ampertrace
+{
+namespace
+{
+
+class RotatingFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = testing::makeTempFolder("ampertrace-rotate");
+        ASSERT_FALSE(m_folder.empty());
+        ::setenv("TZ", "UTC0", 1); // the names follow local time
+        ::tzset();
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    std::string path(const char *name) const { return (m_folder / name).string(); }
+
+    std::filesystem::path m_folder;
+    std::int64_t m_now = 1765670390000; // 2025-12-13T23:59:50Z
+};
+
+TEST_F(RotatingFileTest, DailyStartsANewFileWithItsHeaderAtMidnight)
+{
+    RotatingFile file(path("log.csv"), *parseRotation("daily"), "HEAD\r\n",
+                      [this] { return m_now; });
+    std::string error;
+    ASSERT_TRUE(file.open(error)) << error;
+    ASSERT_TRUE(file.write("a\r\n", error));
+    m_now += 5000;
+    ASSERT_TRUE(file.write("b\r\n", error));
+    m_now += 10000; // past midnight
+    ASSERT_TRUE(file.write("c\r\n", error));
+    EXPECT_EQ(file.currentPath(), path("log-2025-12-14.csv"));
+    EXPECT_EQ(testing::readFile(path("log-2025-12-13.csv")), "HEAD\r\na\r\nb\r\n");
+    EXPECT_EQ(testing::readFile(path("log-2025-12-14.csv")), "HEAD\r\nc\r\n");
+}
+
+TEST_F(RotatingFileTest, HourlyAndBySizeAndWithoutRotation)
+{
+    std::string error;
+    RotatingFile hourly(path("r.jsonl"), *parseRotation("hourly"), "", [this] { return m_now; });
+    ASSERT_TRUE(hourly.open(error));
+    ASSERT_TRUE(hourly.write("1\n", error));
+    m_now += 3600 * 1000;
+    ASSERT_TRUE(hourly.write("2\n", error));
+    EXPECT_EQ(testing::readFile(path("r-2025-12-13T23.jsonl")), "1\n");
+    EXPECT_EQ(testing::readFile(path("r-2025-12-14T00.jsonl")), "2\n");
+
+    // Ten bytes a file at most; a line never splits across two.
+    RotatingFile sized(path("s.csv"), Rotation{Rotation::Kind::Size, 10}, "H\n",
+                       [this] { return m_now; });
+    ASSERT_TRUE(sized.open(error));
+    const std::string first = sized.currentPath();
+    for (const char *line : {"1234\n", "5678\n", "abcd\n"}) {
+        m_now += 1000;
+        ASSERT_TRUE(sized.write(line, error));
+    }
+    EXPECT_EQ(testing::readFile(first), "H\n1234\n5678\n");
+    EXPECT_NE(sized.currentPath(), first);
+    EXPECT_EQ(testing::readFile(sized.currentPath()), "H\nabcd\n");
+
+    RotatingFile plain(path("p.csv"), Rotation{}, "H\n", [this] { return m_now; });
+    ASSERT_TRUE(plain.open(error));
+    ASSERT_TRUE(plain.write("x\n", error));
+    EXPECT_EQ(plain.currentPath(), path("p.csv"));
+    // Opened again, an existing file is appended to without a second header.
+    ASSERT_TRUE(plain.reopen(error));
+    ASSERT_TRUE(plain.write("y\n", error));
+    EXPECT_EQ(testing::readFile(path("p.csv")), "H\nx\ny\n");
+}
+
+TEST(Rotation, Texts)
+{
+    struct Case {
+        const char *text;
+        bool valid;
+        Rotation::Kind kind;
+        std::int64_t bytes;
+    } cases[] = {
+        {"daily", true, Rotation::Kind::Daily, 0},
+        {"hourly", true, Rotation::Kind::Hourly, 0},
+        {"100M", true, Rotation::Kind::Size, 100LL * 1024 * 1024},
+        {"512K", true, Rotation::Kind::Size, 512 * 1024},
+        {"1G", true, Rotation::Kind::Size, 1024LL * 1024 * 1024},
+        {"4096", true, Rotation::Kind::Size, 4096},
+        {"0", false, Rotation::Kind::None, 0},
+        {"10X", false, Rotation::Kind::None, 0},
+        {"weekly", false, Rotation::Kind::None, 0},
+        {"", false, Rotation::Kind::None, 0},
+    };
+    for (const Case &c : cases) {
+        const auto rotation = parseRotation(c.text);
+        ASSERT_EQ(rotation.has_value(), c.valid) << c.text;
+        if (rotation) {
+            EXPECT_EQ(rotation->kind, c.kind) << c.text;
+            EXPECT_EQ(rotation->bytes, c.bytes) << c.text;
+        }
+    }
+}
+
+} // namespace
+} // namespace ampertrace
