@@ -302,6 +302,7 @@ void MainForm::closeEvent(QCloseEvent *event)
         if (GraphForm *graph = m_graph->graphForm())
             graph->close(); // closing destroys it
     };
+    m_link->stopReconnecting(); // the port closes for good now
     ShutdownSequence sequence({*m_comm, m_state->log, *m_services.mainDialog, *m_exitPrompts,
                                *m_services.clock, closeGraphWindow});
     m_shutdown = sequence.run();

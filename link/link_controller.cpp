@@ -44,6 +44,10 @@ LinkController::LinkController(SerialControl &comm, ConnectForm &strip, PanelLoo
     m_strip.setConnectFace(m_blinkFace);
     m_blink.start();
 
+    // Once a second while an unplugged port is away: no busy loop.
+    m_reconnect.setInterval(kReconnectMs);
+    connect(&m_reconnect, &QTimer::timeout, this, &LinkController::tryReconnect);
+
     connect(&m_strip, &ConnectForm::connectClicked, this, [this] { connectPort(); });
     connect(&m_strip, &ConnectForm::portPicked, this, &LinkController::portPicked);
 }
@@ -81,7 +85,10 @@ bool LinkController::openGivenPort(const QString &nameOrPath)
 
 bool LinkController::connectPort()
 {
-    return openPort(m_strip.portText().toStdString(), true);
+    const bool opened = openPort(m_strip.portText().toStdString(), true);
+    if (opened)
+        stopReconnecting();
+    return opened;
 }
 
 bool LinkController::openPort(const std::string &name, bool probe)
@@ -164,6 +171,7 @@ void LinkController::blinkStep()
 
 void LinkController::portPicked()
 {
+    stopReconnecting(); // the user chose: a lost port is not taken back behind their back
     if (!m_comm.portOpen())
         return;
     m_comm.setPortOpen(false);
@@ -172,8 +180,29 @@ void LinkController::portPicked()
 
 void LinkController::onPortLost(const std::string &)
 {
-    // The serial control has closed the port already; everything recorded stays.
+    // The serial control has closed the port already; everything recorded
+    // stays. The same device is opened again as soon as it is back.
+    m_lostPort = m_strip.portText().toStdString();
     goOffline();
+    m_reconnect.start();
+}
+
+void LinkController::tryReconnect()
+{
+    if (m_comm.portOpen()) {
+        m_reconnect.stop(); // opened meanwhile, by the user
+        return;
+    }
+    // The serial control still names the lost device.
+    if (!m_comm.setPortOpen(true))
+        return;
+    m_reconnect.stop();
+    showOpened(m_lostPort);
+}
+
+void LinkController::stopReconnecting()
+{
+    m_reconnect.stop();
 }
 
 void LinkController::goOffline()

@@ -31,6 +31,8 @@ public:
     static constexpr int kFrameThreshold = LinkReception::kFrameThreshold;
     // The connect button's blink while no port is open.
     static constexpr int kBlinkMs = 500;
+    // How often a port lost by an unplug is tried again.
+    static constexpr int kReconnectMs = 1000;
 
     struct PanelLook {
         std::function<void()> showOnline;
@@ -65,6 +67,10 @@ public:
     void blinkStep();
     // Hands the line back to the link watch; reception realigns at the next pause.
     void resyncLink();
+    // No more watching for a lost port to come back (the user closes the
+    // program, or picked another port).
+    void stopReconnecting();
+    bool isReconnecting() const { return m_reconnect.isActive(); }
     // Stops reception where it stands (no receive event, no link watch)
     // while the user-interface thread is busy elsewhere; resyncLink goes on.
     void pauseReception();
@@ -87,6 +93,7 @@ private:
     void showOpened(const std::string &name);
     void goOffline();
     void onPortLost(const std::string &reason);
+    void tryReconnect();
     void reportPortError(const std::string &reason);
 
     // A QTimer as the reception starts and stops it.
@@ -107,6 +114,8 @@ private:
     QTimer m_quiet;
     QTimer m_linkWatch;
     QTimer m_blink;
+    QTimer m_reconnect; // after an unplug: is the port back?
+    std::string m_lostPort; // the port as the strip named it when it went away
     QtLinkTimer m_quietTimer{m_quiet};
     QtLinkTimer m_watchTimer{m_linkWatch};
     LinkReception m_reception{m_comm, m_watchTimer, m_quietTimer};

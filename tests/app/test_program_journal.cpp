@@ -10,7 +10,9 @@
 #include "fixture_device_tree.h"
 #include "frame_records.h"
 #include "journal.h"
+#include "connect_form.h"
 #include "key_toolbar.h"
+#include "link_controller.h"
 #include "locale_clock.h"
 #include "main_form.h"
 #include "meter_scenarios.h"
@@ -423,6 +425,55 @@ TEST_F(JournalInProgram, AJournalThatCannotBeWrittenIsToldOnceAndCatchesUpWhenIt
     const int recorded = form.state().log.recordCount();
     form.close();
     EXPECT_EQ(journaledReadings(m_journal), recorded) << "every reading of the log is journaled";
+}
+
+TEST_F(JournalInProgram, AnUnpluggedMeterComesBackOnlineByItselfAndRecordingGoesOn)
+{
+    VirtualMeterOptions meterOptions;
+    meterOptions.rate = 10;
+    auto first = std::make_unique<VirtualMeter>(makeReplayScenario(framesFrom(1, 1000)),
+                                                meterOptions);
+    // The port by a stable name, as /dev/serial/by-id gives one.
+    const QString link = m_dir.filePath(QStringLiteral("meter"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(first->devicePath()), link));
+    testing::ScriptedServices scripted;
+    MainForm form(startWith(link.toStdString()), scripted.services());
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.link().isOnline(); }, 5000));
+    first->start();
+    ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() >= 3; }, 5000));
+
+    first->closeLine(); // unplugged
+    ASSERT_TRUE(waitUntil([&] { return !form.serialControl().portOpen(); }, 3000));
+    const auto offline = form.connectForm().findChild<QLabel *>(QStringLiteral("Label1_0"));
+    ASSERT_NE(offline, nullptr);
+    EXPECT_TRUE(offline->isVisibleTo(&form.connectForm())) << "OFFLINE while it is away";
+    EXPECT_TRUE(form.link().isReconnecting());
+    const int before = form.state().log.recordCount();
+    runEventsFor(1500);
+    EXPECT_FALSE(form.serialControl().portOpen());
+
+    // Back, under another device behind the same name.
+    const std::vector<MeterFrame> after = framesFrom(5000, 1000);
+    VirtualMeter second(makeReplayScenario(after), meterOptions);
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(second.devicePath()), link));
+    second.start();
+    ASSERT_TRUE(waitUntil([&] { return form.link().isOnline(); }, 2500)) << "online within 2 s";
+    EXPECT_FALSE(offline->isVisibleTo(&form.connectForm()));
+    ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() >= before + 3; }, 5000));
+    const DataRecord &next = form.state().log.record(before + 1);
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const MeterFrame &f) {
+        return decodeFrame(f).valueText == next.data;
+    })) << "the readings go on from the meter that came back";
+    EXPECT_EQ(journalSessions(m_journal).size(), 1u) << "in the same session";
+
+    // A port the user closes by picking another is left closed.
+    second.closeLine();
+    ASSERT_TRUE(waitUntil([&] { return form.link().isReconnecting(); }, 3000));
+    form.link().portPicked();
+    EXPECT_FALSE(form.link().isReconnecting());
+    form.close();
 }
 
 TEST_F(JournalInProgram, AnUnreadableJournalIsToldMovedAsideAndReplaced)
