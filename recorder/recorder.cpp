@@ -276,6 +276,22 @@ int Recorder::run()
     return m_exit.value_or(0);
 }
 
+std::optional<int> Recorder::openWithoutMeter()
+{
+    m_device = "(frames handed in)";
+    if (!openOutputs())
+        return kExitOutputFailed;
+    startJournal();
+    m_started = std::chrono::steady_clock::now();
+    return std::nullopt;
+}
+
+void Recorder::recordFrame(const MeterFrame &frame)
+{
+    onFrameOpened(frame);
+    onReading(decodeFrame(frame));
+}
+
 void Recorder::onFrameOpened(const MeterFrame &frame)
 {
     m_frame = frame;

@@ -47,6 +47,13 @@ public:
 
     long long readings() const { return m_number; }
 
+    // For a caller that hands frames in itself (the benchmark): opens the
+    // outputs and the journal without a meter; gives the exit status when
+    // that fails. Then recordFrame as the receive handler would, and finish.
+    std::optional<int> openWithoutMeter();
+    void recordFrame(const MeterFrame &frame);
+    void finish(int status);
+
 private:
     bool openOutputs();
     bool openMeter();
@@ -56,7 +63,6 @@ private:
     void onPortLost(const std::string &reason);
     void tryReopen();
     void showStatus(const char *change = nullptr);
-    void finish(int status);
     void writeLine(RotatingFile &file, const std::string &line);
     void reopenFiles();
     void updateSyncedFiles();
