@@ -122,9 +122,12 @@ JournalStatus Journal::open(const std::filesystem::path &path, OpenOptions optio
     // nothing); the syncing to the disk is left to the checkpoints, which a
     // thread of their own runs, never this connection. Once checkpointed, the
     // write-ahead log starts again from its beginning and is cut back to 4 MB.
+    // Records are only appended: half a megabyte of page cache holds the
+    // pages being written, however long the journal grows.
     if (result)
         result = m_db.execute("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;"
-                              " PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=4194304");
+                              " PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=4194304;"
+                              " PRAGMA cache_size=-512");
     if (result && options.writable)
         result = migrate();
     if (result && options.writable)

@@ -132,6 +132,9 @@ bool LinkController::openPort(const std::string &name, bool probe)
 
 void LinkController::showOpened(const std::string &name)
 {
+    // Found again by this name should it come back under another path.
+    m_openPath = m_comm.devicePath();
+    m_openStableName = stableNameOf(m_openPath, m_stableNames);
     m_blink.stop();
     m_strip.setPortText(QString::fromStdString(name));
     m_strip.setConnectEnabled(false);
@@ -193,11 +196,23 @@ void LinkController::tryReconnect()
         m_reconnect.stop(); // opened meanwhile, by the user
         return;
     }
-    // The serial control still names the lost device.
-    if (!m_comm.setPortOpen(true))
+    // The bridge by its stable name first: its old path may now be another
+    // device's. The strip keeps the name it showed.
+    bool back = false;
+    for (const std::string &path : {m_openStableName, m_openPath}) {
+        if (path.empty())
+            continue;
+        m_comm.setDevicePath(path);
+        if ((back = m_comm.setPortOpen(true)))
+            break;
+    }
+    if (!back)
         return;
     m_reconnect.stop();
+    const std::string stableName = m_openStableName;
     showOpened(m_lostPort);
+    if (m_openStableName.empty())
+        m_openStableName = stableName; // keep it for the next unplug
 }
 
 void LinkController::stopReconnecting()

@@ -8,6 +8,7 @@
 #include "connect_form.h"
 #include "link_reception.h"
 #include "meter_frame.h"
+#include "port_names.h"
 #include "receive_handler.h"
 #include "serial_control.h"
 
@@ -71,6 +72,8 @@ public:
     // program, or picked another port).
     void stopReconnecting();
     bool isReconnecting() const { return m_reconnect.isActive(); }
+    // Where the bridges' stable names are (tests give a folder of their own).
+    void setStableNamesFolder(std::string folder) { m_stableNames = std::move(folder); }
     // Stops reception where it stands (no receive event, no link watch)
     // while the user-interface thread is busy elsewhere; resyncLink goes on.
     void pauseReception();
@@ -114,8 +117,11 @@ private:
     QTimer m_quiet;
     QTimer m_linkWatch;
     QTimer m_blink;
-    QTimer m_reconnect; // after an unplug: is the port back?
-    std::string m_lostPort; // the port as the strip named it when it went away
+    QTimer m_reconnect;           // after an unplug: is the port back?
+    std::string m_lostPort;       // the port as the strip named it when it went away
+    std::string m_openPath;       // the device the open port is
+    std::string m_openStableName; // its bridge's stable name, if it has one
+    std::string m_stableNames{kStableNamesFolder};
     QtLinkTimer m_quietTimer{m_quiet};
     QtLinkTimer m_watchTimer{m_linkWatch};
     LinkReception m_reception{m_comm, m_watchTimer, m_quietTimer};

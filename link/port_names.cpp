@@ -1,5 +1,7 @@
 #include "port_names.h"
 
+#include <filesystem>
+
 #include "serial_control.h"
 
 namespace ampertrace
@@ -29,6 +31,21 @@ bool isDevicePath(std::string_view name)
 #else
     return name.size() > 1 && name.front() == '/' && name.find('\0') == std::string_view::npos;
 #endif
+}
+
+std::string stableNameOf(const std::string &device, const std::string &folder)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(device, error);
+    if (error || folder.empty())
+        return {};
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code ignored;
+        if (entry.path() != device && entry.is_symlink(ignored) &&
+            std::filesystem::canonical(entry.path(), ignored) == target)
+            return entry.path().string();
+    }
+    return {};
 }
 
 } // namespace ampertrace

@@ -1,6 +1,7 @@
 // The command line of `ampertrace-cli record`.
 #pragma once
 
+#include "port_names.h"
 #include "rotating_file.h"
 
 #include <optional>
@@ -20,6 +21,9 @@ struct RecordOptions {
     std::optional<long long> count; // readings, then stop
     std::optional<double> durationSeconds;
     Rotation rotation; // of the files (not of standard output)
+    // Where the system keeps stable names of serial bridges (by serial
+    // number): a meter that comes back under another path is found there.
+    std::string stableNames{kStableNamesFolder};
 };
 
 // Parses the words after "record"; false with `error` for a bad one. With

@@ -206,6 +206,8 @@ bool Recorder::openMeter()
     }
     if (m_meter)
         m_meter->start();
+    // The bridge's stable name, unless the port given is one already.
+    m_stableName = stableNameOf(m_device, m_options.stableNames);
     return true;
 }
 
@@ -366,7 +368,18 @@ void Recorder::onPortLost(const std::string &reason)
 
 void Recorder::tryReopen()
 {
-    if (!m_comm.setPortOpen(true))
+    // The bridge by its stable name first: its old path may now be another device's.
+    bool back = false;
+    for (const std::string &path : {m_stableName, m_device}) {
+        if (path.empty())
+            continue;
+        m_comm.setDevicePath(path);
+        if (m_comm.setPortOpen(true)) {
+            back = true;
+            break;
+        }
+    }
+    if (!back)
         return; // not back yet
     m_reopen.stop();
     m_online = true;
@@ -374,7 +387,10 @@ void Recorder::tryReopen()
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m_lostAt).count();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", away);
-    m_err << isoNow() << " ONLINE: " << m_device << " back after " << seconds << " s\n";
+    m_err << isoNow() << " ONLINE: " << m_device << " back after " << seconds << " s";
+    if (m_comm.devicePath() != m_device)
+        m_err << " as " << m_comm.devicePath();
+    m_err << '\n';
     if (m_journal)
         m_journal->noteEvent("port-back", m_device + " after " + seconds + " s");
     m_reception.resync();

@@ -83,6 +83,7 @@ private:
     std::ostream &m_err;
     bool m_statusInPlace;
     std::string m_device;
+    std::string m_stableName; // the bridge's name in RecordOptions::stableNames, if any
     bool m_simulated = false;
     std::unique_ptr<VirtualMeter> m_meter;
     QtSerialControl m_comm;

@@ -3,6 +3,7 @@
 // not); the journal's export against the program's own save and export; the
 // toolbar's dialog, under which nothing is recorded; and a journal that
 // cannot be written while frames keep coming.
+#include "connect_form.h"
 #include "data_form.h"
 #include "data_grid.h"
 #include "decode_frame.h"
@@ -10,7 +11,6 @@
 #include "fixture_device_tree.h"
 #include "frame_records.h"
 #include "journal.h"
-#include "connect_form.h"
 #include "key_toolbar.h"
 #include "link_controller.h"
 #include "locale_clock.h"
@@ -431,8 +431,8 @@ TEST_F(JournalInProgram, AnUnpluggedMeterComesBackOnlineByItselfAndRecordingGoes
 {
     VirtualMeterOptions meterOptions;
     meterOptions.rate = 10;
-    auto first = std::make_unique<VirtualMeter>(makeReplayScenario(framesFrom(1, 1000)),
-                                                meterOptions);
+    auto first =
+        std::make_unique<VirtualMeter>(makeReplayScenario(framesFrom(1, 1000)), meterOptions);
     // The port by a stable name, as /dev/serial/by-id gives one.
     const QString link = m_dir.filePath(QStringLiteral("meter"));
     ASSERT_TRUE(QFile::link(QString::fromStdString(first->devicePath()), link));
@@ -473,6 +473,46 @@ TEST_F(JournalInProgram, AnUnpluggedMeterComesBackOnlineByItselfAndRecordingGoes
     ASSERT_TRUE(waitUntil([&] { return form.link().isReconnecting(); }, 3000));
     form.link().portPicked();
     EXPECT_FALSE(form.link().isReconnecting());
+    form.close();
+}
+
+TEST_F(JournalInProgram, AMeterBackUnderAnotherPathIsFoundByItsBridgesStableName)
+{
+    VirtualMeterOptions meterOptions;
+    meterOptions.rate = 10;
+    auto first =
+        std::make_unique<VirtualMeter>(makeReplayScenario(framesFrom(1, 1000)), meterOptions);
+    const QString byId = m_dir.filePath(QStringLiteral("by-id"));
+    ASSERT_TRUE(QDir().mkpath(byId));
+    const QString stable = byId + QStringLiteral("/usb-Meter_Bridge_0001-if00-port0");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(first->devicePath()), stable));
+    testing::ScriptedServices scripted;
+    MainForm form(startWith(first->devicePath()), scripted.services());
+    form.link().setStableNamesFolder(byId.toStdString());
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.link().isOnline(); }, 5000));
+    first->start();
+    ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() >= 3; }, 5000));
+
+    first->closeLine();
+    ASSERT_TRUE(waitUntil([&] { return form.link().isReconnecting(); }, 3000));
+    // Another device takes the old path; the meter comes back elsewhere.
+    VirtualMeter other(makeReplayScenario(framesFrom(9000, 1000)), meterOptions);
+    const std::vector<MeterFrame> after = framesFrom(5000, 1000);
+    VirtualMeter second(makeReplayScenario(after), meterOptions);
+    QFile::remove(stable);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(second.devicePath()), stable));
+    other.start();
+    second.start();
+    const int before = form.state().log.recordCount();
+    ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() >= before + 3; }, 5000));
+    const DataRecord &next = form.state().log.record(before + 1);
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const MeterFrame &f) {
+        return decodeFrame(f).valueText == next.data;
+    })) << "the meter, not the device that took its old path";
+    EXPECT_EQ(form.serialControl().devicePath(), stable.toStdString());
+    other.stop();
+    second.stop();
     form.close();
 }
 

@@ -223,6 +223,44 @@ TEST_F(RecorderTest, AnUnpluggedMeterIsWatchedForAndRecordingGoesOnInTheSameSess
     EXPECT_LE(events[1].atMs - returnedMs, 2000);
 }
 
+TEST_F(RecorderTest, AMeterBackUnderAnotherPathIsFoundByItsStableName)
+{
+    VirtualMeterOptions meterOptions;
+    meterOptions.rate = 10;
+    auto first =
+        std::make_unique<VirtualMeter>(makeReplayScenario(framesFrom(1, 1000)), meterOptions);
+    const std::filesystem::path byId = m_folder / "by-id";
+    std::filesystem::create_directories(byId);
+    const std::filesystem::path stable = byId / "usb-Meter_Bridge_0001-if00-port0";
+    std::filesystem::create_symlink(first->devicePath(), stable);
+    // The port as the user gave it: the device's own path.
+    RecordOptions options = optionsFor(first->devicePath());
+    options.stableNames = byId.string();
+    options.durationSeconds = 6;
+    const std::vector<MeterFrame> after = framesFrom(3000, 1000);
+    std::unique_ptr<VirtualMeter> other, second;
+    QTimer::singleShot(300, [&] { first->start(); });
+    QTimer::singleShot(1500, [&] {
+        first->closeLine();
+        // Another device takes the old path's place; the meter comes back elsewhere.
+        other =
+            std::make_unique<VirtualMeter>(makeReplayScenario(framesFrom(9000, 10)), meterOptions);
+        second = std::make_unique<VirtualMeter>(makeReplayScenario(after), meterOptions);
+        std::filesystem::remove(stable);
+        std::filesystem::create_symlink(second->devicePath(), stable);
+        second->start();
+    });
+    ASSERT_EQ(record(options), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find(" as " + stable.string()), std::string::npos) << m_err.str();
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    std::vector<JournalRecord> fromSecond;
+    for (const JournalRecord &r : records(all[0].id))
+        if (std::find(after.begin(), after.end(), r.frame) != after.end())
+            fromSecond.push_back(r);
+    EXPECT_GE(fromSecond.size(), 10u);
+}
+
 TEST_F(RecorderTest, ExitStatusesForNoMeterARefusedOneAndAnUnwritableOutput)
 {
     const testing::FixtureDeviceTree devices; // no bridge at all
