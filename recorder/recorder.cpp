@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -32,15 +34,25 @@ namespace
 
 std::atomic<int> g_signal{0};
 std::atomic<bool> g_reopen{false};
+// The handlers wake the event loop through this pipe: nothing polls.
+int g_wake[2] = {-1, -1};
+
+void wakeUp()
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_wake[1], &byte, 1);
+}
 
 extern "C" void noteSignal(int signal)
 {
     g_signal.store(signal);
+    wakeUp();
 }
 
 extern "C" void noteHangUp(int)
 {
     g_reopen.store(true);
+    wakeUp();
 }
 
 std::string isoNow()
@@ -104,13 +116,21 @@ Recorder::Recorder(RecordOptions options, std::ostream &err, bool statusInPlace,
     // Away, the port is looked for once a second: no busy loop.
     m_reopen.setInterval(1000);
     connect(&m_reopen, &QTimer::timeout, this, &Recorder::tryReopen);
-    m_signals.setInterval(50);
-    connect(&m_signals, &QTimer::timeout, this, [this] {
-        if (g_signal.load() != 0)
-            finish(0);
-        else if (g_reopen.exchange(false))
-            reopenFiles();
-    });
+    if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        g_wake[0] = g_wake[1] = -1;
+    if (g_wake[0] >= 0) {
+        m_signals = std::make_unique<QSocketNotifier>(g_wake[0], QSocketNotifier::Read);
+        m_signals->setEnabled(false);
+        connect(m_signals.get(), &QSocketNotifier::activated, this, [this] {
+            char bytes[16];
+            while (::read(g_wake[0], bytes, sizeof bytes) > 0) {
+            }
+            if (g_signal.load() != 0)
+                finish(0);
+            else if (g_reopen.exchange(false))
+                reopenFiles();
+        });
+    }
     m_status.setInterval(1000);
     connect(&m_status, &QTimer::timeout, this, [this] { showStatus(); });
     m_journalRetry.setInterval(static_cast<int>(JournalWriter::kRetryMs));
@@ -260,7 +280,8 @@ int Recorder::run()
     std::signal(SIGHUP, noteHangUp);
     // A file-size limit makes a write fail (and is told) instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
-    m_signals.start();
+    if (m_signals)
+        m_signals->setEnabled(true);
     if (m_statusInPlace)
         m_status.start();
     if (m_options.durationSeconds)
@@ -420,7 +441,8 @@ void Recorder::finish(int status)
     m_exit = status;
     m_reception.stop();
     m_reopen.stop();
-    m_signals.stop();
+    if (m_signals)
+        m_signals->setEnabled(false);
     m_status.stop();
     m_journalRetry.stop();
     if (m_meter)

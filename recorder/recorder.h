@@ -13,6 +13,7 @@
 #include "rotating_file.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
@@ -97,7 +98,7 @@ private:
     std::unique_ptr<RotatingFile> m_jsonl;
     std::unique_ptr<RotatingFile> m_csv;
     QTimer m_reopen;
-    QTimer m_signals;
+    std::unique_ptr<QSocketNotifier> m_signals; // SIGINT, SIGTERM, SIGHUP
     QTimer m_status;
     QTimer m_journalRetry;
     MeterFrame m_frame{};
