@@ -392,7 +392,9 @@ void Recorder::tryReopen()
     // The bridge by its stable name first: its old path may now be another device's.
     bool back = false;
     for (const std::string &path : {m_stableName, m_device}) {
-        if (path.empty())
+        // A look at the device list first: opening costs more than a look.
+        std::error_code missing;
+        if (path.empty() || !std::filesystem::exists(path, missing))
             continue;
         m_comm.setDevicePath(path);
         if (m_comm.setPortOpen(true)) {

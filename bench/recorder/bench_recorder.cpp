@@ -2,11 +2,21 @@
 // and a CSV row written to files) a million times in one process. Prints the
 // time per reading and the resident memory at 10 thousand and at a million
 // readings. Files in a temporary folder, or in the folder given.
+//
+// With --pty SECONDS: the whole recorder against a virtual meter on a
+// pseudo-terminal at 25 frames a second, delivered as a USB bridge does with
+// up to 2 ms of jitter and now and then a byte dropped or added; prints the
+// readings, the frames lost and the wrong readings (any reading that is no
+// frame the meter sent, in the order sent).
 #include "frame_records.h"
+#include "journal.h"
+#include "meter_scenarios.h"
 #include "recorder.h"
 #include "test_files.h"
+#include "virtual_meter.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -30,9 +40,65 @@ long residentKb()
 
 } // namespace
 
+int ptyRun(double seconds)
+{
+    const std::filesystem::path folder = testing::makeTempFolder("ampertrace-bench-rec-pty");
+    const auto count = static_cast<std::size_t>(seconds * 25);
+    std::vector<MeterFrame> sent;
+    for (std::size_t i = 0; i < count; ++i) // each frame its own: 5 digits, sign, 3 ranges
+        sent.push_back(testing::voltageFrame(
+            static_cast<int>(i % 100000), static_cast<int>(i / 100000 % 3), i / 300000 % 2 == 1));
+    VirtualMeterOptions meterOptions;
+    meterOptions.rate = 25;
+    meterOptions.usbBridge = true;
+    meterOptions.jitter = std::chrono::milliseconds(2);
+    meterOptions.faults = true;
+    meterOptions.count = sent.size();
+    VirtualMeter meter(makeReplayScenario(sent), meterOptions);
+    RecordOptions options;
+    options.port = meter.devicePath();
+    options.journalPath = (folder / "journal.db").string();
+    options.csvPath = (folder / "r.csv").string();
+    options.durationSeconds = seconds + 2;
+    std::ostringstream said;
+    Recorder recorder(options, said, false);
+    QTimer::singleShot(300, [&] { meter.start(); });
+    const int status = recorder.run();
+    Journal journal;
+    std::vector<SessionSummary> sessions;
+    std::vector<JournalRecord> got;
+    if (!journal.open(folder / "journal.db", Journal::OpenOptions{false}) ||
+        !journal.sessions(sessions) || sessions.empty() ||
+        !journal.records(sessions.back().id, got)) {
+        std::cerr << "the journal could not be read\n" << said.str();
+        return 1;
+    }
+    std::size_t at = 0, wrong = 0;
+    for (const JournalRecord &r : got) {
+        std::size_t look = at;
+        while (look < sent.size() && sent[look] != r.frame)
+            ++look;
+        if (look == sent.size())
+            ++wrong;
+        else
+            at = look + 1;
+    }
+    std::printf("%.0f s at 25 frames a second, USB delivery, 2 ms jitter, faults (exit %d): %zu "
+                "frames sent, %llu with a fault, %zu readings, %zu frames lost, %zu wrong "
+                "(goal: 0 wrong)\n",
+                seconds, status, sent.size(),
+                static_cast<unsigned long long>(meter.framesWithAFault()), got.size(),
+                sent.size() - got.size() + wrong, wrong);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2 && std::string(argv[1]) == "--pty")
+        return ptyRun(std::stod(argv[2]));
     const std::filesystem::path folder =
         argc > 1 ? std::filesystem::path(argv[1]) : testing::makeTempFolder("ampertrace-bench-rec");
     constexpr long kReadings = 1'000'000;
