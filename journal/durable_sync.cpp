@@ -33,6 +33,15 @@ DurableSync::~DurableSync()
     m_thread.join();
 }
 
+void DurableSync::noteCommit()
+{
+    // The first commit after a round wakes the thread; later ones find it awake.
+    if (m_commits.fetch_add(1, std::memory_order_acq_rel) == m_synced.load()) {
+        const std::lock_guard lock(m_mutex);
+        m_wake.notify_all();
+    }
+}
+
 void DurableSync::syncNow()
 {
     std::unique_lock lock(m_mutex);
@@ -47,6 +56,13 @@ void DurableSync::run()
     SqliteDatabase db;
     std::unique_lock lock(m_mutex);
     for (;;) {
+        // Everything synced: sleep until a commit, a request or the end.
+        m_wake.wait(lock, [this] {
+            return m_stop || m_asked ||
+                   m_commits.load(std::memory_order_acquire) != m_synced.load();
+        });
+        // Then give the commits that follow the interval to join the round
+        // (after a failed round, too: no busy retrying).
         m_wake.wait_for(lock, m_interval, [this] { return m_stop || m_asked; });
         m_asked = false;
         const bool stopping = m_stop;

@@ -27,8 +27,9 @@ public:
     DurableSync(const DurableSync &) = delete;
     DurableSync &operator=(const DurableSync &) = delete;
 
-    // A commit was made: the next round syncs it. Cheap; any thread.
-    void noteCommit() { m_commits.fetch_add(1, std::memory_order_release); }
+    // A commit was made: a round within the interval syncs it. Cheap; any
+    // thread. With nothing to sync the thread sleeps without waking.
+    void noteCommit();
 
     // Runs a round now and waits for it: every commit noted so far is then on
     // the disk, unless the round failed (see failures()).

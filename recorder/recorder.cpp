@@ -62,13 +62,10 @@ std::string isoNow()
 
 } // namespace
 
+// Makes the output files durable at most a second after they were written
+// to, on a thread of its own; it sleeps while nothing is written.
 struct Recorder::FileSyncer {
     FileSyncer() : m_thread([this] { run(); }) {}
-    void setFiles(std::vector<int> fds)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_fds = std::move(fds);
-    }
     ~FileSyncer()
     {
         {
@@ -78,20 +75,41 @@ struct Recorder::FileSyncer {
         m_wake.notify_all();
         m_thread.join();
     }
+    void setFiles(std::vector<int> fds)
+    {
+        const std::lock_guard lock(m_filesMutex); // waits out a sync under way
+        m_fds = std::move(fds);
+    }
+    void noteWrite()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_dirty) {
+            m_dirty = true;
+            m_wake.notify_all();
+        }
+    }
     void run()
     {
         std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; }))
-            syncAll(); // under the lock: the files are not swapped meanwhile
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_dirty; });
+            if (m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; }))
+                break; // the files sync as they close
+            m_dirty = false;
+            lock.unlock();
+            {
+                const std::lock_guard files(m_filesMutex);
+                for (int fd : m_fds)
+                    ::fdatasync(fd);
+            }
+            lock.lock();
+        }
     }
-    void syncAll()
-    {
-        for (int fd : m_fds)
-            ::fdatasync(fd);
-    }
-    std::vector<int> m_fds;
+    std::vector<int> m_fds; // under m_filesMutex
+    std::mutex m_filesMutex;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    bool m_dirty = false;
     bool m_stop = false;
     std::thread m_thread;
 };
@@ -137,6 +155,8 @@ Recorder::Recorder(RecordOptions options, std::ostream &err, bool statusInPlace,
     connect(&m_journalRetry, &QTimer::timeout, this, [this] {
         if (m_journal)
             m_journal->retry();
+        if (!m_journal || m_journal->backlog() == 0)
+            m_journalRetry.stop(); // nothing waits: no more waking up for it
     });
 }
 
@@ -259,7 +279,14 @@ void Recorder::startJournal()
         m_err << "ampertrace-cli record: the journal " << path.string()
               << " could not be read; it was moved aside to " << started.movedAside->string()
               << " and a new one started\n";
-    m_journalRetry.start();
+    keepJournalRetrying();
+}
+
+void Recorder::keepJournalRetrying()
+{
+    // What could not be written waits in memory; it is tried each second.
+    if (m_journal && m_journal->backlog() > 0 && !m_journalRetry.isActive())
+        m_journalRetry.start();
 }
 
 int Recorder::run()
@@ -338,9 +365,11 @@ void Recorder::onReading(const Reading &reading)
     record.time = recordTimeStamp(clock);
     record.unit = m_unit;
     record.data = reading.valueText;
-    if (m_journal)
+    if (m_journal) {
         m_journal->recordStored({record, reading.gridFunctionText.value_or(std::string_view()),
                                  reading.unitText.value_or(std::string_view()), m_frame, utc});
+        keepJournalRetrying();
+    }
     if (m_jsonl) {
         const std::optional<std::int64_t> session =
             m_journal && m_journal->currentSession() != 0
@@ -373,6 +402,8 @@ void Recorder::writeLine(RotatingFile &file, const std::string &line)
     }
     if (file.currentPath() != before)
         updateSyncedFiles(); // rotated to a new file
+    if (m_syncer && !file.isStandardOutput())
+        m_syncer->noteWrite();
 }
 
 void Recorder::onPortLost(const std::string &reason)
@@ -382,8 +413,10 @@ void Recorder::onPortLost(const std::string &reason)
     m_lostAt = std::chrono::steady_clock::now();
     m_err << (m_statusInPlace ? "\n" : "") << isoNow() << " OFFLINE: " << m_device << " went away ("
           << reason << "); watching for it\n";
-    if (m_journal)
+    if (m_journal) {
         m_journal->noteEvent("port-lost", m_device + ": " + reason);
+        keepJournalRetrying();
+    }
     m_reopen.start();
 }
 

@@ -66,6 +66,7 @@ private:
     void showStatus(const char *change = nullptr);
     void writeLine(RotatingFile &file, const std::string &line);
     void reopenFiles();
+    void keepJournalRetrying();
     void updateSyncedFiles();
 
     // A QTimer as the reception starts and stops it.

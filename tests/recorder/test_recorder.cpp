@@ -268,6 +268,13 @@ TEST_F(RecorderTest, ExitStatusesForNoMeterARefusedOneAndAnUnwritableOutput)
     EXPECT_EQ(record(optionsFor("")), kExitNoMeter);
     EXPECT_NE(m_err.str().find("no meter bridge found"), std::string::npos) << m_err.str();
 
+    // A bridge in the device list that cannot be opened: never the virtual meter.
+    m_err.str("");
+    devices.addTty("ttyUSB9", "cp210x");
+    EXPECT_EQ(record(optionsFor("")), kExitNoMeter);
+    EXPECT_NE(m_err.str().find("cannot open "), std::string::npos) << m_err.str();
+    EXPECT_NE(m_err.str().find("ttyUSB9"), std::string::npos) << m_err.str();
+
     m_err.str("");
     EXPECT_EQ(record(optionsFor("/dev/ttyUSB-not-there")), kExitNoMeter);
     EXPECT_NE(m_err.str().find("cannot open /dev/ttyUSB-not-there"), std::string::npos)
