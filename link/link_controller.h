@@ -9,6 +9,7 @@
 #include "link_reception.h"
 #include "meter_frame.h"
 #include "port_names.h"
+#include "qt_link_timer.h"
 #include "receive_handler.h"
 #include "serial_control.h"
 
@@ -98,18 +99,6 @@ private:
     void onPortLost(const std::string &reason);
     void tryReconnect();
     void reportPortError(const std::string &reason);
-
-    // A QTimer as the reception starts and stops it.
-    class QtLinkTimer final : public LinkTimer
-    {
-    public:
-        explicit QtLinkTimer(QTimer &timer) : m_timer(timer) {}
-        void start() override { m_timer.start(); }
-        void stop() override { m_timer.stop(); }
-
-    private:
-        QTimer &m_timer;
-    };
 
     SerialControl &m_comm;
     ConnectForm &m_strip;

@@ -7,6 +7,7 @@
 
 #include "journal_writer.h"
 #include "link_reception.h"
+#include "qt_link_timer.h"
 #include "qt_serial_control.h"
 #include "reading_log.h"
 #include "record_options.h"
@@ -69,18 +70,6 @@ private:
     void keepJournalRetrying();
     void updateSyncedFiles();
 
-    // A QTimer as the reception starts and stops it.
-    class Timer final : public LinkTimer
-    {
-    public:
-        explicit Timer(QTimer &timer) : m_timer(timer) {}
-        void start() override { m_timer.start(); }
-        void stop() override { m_timer.stop(); }
-
-    private:
-        QTimer &m_timer;
-    };
-
     RecordOptions m_options;
     std::ostream &m_err;
     bool m_statusInPlace;
@@ -91,8 +80,8 @@ private:
     QtSerialControl m_comm;
     QTimer m_quiet;
     QTimer m_watch;
-    Timer m_quietTimer{m_quiet};
-    Timer m_watchTimer{m_watch};
+    QtLinkTimer m_quietTimer{m_quiet};
+    QtLinkTimer m_watchTimer{m_watch};
     LinkReception m_reception{m_comm, m_watchTimer, m_quietTimer};
     ReadingLog m_noLimit; // stays empty: the recorder has no reading limit
     std::unique_ptr<JournalWriter> m_journal;
