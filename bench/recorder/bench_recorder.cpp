@@ -78,9 +78,22 @@ int ptyRun(double seconds)
         std::size_t look = at;
         while (look < sent.size() && sent[look] != r.frame)
             ++look;
-        if (look == sent.size())
+        if (look == sent.size()) {
             ++wrong;
-        else
+            // What it was, next to what was due, for the one who looks into it.
+            const auto hex = [](const MeterFrame &f) {
+                std::string text;
+                char byte[4];
+                for (std::uint8_t b : f) {
+                    std::snprintf(byte, sizeof byte, "%02x", b);
+                    text += byte;
+                }
+                return text;
+            };
+            std::fprintf(stderr, "wrong reading %d: %s (%s); due next: %s\n", r.number,
+                         hex(r.frame).c_str(), r.data.c_str(),
+                         at < sent.size() ? hex(sent[at]).c_str() : "-");
+        } else
             at = look + 1;
     }
     std::printf("%.0f s at 25 frames a second, USB delivery, 2 ms jitter, faults (exit %d): %zu "
