@@ -173,7 +173,12 @@ void appendCsvRow(std::string &out, const DataRecord &r)
     out += ",\"";
     out += r.function;
     out += "\",";
-    out.append(value, appendCsvNumber(value, value + sizeof value, r.value));
+    // An overload keeps the number at the edge of its range, which a
+    // spreadsheet could not tell from a measurement: it is written as shown.
+    if (isOverloadText(r.data))
+        out += kOverloadText;
+    else
+        out.append(value, appendCsvNumber(value, value + sizeof value, r.value));
     out += ",\"";
     out += r.unit;
     out += "\",\"";

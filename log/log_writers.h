@@ -46,7 +46,16 @@ void appendReportLine(std::string &out, std::initializer_list<std::string_view> 
 std::string textReportContent(const ReadingLog &log, std::string_view title,
                               const StampText &stamp);
 std::string csvExportContent(const ReadingLog &log);
-// The CSV export's header line and one record's line, CR LF included.
+// The value text of an overload, as the panel, the grid and the report show
+// it; the CSV writes it in place of the number, JSON gives the value as null.
+inline constexpr std::string_view kOverloadText = ".OL";
+inline bool isOverloadText(std::string_view data)
+{
+    return data == kOverloadText;
+}
+
+// The CSV export's header line and one record's line, CR LF included; an
+// overload's value is written as .OL.
 inline constexpr std::string_view kCsvHeaderLine = "\"NO.\",\"FUN\",\"DATA\",\"UNIT\",\"TIME\"\r\n";
 void appendCsvRow(std::string &out, const DataRecord &record);
 
@@ -82,7 +91,7 @@ WriteResult writeTextReport(const ReadingLog &log, const std::filesystem::path &
                             std::string_view title, const StampClock &clock);
 
 // The CSV export: the header "NO.","FUN","DATA","UNIT","TIME", then one line
-// per record: number,"function",value,"unit","time".
+// per record: number,"function",value,"unit","time" (value .OL for an overload).
 WriteResult writeCsvExport(const ReadingLog &log, const std::filesystem::path &path);
 
 } // namespace ampertrace

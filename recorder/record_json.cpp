@@ -17,8 +17,8 @@ std::string recordJsonLine(std::optional<std::int64_t> session, std::int64_t num
            ",\"number\":" + std::to_string(number) +
            ",\"time\":" + jsonString(isoLocalTime(utcMs)) +
            ",\"function\":" + jsonString(function) + ",\"data\":" + jsonString(data) +
-           ",\"value\":" + csvNumber(value) + ",\"unit\":" + jsonString(unit) +
-           ",\"simulated\":" + (simulated ? "true" : "false") +
+           ",\"value\":" + (isOverloadText(data) ? std::string("null") : csvNumber(value)) +
+           ",\"unit\":" + jsonString(unit) + ",\"simulated\":" + (simulated ? "true" : "false") +
            ",\"decoded\":" + readingJson(decodeFrame(frame)) + "}\n";
 }
 

@@ -1,6 +1,7 @@
 // One reading as a line of JSON, as the recorder writes it and the journal's
 // export gives it back: session, number, ISO 8601 time, the log's texts and
-// value, whether it is simulated, and the frame decoded again.
+// value (null for an overload), whether it is simulated, and the frame
+// decoded again.
 #pragma once
 
 #include "meter_frame.h"

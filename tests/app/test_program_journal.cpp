@@ -349,6 +349,9 @@ TEST_F(JournalInProgram, ExportOfASessionEqualsTheProgramsOwnSaveAndExportByteFo
     const QStringList lines = jsonl.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), static_cast<qsizetype>(frames.size()));
     EXPECT_TRUE(lines[6].contains(QStringLiteral("\"data\":\".OL\""))) << lines[6].toStdString();
+    EXPECT_TRUE(lines[6].contains(QStringLiteral("\"value\":null,"))) << "an overload has no value";
+    EXPECT_NE(exportedBytes.find("\r\n7,\"ohm\",.OL,\"k"), std::string::npos)
+        << "the overload as the grid shows it, not the edge of its range";
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("{\"session\":1,\"number\":1,\"time\":\"")));
 }
 

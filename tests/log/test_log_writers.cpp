@@ -162,16 +162,15 @@ TEST(CsvExport, MatchesTheWorkedExample)
                                      "1,\"Voltage\",1.2345,\"V\",\"2024-05-03\\14:07:09\"\r\n");
 }
 
-TEST(CsvExport, WritesTheNumericValueNotTheValueText)
+TEST(CsvExport, WritesTheNumericValueNotTheValueTextAndAnOverloadAsShown)
 {
     ReadingLog log;
     addRecord(log, {-1.234, "Voltage", "-01.234", "V"}, "a");
     addRecord(log, {22000, "Resistance", ".OL", "kΩ"}, "b");
     const std::vector<std::string> got = lines(csvExportContent(log));
     const std::vector<std::string> want = {
-        "\"NO.\",\"FUN\",\"DATA\",\"UNIT\",\"TIME\"",
-        "1,\"Voltage\",-1.234,\"V\",\"a\"",
-        "2,\"Resistance\",22000,\"kΩ\",\"b\"",
+        "\"NO.\",\"FUN\",\"DATA\",\"UNIT\",\"TIME\"", "1,\"Voltage\",-1.234,\"V\",\"a\"",
+        "2,\"Resistance\",.OL,\"kΩ\",\"b\"", // not a number at the edge of the range
     };
     EXPECT_EQ(got, want);
 }
