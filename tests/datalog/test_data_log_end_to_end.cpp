@@ -92,7 +92,8 @@ TEST(DataLogEndToEnd, FramesFromAMeterBecomeRowsRecordsAndCsvLines)
         const std::size_t afterFunction = line.find("\",") + 2;
         const std::string value =
             line.substr(afterFunction, line.find(',', afterFunction) - afterFunction);
-        EXPECT_EQ(value, csvNumber(reading.value)) << line;
+        // An overload as the grid shows it, any other reading as its number.
+        EXPECT_EQ(value, reading.valueText == ".OL" ? ".OL" : csvNumber(reading.value)) << line;
         EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(i));
     }
     // The export hands the line back to the link watch, which arms it again.
