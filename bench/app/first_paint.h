@@ -3,6 +3,8 @@
 // window has been painted for the first time, then ends.
 #pragma once
 
+#include "process_memory.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -20,11 +22,7 @@ namespace ampertrace::bench
 
 inline long residentKb()
 {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
+    return processMemoryKb();
 }
 
 // Runs the event loop for `ms` milliseconds.

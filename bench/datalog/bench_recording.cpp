@@ -9,6 +9,7 @@
 #include "frame_fields.h"
 #include "log_state.h"
 #include "main_form.h"
+#include "process_memory.h"
 #include "receive_handler.h"
 #include "recording_pipeline.h"
 #include "scripted_services.h"
@@ -32,11 +33,7 @@ namespace
 
 long residentKb()
 {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
+    return bench::processMemoryKb();
 }
 
 long peakKb()

@@ -16,6 +16,7 @@
 #include "graph_window_host.h"
 #include "journal_writer.h"
 #include "main_form.h"
+#include "process_memory.h"
 #include "save_path_prompt.h"
 #include "show_form.h"
 #include "test_files.h"
@@ -101,17 +102,6 @@ std::uintmax_t journalBytes(const std::filesystem::path &path)
     return total;
 }
 
-long residentKb(const std::string &field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(field.size()));
-    return -1;
-}
-
-// With `pause`, records come that far apart (the meter sends at most 25 a
-// second; the durable writes then run between them, as in the program).
 void perRecordCost(const std::filesystem::path &folder, std::chrono::microseconds pause)
 {
     const std::filesystem::path path = folder / ("cost" + std::to_string(pause.count()) + ".db");
@@ -256,8 +246,8 @@ void restoreChild(const std::filesystem::path &path)
                     form.state().log.recordCount(), restoredMs, shownMs);
         std::printf("program memory with a full restored log: %.1f MB, at its peak %.1f MB "
                     "(goal: under 80 MB)\n",
-                    static_cast<double>(residentKb("VmRSS:")) / 1024.0,
-                    static_cast<double>(residentKb("VmHWM:")) / 1024.0);
+                    static_cast<double>(bench::processMemoryKb("VmRSS:")) / 1024.0,
+                    static_cast<double>(bench::processMemoryKb("VmHWM:")) / 1024.0);
         form.close();
     }
 }

@@ -11,7 +11,9 @@
 #include "frame_records.h"
 #include "journal.h"
 #include "meter_scenarios.h"
+#include "process_memory.h"
 #include "recorder.h"
+#include "shown_readings.h"
 #include "test_files.h"
 #include "virtual_meter.h"
 
@@ -25,20 +27,6 @@
 #include <sstream>
 
 using namespace ampertrace;
-
-namespace
-{
-
-long residentKb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-} // namespace
 
 int ptyRun(double seconds)
 {
@@ -73,28 +61,21 @@ int ptyRun(double seconds)
         std::cerr << "the journal could not be read\n" << said.str();
         return 1;
     }
-    std::size_t at = 0, wrong = 0;
-    for (const JournalRecord &r : got) {
-        std::size_t look = at;
-        while (look < sent.size() && sent[look] != r.frame)
-            ++look;
-        if (look == sent.size()) {
-            ++wrong;
-            // What it was, next to what was due, for the one who looks into it.
-            const auto hex = [](const MeterFrame &f) {
-                std::string text;
-                char byte[4];
-                for (std::uint8_t b : f) {
-                    std::snprintf(byte, sizeof byte, "%02x", b);
-                    text += byte;
-                }
-                return text;
-            };
-            std::fprintf(stderr, "wrong reading %d: %s (%s); due next: %s\n", r.number,
-                         hex(r.frame).c_str(), r.data.c_str(),
-                         at < sent.size() ? hex(sent[at]).c_str() : "-");
-        } else
-            at = look + 1;
+    std::vector<MeterFrame> frames;
+    for (const JournalRecord &r : got)
+        frames.push_back(r.frame);
+    const std::vector<std::size_t> notSent = testing::framesNotSentInOrder(frames, sent);
+    const std::size_t wrong = notSent.size();
+    for (std::size_t i : notSent) {
+        // What it was, for the one who looks into it.
+        std::string text;
+        char byte[4];
+        for (std::uint8_t b : got[i].frame) {
+            std::snprintf(byte, sizeof byte, "%02x", b);
+            text += byte;
+        }
+        std::fprintf(stderr, "wrong reading %d: %s (%s)\n", got[i].number, text.c_str(),
+                     got[i].data.c_str());
     }
     std::printf("%.0f s at 25 frames a second, USB delivery, 2 ms jitter, faults (exit %d): %zu "
                 "frames sent, %llu with a fault, %zu readings, %zu frames lost, %zu wrong "
@@ -136,11 +117,11 @@ int main(int argc, char **argv)
     for (long n = 0; n < kReadings; ++n) {
         recorder.recordFrame(frames[static_cast<std::size_t>(n % 1000)]);
         if (n + 1 == kEarly)
-            early = residentKb();
+            early = bench::processMemoryKb();
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long late = residentKb();
+    const long late = bench::processMemoryKb();
     recorder.finish(0);
     std::printf("%ld readings through decoding, the journal, JSON lines and CSV: %.1f us a "
                 "reading (goal: under 50 us)\n",

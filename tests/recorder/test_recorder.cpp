@@ -9,6 +9,7 @@
 #include "log_writers.h"
 #include "meter_scenarios.h"
 #include "recorder.h"
+#include "shown_readings.h"
 #include "test_files.h"
 #include "virtual_meter.h"
 
@@ -95,14 +96,12 @@ protected:
     static void expectInOrderOf(const std::vector<JournalRecord> &got,
                                 const std::vector<MeterFrame> &sent)
     {
-        std::size_t at = 0;
-        for (const JournalRecord &r : got) {
-            while (at < sent.size() && sent[at] != r.frame)
-                ++at;
-            ASSERT_LT(at, sent.size()) << "reading " << r.number << " (" << r.data
-                                       << ") is no frame the meter sent, or out of order";
-            ++at;
-        }
+        std::vector<MeterFrame> frames;
+        for (const JournalRecord &r : got)
+            frames.push_back(r.frame);
+        for (std::size_t i : testing::framesNotSentInOrder(frames, sent))
+            ADD_FAILURE() << "reading " << got[i].number << " (" << got[i].data
+                          << ") is no frame the meter sent, or out of order";
     }
 
     std::filesystem::path m_folder;

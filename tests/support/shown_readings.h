@@ -7,6 +7,7 @@
 #include "meter_frame.h"
 #include "reading.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace ampertrace::testing
@@ -24,6 +25,26 @@ inline int wrongReadings(const std::vector<Reading> &readings, const std::vector
             ++k;
         if (k == sent.size())
             ++wrong;
+        else
+            from = k + 1;
+    }
+    return wrong;
+}
+
+// The same judged on the frames themselves, byte for byte, for what keeps
+// them (the journal): the places in `got` that are no frame sent after the
+// previous one's.
+inline std::vector<std::size_t> framesNotSentInOrder(const std::vector<MeterFrame> &got,
+                                                     const std::vector<MeterFrame> &sent)
+{
+    std::vector<std::size_t> wrong;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        std::size_t k = from;
+        while (k < sent.size() && got[i] != sent[k])
+            ++k;
+        if (k == sent.size())
+            wrong.push_back(i);
         else
             from = k + 1;
     }
