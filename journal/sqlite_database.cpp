@@ -27,6 +27,15 @@ JournalFault faultOfResultCode(int code)
     }
 }
 
+JournalStatus statusOf(sqlite3 *db, int code)
+{
+    if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)
+        return JournalStatus::ok();
+    // The connection's own code is the extended one of the last failure.
+    const int extended = db ? sqlite3_extended_errcode(db) : code;
+    return {faultOfResultCode(extended), db ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
+}
+
 void SqliteStatement::bind(int index, std::int64_t value)
 {
     sqlite3_bind_int64(m_statement.get(), index, value);
@@ -111,11 +120,7 @@ std::span<const std::uint8_t> SqliteStatement::blob(int column) const
 
 JournalStatus SqliteStatement::status(int code) const
 {
-    if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)
-        return JournalStatus::ok();
-    // The connection's own code is the extended one of the last failure.
-    const int extended = m_db ? sqlite3_extended_errcode(m_db) : code;
-    return {faultOfResultCode(extended), m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code)};
+    return statusOf(m_db, code);
 }
 
 JournalStatus SqliteDatabase::open(const std::filesystem::path &path, int busyMs)
@@ -160,10 +165,7 @@ std::int64_t SqliteDatabase::lastInsertId() const
 
 JournalStatus SqliteDatabase::status(int code) const
 {
-    if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)
-        return JournalStatus::ok();
-    const int extended = m_db ? sqlite3_extended_errcode(m_db.get()) : code;
-    return {faultOfResultCode(extended), m_db ? sqlite3_errmsg(m_db.get()) : sqlite3_errstr(code)};
+    return statusOf(m_db.get(), code);
 }
 
 } // namespace ampertrace

@@ -37,6 +37,9 @@ struct JournalStatus {
     static JournalStatus ok() { return {}; }
 };
 
+// The result of `code` on connection `db` (which may be none), with its text.
+JournalStatus statusOf(sqlite3 *db, int code);
+
 class SqliteStatement
 {
 public:
