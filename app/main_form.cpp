@@ -174,7 +174,7 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
         if (!path.empty()) {
             auto sessionInfo = [this] {
                 return SessionInfo{m_comm->devicePath(), m_startUp->readingsSimulated(),
-                                   kProgramSource, AMPERTRACE_VERSION};
+                                   kProgramSource, AMPERTRACE_VERSION, {}};
             };
             m_journal = new ProgramJournal(path, m_options.journalKeepDays, *m_pipeline,
                                            *services.prompts, *m_startUp, std::move(sessionInfo),

@@ -53,7 +53,7 @@ ProgramJournal::ProgramJournal(std::filesystem::path path, int keepDays,
       m_writer(std::make_unique<JournalWriter>(m_path, std::move(sessionInfo)))
 {
     m_writer->setEvents(
-        {[this](const JournalStatus &status) { faulted(status); }, [this] { resumed(); }});
+        {[this](const JournalStatus &status) { faulted(status); }, [this] { resumed(); }, {}});
     m_retry.setInterval(static_cast<int>(JournalWriter::kRetryMs));
     connect(&m_retry, &QTimer::timeout, this, [this] { m_writer->retry(); });
     m_pipeline.addRecordListener(m_writer.get());

@@ -45,6 +45,12 @@ constexpr const char *kSchemaSteps[] = {
     " kind TEXT NOT NULL,"
     " detail TEXT NOT NULL);"
     "CREATE INDEX events_of_session ON events(session, at_ms);",
+    // 3: how far each session reached each publishing target.
+    "CREATE TABLE published("
+    " target TEXT NOT NULL,"
+    " session INTEGER NOT NULL REFERENCES sessions(id),"
+    " acked INTEGER NOT NULL DEFAULT 0,"
+    " PRIMARY KEY(target, session)) WITHOUT ROWID;",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kSchemaSteps));
 
@@ -191,6 +197,27 @@ JournalStatus Journal::prepareWriters()
 
 JournalStatus Journal::beginSession(const SessionInfo &info, std::int64_t nowMs, std::int64_t &id)
 {
+    if (info.publishTarget.empty())
+        return insertSession(info, nowMs, id);
+    JournalStatus result = m_db.execute("BEGIN IMMEDIATE");
+    if (!result)
+        return result;
+    std::int64_t made = 0;
+    result = insertSession(info, nowMs, made);
+    if (result)
+        result = registerPublishing(info.publishTarget, made);
+    if (result)
+        result = m_db.execute("COMMIT");
+    if (!result) {
+        m_db.execute("ROLLBACK");
+        return result;
+    }
+    id = made;
+    return result;
+}
+
+JournalStatus Journal::insertSession(const SessionInfo &info, std::int64_t nowMs, std::int64_t &id)
+{
     m_insertSession.bind(1, isoLocalTime(nowMs));
     m_insertSession.bind(2, nowMs);
     m_insertSession.bind(3, info.port);
@@ -302,36 +329,126 @@ JournalStatus Journal::records(std::int64_t session, std::vector<JournalRecord> 
     return eachRecord(session, [&out](JournalRecord &&r) { out.push_back(std::move(r)); });
 }
 
+namespace
+{
+constexpr const char *kRecordColumns =
+    "SELECT number, utc_ms, time, function, unit, data, value, grid_function, grid_unit,"
+    " frame FROM records ";
+
+JournalRecord recordFromRow(const SqliteStatement &row)
+{
+    JournalRecord r;
+    r.number = static_cast<std::int32_t>(row.integer(0));
+    r.utcMs = row.integer(1);
+    r.time = row.text(2);
+    r.function = row.text(3);
+    r.unit = row.text(4);
+    r.data = row.text(5);
+    r.value = row.real(6);
+    r.gridFunction = row.text(7);
+    r.gridUnit = row.text(8);
+    const std::span<const std::uint8_t> frame = row.blob(9);
+    for (std::size_t i = 0; i < r.frame.size() && i < frame.size(); ++i)
+        r.frame[i] = frame[i];
+    return r;
+}
+
+JournalStatus collectRecords(SqliteStatement &query,
+                             const std::function<void(JournalRecord &&)> &take)
+{
+    int code;
+    while ((code = query.step()) == SQLITE_ROW)
+        take(recordFromRow(query));
+    JournalStatus result = query.status(code);
+    query.reset();
+    return result;
+}
+} // namespace
+
 JournalStatus Journal::eachRecord(std::int64_t session,
                                   const std::function<void(JournalRecord &&)> &take)
 {
     JournalStatus result;
     SqliteStatement query = m_db.prepare(
-        "SELECT number, utc_ms, time, function, unit, data, value, grid_function, grid_unit,"
-        " frame FROM records WHERE session = ?1 ORDER BY number",
+        (std::string(kRecordColumns) + "WHERE session = ?1 ORDER BY number").c_str(), result);
+    if (!result)
+        return result;
+    query.bind(1, session);
+    return collectRecords(query, take);
+}
+
+JournalStatus Journal::recordsAfter(std::int64_t session, std::int64_t after, int limit,
+                                    const std::function<void(JournalRecord &&)> &take)
+{
+    JournalStatus result;
+    SqliteStatement query = m_db.prepare(
+        (std::string(kRecordColumns) +
+         "WHERE session = ?1 AND number > ?2 ORDER BY number LIMIT ?3")
+            .c_str(),
         result);
     if (!result)
         return result;
     query.bind(1, session);
+    query.bind(2, after);
+    query.bind(3, std::int64_t{limit});
+    return collectRecords(query, take);
+}
+
+JournalStatus Journal::registerPublishing(std::string_view target, std::int64_t session)
+{
+    JournalStatus result;
+    SqliteStatement insert = m_db.prepare(
+        "INSERT OR IGNORE INTO published(target, session) VALUES(?1, ?2)", result);
+    if (!result)
+        return result;
+    insert.bind(1, target);
+    insert.bind(2, session);
+    return insert.run();
+}
+
+JournalStatus Journal::publishBacklog(std::string_view target, std::vector<PublishProgress> &out)
+{
+    JournalStatus result;
+    SqliteStatement query = m_db.prepare(
+        "SELECT p.session, p.acked, s.simulated,"
+        " (SELECT coalesce(max(number), 0) FROM records r WHERE r.session = p.session) AS newest"
+        " FROM published p JOIN sessions s ON s.id = p.session"
+        " WHERE p.target = ?1 AND newest > p.acked ORDER BY p.session",
+        result);
+    if (!result)
+        return result;
+    query.bind(1, target);
     int code;
-    while ((code = query.step()) == SQLITE_ROW) {
-        JournalRecord r;
-        r.number = static_cast<std::int32_t>(query.integer(0));
-        r.utcMs = query.integer(1);
-        r.time = query.text(2);
-        r.function = query.text(3);
-        r.unit = query.text(4);
-        r.data = query.text(5);
-        r.value = query.real(6);
-        r.gridFunction = query.text(7);
-        r.gridUnit = query.text(8);
-        const std::span<const std::uint8_t> frame = query.blob(9);
-        for (std::size_t i = 0; i < r.frame.size() && i < frame.size(); ++i)
-            r.frame[i] = frame[i];
-        take(std::move(r));
-    }
+    while ((code = query.step()) == SQLITE_ROW)
+        out.push_back({query.integer(0), query.integer(1), query.integer(3), query.integer(2) != 0});
     result = query.status(code);
     query.reset();
+    return result;
+}
+
+JournalStatus Journal::setPublished(std::string_view target,
+                                    const std::vector<std::pair<std::int64_t, std::int64_t>> &acked)
+{
+    JournalStatus result = m_db.execute("BEGIN IMMEDIATE");
+    if (!result)
+        return result;
+    SqliteStatement update = m_db.prepare(
+        "INSERT INTO published(target, session, acked) VALUES(?1, ?2, ?3)"
+        " ON CONFLICT(target, session) DO UPDATE SET acked = max(acked, excluded.acked)",
+        result);
+    for (const auto &[session, number] : acked) {
+        if (!result)
+            break;
+        update.bind(1, target);
+        update.bind(2, session);
+        update.bind(3, number);
+        result = update.run();
+    }
+    update = {};
+    if (result)
+        result = m_db.execute("COMMIT");
+    if (!result)
+        m_db.execute("ROLLBACK");
     return result;
 }
 
@@ -343,11 +460,15 @@ JournalStatus Journal::prune(std::int64_t cutoffMs, std::int64_t &pruned)
         return result;
     constexpr const char *kOld =
         "(SELECT id FROM sessions WHERE started_ms < ?1 AND (end_kind <> 'open' OR seen = 1))";
-    SqliteStatement records =
-        m_db.prepare((std::string("DELETE FROM records WHERE session IN ") + kOld).c_str(), result);
-    if (result) {
-        records.bind(1, cutoffMs);
-        result = records.run();
+    for (const char *table : {"records", "published"}) {
+        if (!result)
+            break;
+        SqliteStatement rows = m_db.prepare(
+            (std::string("DELETE FROM ") + table + " WHERE session IN " + kOld).c_str(), result);
+        if (result) {
+            rows.bind(1, cutoffMs);
+            result = rows.run();
+        }
     }
     SqliteStatement sessionsGone;
     if (result)

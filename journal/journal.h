@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ampertrace
@@ -38,6 +39,10 @@ struct SessionInfo {
     bool simulated = false; // readings from the virtual meter
     std::string source = kProgramSource;
     std::string version;
+    // Where the session's readings are published (see Journal::publishBacklog);
+    // empty: nowhere. Registered with the session, in the same commit, so no
+    // session that was meant to be published can be left out.
+    std::string publishTarget;
 };
 
 struct SessionSummary {
@@ -65,6 +70,15 @@ struct JournalRecord {
     std::string gridFunction;
     std::string gridUnit;
     std::array<std::uint8_t, 14> frame{};
+};
+
+// How far a session's readings reached a publishing target: every record up
+// to `acked` was acknowledged, `newest` is the last one in the journal.
+struct PublishProgress {
+    std::int64_t session = 0;
+    std::int64_t acked = 0;
+    std::int64_t newest = 0;
+    bool simulated = false;
 };
 
 // Something that happened in a session besides its readings.
@@ -115,6 +129,19 @@ public:
     JournalStatus eachRecord(std::int64_t session,
                              const std::function<void(JournalRecord &&)> &take);
 
+    // Records of `session` numbered after `after`, by number, at most `limit`.
+    JournalStatus recordsAfter(std::int64_t session, std::int64_t after, int limit,
+                               const std::function<void(JournalRecord &&)> &take);
+
+    // Publishing: a target (the broker and the topic the readings go to) keeps,
+    // per session, the number of the last record it acknowledged.
+    JournalStatus registerPublishing(std::string_view target, std::int64_t session);
+    // The sessions registered for `target` with records not yet acknowledged,
+    // oldest first.
+    JournalStatus publishBacklog(std::string_view target, std::vector<PublishProgress> &out);
+    JournalStatus setPublished(std::string_view target,
+                               const std::vector<std::pair<std::int64_t, std::int64_t>> &acked);
+
     // Deletes cleanly ended and seen sessions that started before `cutoffMs`,
     // with their records. A session never ended and never seen stays.
     JournalStatus prune(std::int64_t cutoffMs, std::int64_t &pruned);
@@ -127,6 +154,7 @@ public:
 private:
     JournalStatus migrate();
     JournalStatus prepareWriters();
+    JournalStatus insertSession(const SessionInfo &info, std::int64_t nowMs, std::int64_t &id);
 
     std::filesystem::path m_path;
     SqliteDatabase m_db;

@@ -142,6 +142,11 @@ bool JournalWriter::adopt(std::int64_t session)
         return false;
     m_session = session;
     m_sessionQueued = true;
+    if (m_sessionInfo && m_journal.isOpen()) {
+        const std::string target = m_sessionInfo().publishTarget;
+        if (!target.empty())
+            m_journal.registerPublishing(target, session);
+    }
     return true;
 }
 
@@ -265,6 +270,8 @@ JournalStatus JournalWriter::apply(const Op &op)
         JournalStatus appended = m_journal.appendRecord(m_session, op.record);
         if (appended && m_sync)
             m_sync->noteCommit();
+        if (appended && m_events.recordCommitted)
+            m_events.recordCommitted(m_session, op.record.number);
         return appended;
     }
     case Op::Kind::Event: {

@@ -38,6 +38,8 @@ public:
         std::function<void(const JournalStatus &)> faulted;
         // It takes them again; everything kept in memory meanwhile is written.
         std::function<void()> resumed;
+        // A record is in the file (committed; readable by other connections).
+        std::function<void(std::int64_t session, std::int64_t number)> recordCommitted;
     };
 
     // `sessionInfo` tells the port and kind of readings when a session starts.
@@ -63,7 +65,8 @@ public:
     std::vector<SessionSummary> unfinishedSessions();
     bool loadRecords(std::int64_t session, const std::function<void(JournalRecord &&)> &take);
     bool loadRecords(std::int64_t session, std::vector<JournalRecord> &out);
-    // Goes on recording into `session` (its records were put back into the log).
+    // Goes on recording into `session` (its records were put back into the log);
+    // a publishing target of this program's sessions is registered for it too.
     bool adopt(std::int64_t session);
     // The user chose not to restore `session`: it stays, marked as seen.
     bool markSeen(std::int64_t session);

@@ -6,23 +6,43 @@
 namespace ampertrace
 {
 
+namespace
+{
+std::string indented(const std::string &text, int spaces)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        out.append(static_cast<std::size_t>(spaces), ' ');
+        out += text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+} // namespace
+
 std::string recordUsageText()
 {
     return "  ampertrace-cli record [PORT] [--virtual] [--jsonl FILE] [--csv FILE]\n"
            "                        [--count N] [--duration SECONDS]\n"
            "                        [--rotate daily|hourly|SIZE]\n"
            "                        [--journal PATH | --no-journal]\n"
+           "                        [--mqtt mqtt://HOST[:PORT][/PREFIX] ...]\n"
            "      Records every reading of the meter on PORT (a device path or COMn;\n"
            "      default: the meter's USB bridge) into the journal and the files asked\n"
            "      for, without a limit, until --count or --duration or Ctrl-C. JSON\n"
-           "      lines go to standard output when no file is given; - is standard\n"
-           "      output. --virtual reads a virtual meter instead, and every output says\n"
+           "      lines go to standard output when neither a file nor a broker is\n"
+           "      given; - is standard output. --virtual reads a virtual meter instead, and every output says\n"
            "      so. When the port goes away it is opened again once it is back.\n"
            "      --rotate starts a new file each day, each hour, or at SIZE (100M): named\n"
            "      with its date and time (log.csv: log-2026-12-13.csv), each CSV with its\n"
            "      header. SIGHUP opens the files again (after a log rotator moved them).\n"
            "      Exit 0 when ended, 3 when the meter cannot be opened, 4 when an\n"
-           "      output cannot be written.\n";
+           "      output cannot be written.\n"
+           "      Publishing to an MQTT broker, from the journal, none lost while the\n"
+           "      broker is away:\n" +
+           indented(publishUsageText(), 4);
 }
 
 bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &options,
@@ -36,6 +56,14 @@ bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &opt
         if (needsValue && (i + 1 >= args.size() || args[i + 1].empty())) {
             error = "option " + arg + " needs a value";
             return false;
+        }
+        switch (takePublishOption(args, i, options.publish, error)) {
+        case OptionTaken::Yes:
+            continue;
+        case OptionTaken::Error:
+            return false;
+        case OptionTaken::No:
+            break;
         }
         if (arg == "--virtual") {
             options.virtualMeter = true;
@@ -93,7 +121,9 @@ bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &opt
         error = "--jsonl and --csv name the same file";
         return false;
     }
-    if (options.jsonlPath.empty() && options.csvPath.empty())
+    if (!checkPublishOptions(options.publish, error))
+        return false;
+    if (options.jsonlPath.empty() && options.csvPath.empty() && !options.publish.enabled())
         options.jsonlPath = "-";
     return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "port_names.h"
+#include "publish_options.h"
 #include "rotating_file.h"
 
 #include <optional>
@@ -24,10 +25,11 @@ struct RecordOptions {
     // Where the system keeps stable names of serial bridges (by serial
     // number): a meter that comes back under another path is found there.
     std::string stableNames{kStableNamesFolder};
+    PublishOptions publish; // to an MQTT broker
 };
 
 // Parses the words after "record"; false with `error` for a bad one. With
-// neither --jsonl nor --csv, JSON lines go to standard output.
+// neither --jsonl nor --csv nor --mqtt, JSON lines go to standard output.
 bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &options,
                         std::string &error);
 

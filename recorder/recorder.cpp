@@ -13,6 +13,7 @@
 #include "virtual_meter.h"
 
 #include <QCoreApplication>
+#include <QSerialPortInfo>
 
 #include <fcntl.h>
 
@@ -263,17 +264,22 @@ void Recorder::startJournal()
                  "give --journal PATH or --no-journal\n";
         return;
     }
-    SessionInfo info{m_device, m_simulated, kRecorderSource, AMPERTRACE_VERSION};
+    SessionInfo info{m_device, m_simulated, kRecorderSource, AMPERTRACE_VERSION,
+                     m_publishSetup ? m_publishSetup->target() : std::string()};
     m_journal = std::make_unique<JournalWriter>(path, [info] { return info; });
-    m_journal->setEvents({[this, path](const JournalStatus &status) {
-                              m_err << isoNow() << " journal " << path.string()
-                                    << " cannot be written: " << status.text
-                                    << "; readings go on to the files and wait in memory for it\n";
-                          },
-                          [this, path] {
-                              m_err << isoNow() << " journal " << path.string()
-                                    << " written again\n";
-                          }});
+    JournalWriter::Events events;
+    events.faulted = [this, path](const JournalStatus &status) {
+        m_err << isoNow() << " journal " << path.string() << " cannot be written: " << status.text
+              << "; readings go on to the files and wait in memory for it\n";
+    };
+    events.resumed = [this, path] {
+        m_err << isoNow() << " journal " << path.string() << " written again\n";
+    };
+    events.recordCommitted = [this](std::int64_t session, std::int64_t number) {
+        if (m_publisher)
+            m_publisher->recordCommitted(session, number);
+    };
+    m_journal->setEvents(std::move(events));
     const JournalWriter::StartResult started = m_journal->start(0);
     if (started.movedAside)
         m_err << "ampertrace-cli record: the journal " << path.string()
@@ -289,13 +295,72 @@ void Recorder::keepJournalRetrying()
         m_journalRetry.start();
 }
 
+bool Recorder::startPublishing()
+{
+    if (!m_options.publish.enabled())
+        return true;
+    const std::string serialNumber =
+        m_simulated ? std::string()
+                    : QSerialPortInfo(QString::fromStdString(m_device)).serialNumber().toStdString();
+    PublishSetup setup;
+    std::string error;
+    if (!resolvePublishing(m_options.publish, meterIdFromPort(serialNumber, m_device), setup,
+                           error)) {
+        m_err << "ampertrace-cli record: " << error << '\n';
+        return false;
+    }
+    m_publishSetup = std::move(setup);
+    return true;
+}
+
+void Recorder::publisherChanged(const PublisherStatus &status)
+{
+    if (!m_publisher || m_exit)
+        return;
+    m_err << (m_statusInPlace ? "\n" : "") << isoNow() << " MQTT " << publisherStateName(status.state);
+    if (!status.detail.empty())
+        m_err << ": " << status.detail;
+    if (status.state != PublisherState::Connected && status.state != PublisherState::Connecting) {
+        if (m_publisher->hasJournal())
+            m_err << "; recording goes on, the journal keeps the readings for the broker";
+        else
+            m_err << "; without a journal the readings it misses are lost";
+    }
+    m_err << '\n';
+}
+
+void Recorder::setOnline(bool online)
+{
+    m_online = online;
+    if (m_publisher)
+        m_publisher->setLinkUp(online);
+}
+
 int Recorder::run()
 {
     if (!openMeter())
         return kExitNoMeter;
+    if (!startPublishing())
+        return kExitOptionsRefused;
     if (!openOutputs())
         return kExitOutputFailed;
     startJournal();
+    if (m_publishSetup) {
+        Publisher::Config config;
+        config.setup = *m_publishSetup;
+        if (m_journal)
+            config.journal = m_journal->path();
+        m_publisher = std::make_unique<Publisher>(config, [this](const PublisherStatus &status) {
+            QMetaObject::invokeMethod(this, [this, status] { publisherChanged(status); },
+                                      Qt::QueuedConnection);
+        });
+        m_err << "ampertrace-cli record: publishing to " << m_publishSetup->address.text()
+              << " as " << m_publishSetup->meterId
+              << (m_journal ? ", from the journal"
+                            : "; without a journal, readings the broker misses are lost")
+              << '\n';
+        m_publisher->start(true);
+    }
     if (m_simulated)
         m_err << "ampertrace-cli record: SIMULATED readings from a virtual meter on " << m_device
               << "\n";
@@ -315,7 +380,7 @@ int Recorder::run()
         QTimer::singleShot(static_cast<int>(*m_options.durationSeconds * 1000), this,
                            [this] { finish(0); });
     m_started = std::chrono::steady_clock::now();
-    m_online = true;
+    setOnline(true);
     showStatus("ONLINE");
     m_reception.resync();
     if (!m_exit)
@@ -379,6 +444,13 @@ void Recorder::onReading(const Reading &reading)
                   recordJsonLine(session, record.number, utc, record.function, record.data,
                                  record.value, record.unit, m_frame, m_simulated));
     }
+    if (m_publisher && !m_journal) {
+        std::string json = recordJsonLine(std::nullopt, record.number, utc, record.function,
+                                          record.data, record.value, record.unit, m_frame,
+                                          m_simulated);
+        json.pop_back(); // the newline
+        m_publisher->publishLive(std::move(json), m_frame);
+    }
     if (m_csv) {
         std::string row;
         appendCsvRow(row, record);
@@ -409,7 +481,7 @@ void Recorder::writeLine(RotatingFile &file, const std::string &line)
 void Recorder::onPortLost(const std::string &reason)
 {
     m_reception.stop();
-    m_online = false;
+    setOnline(false);
     m_lostAt = std::chrono::steady_clock::now();
     m_err << (m_statusInPlace ? "\n" : "") << isoNow() << " OFFLINE: " << m_device << " went away ("
           << reason << "); watching for it\n";
@@ -438,7 +510,7 @@ void Recorder::tryReopen()
     if (!back)
         return; // not back yet
     m_reopen.stop();
-    m_online = true;
+    setOnline(true);
     const double away =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m_lostAt).count();
     char seconds[32];
@@ -458,10 +530,17 @@ void Recorder::showStatus(const char *change)
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
         char line[256];
-        std::snprintf(line, sizeof line, "\r%lld readings, %.2f a second, last %s, %s%s   ",
+        std::string broker;
+        if (m_publisher)
+            broker = std::string(", MQTT ") + publisherStateName(m_publisher->status().state) +
+                     (m_publisher->hasJournal()
+                          ? ", " + std::to_string(m_publisher->waiting()) + " to publish"
+                          : std::string());
+        std::snprintf(line, sizeof line, "\r%lld readings, %.2f a second, last %s, %s%s%s   ",
                       m_number, elapsed > 0 ? static_cast<double>(m_number) / elapsed : 0.0,
                       m_lastText.empty() ? "-" : m_lastText.c_str(),
-                      m_online ? "ONLINE" : "OFFLINE", m_simulated ? " (SIMULATED)" : "");
+                      m_online ? "ONLINE" : "OFFLINE", m_simulated ? " (SIMULATED)" : "",
+                      broker.c_str());
         m_err << line << std::flush;
     } else if (change) {
         m_err << isoNow() << ' ' << change << ": " << m_device
@@ -485,12 +564,22 @@ void Recorder::finish(int status)
     m_comm.setPortOpen(false);
     if (m_journal)
         m_journal->endCleanly();
+    if (m_publisher) {
+        // What is recorded goes out before the end, if the broker is there.
+        m_publisher->stop(kPublishDrain);
+        if (m_publisher->hasJournal() && m_publisher->waiting() > 0)
+            m_err << isoNow() << " MQTT: " << m_publisher->waiting()
+                  << " readings not yet published; they go out on the next run\n";
+    }
     m_syncer.reset();
     m_jsonl.reset(); // the last sync of the files, as they close
     m_csv.reset();
     if (m_statusInPlace)
         m_err << '\n';
-    m_err << isoNow() << " ended: " << m_number << " readings\n";
+    m_err << isoNow() << " ended: " << m_number << " readings";
+    if (m_publisher)
+        m_err << ", " << m_publisher->acknowledged() << " published";
+    m_err << '\n';
     QCoreApplication::exit(status);
 }
 

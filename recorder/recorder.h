@@ -7,6 +7,7 @@
 
 #include "journal_writer.h"
 #include "link_reception.h"
+#include "publisher.h"
 #include "qt_link_timer.h"
 #include "qt_serial_control.h"
 #include "reading_log.h"
@@ -30,6 +31,7 @@ class VirtualMeter;
 // Exit statuses of `record`, besides 0 (ended) and 2 (usage).
 inline constexpr int kExitNoMeter = 3;      // no bridge, or it cannot be opened
 inline constexpr int kExitOutputFailed = 4; // an output cannot be written
+inline constexpr int kExitOptionsRefused = 2; // as for a usage error: the options cannot be used
 
 class Recorder : public QObject
 {
@@ -42,6 +44,9 @@ public:
     Recorder(RecordOptions options, std::ostream &err, bool statusInPlace,
              QObject *parent = nullptr);
     ~Recorder() override;
+
+    // How long the end waits for the broker to take what is still to publish.
+    static constexpr std::chrono::milliseconds kPublishDrain{5000};
 
     // Runs until the count, the duration, SIGINT or SIGTERM, or a failure;
     // gives the exit status. Needs a running QCoreApplication's thread.
@@ -68,6 +73,9 @@ private:
     void writeLine(RotatingFile &file, const std::string &line);
     void reopenFiles();
     void keepJournalRetrying();
+    bool startPublishing();
+    void publisherChanged(const PublisherStatus &status);
+    void setOnline(bool online);
     void updateSyncedFiles();
 
     RecordOptions m_options;
@@ -85,6 +93,8 @@ private:
     LinkReception m_reception{m_comm, m_watchTimer, m_quietTimer};
     ReadingLog m_noLimit; // stays empty: the recorder has no reading limit
     std::unique_ptr<JournalWriter> m_journal;
+    std::optional<PublishSetup> m_publishSetup;
+    std::unique_ptr<Publisher> m_publisher;
     std::unique_ptr<RotatingFile> m_jsonl;
     std::unique_ptr<RotatingFile> m_csv;
     QTimer m_reopen;

@@ -78,7 +78,7 @@ void store(JournalWriter &writer, const MadeRecord &made, std::int64_t utcMs)
 
 SessionInfo benchSession()
 {
-    return {"/dev/ttyUSB0", false, kProgramSource, "bench"};
+    return {"/dev/ttyUSB0", false, kProgramSource, "bench", {}};
 }
 
 double percentile(std::vector<double> values, double p)

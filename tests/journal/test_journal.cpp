@@ -46,7 +46,7 @@ TEST_F(JournalFile, KeepsEveryFieldOfEachRecordAndTheFrameDecodesAgain)
     Journal journal;
     ASSERT_TRUE(journal.open(dbPath()));
     std::int64_t session = 0;
-    ASSERT_TRUE(journal.beginSession({"/dev/ttyUSB0", false, kProgramSource, "0.1.0"},
+    ASSERT_TRUE(journal.beginSession({"/dev/ttyUSB0", false, kProgramSource, "0.1.0", {}},
                                      1765648501250, session));
     DirectWriter writer(journal, session);
     std::vector<DataRecord> stored;
@@ -215,7 +215,7 @@ TEST_F(JournalFile, PruningTakesOldEndedAndSeenSessionsButNeverAnUnseenUnfinishe
     std::map<std::int64_t, const Case *> byId;
     for (const Case &c : cases) {
         std::int64_t id = 0;
-        ASSERT_TRUE(journal.beginSession({c.name, false, kProgramSource, "v"}, c.startedMs, id));
+        ASSERT_TRUE(journal.beginSession({c.name, false, kProgramSource, "v", {}}, c.startedMs, id));
         DirectWriter writer(journal, id);
         testing::storeFrame(writer, 1, nthFrame(1), c.startedMs);
         if (c.end != SessionEnd::Open) {

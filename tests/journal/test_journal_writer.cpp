@@ -25,11 +25,11 @@ protected:
         auto writer = std::make_unique<JournalWriter>(
             journalPath(),
             [port, simulated] {
-                return SessionInfo{port, simulated, kProgramSource, "0.1.0"};
+                return SessionInfo{port, simulated, kProgramSource, "0.1.0", {}};
             },
             [this] { return now; });
         writer->setEvents(
-            {[this](const JournalStatus &s) { faults.push_back(s); }, [this] { ++resumed; }});
+            {[this](const JournalStatus &s) { faults.push_back(s); }, [this] { ++resumed; }, {}});
         return writer;
     }
 

@@ -1,0 +1,69 @@
+// The publishing options, the same for ampertrace-cli record and the
+// program: where to (--mqtt), how to log in and verify the broker, and the
+// meter's name in the topics.
+#pragma once
+
+#include "credentials_file.h"
+#include "mqtt_address.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ampertrace
+{
+
+struct PublishOptions {
+    std::string address;         // --mqtt; empty: readings are not published
+    std::string caFile;          // --mqtt-ca
+    std::string certFile;        // --mqtt-cert
+    std::string keyFile;         // --mqtt-key
+    std::string credentialsFile; // --mqtt-credentials
+    bool allowPlaintext = false; // --mqtt-allow-plaintext
+    std::string meterId;         // --meter-id; empty: from the port
+    bool frames = false;         // --mqtt-frames
+
+    bool enabled() const { return !address.empty(); }
+};
+
+enum class OptionTaken { No, Yes, Error };
+
+// Takes `args[i]` (and its value, moving `i` past it) when it is one of the
+// publishing options.
+OptionTaken takePublishOption(const std::vector<std::string> &args, std::size_t &i,
+                              PublishOptions &options, std::string &error);
+
+// Checks what can be checked before the port is open: the address, a given
+// meter name, the certificate files given together, no option without
+// --mqtt. The credentials are read later, by resolvePublishing.
+bool checkPublishOptions(const PublishOptions &options, std::string &error);
+
+// The help lines of the options, ending with a newline.
+std::string publishUsageText();
+
+// Everything the publisher needs, checked.
+struct PublishSetup {
+    MqttAddress address;
+    std::string meterId;
+    std::optional<MqttCredentials> credentials;
+    std::string caFile;
+    std::string certFile;
+    std::string keyFile;
+    bool frames = false;
+
+    // The key under which the journal keeps how far each session was
+    // published: the broker and the meter's topics.
+    std::string target() const;
+    // "PREFIX/METER/leaf".
+    std::string topic(std::string_view leaf) const;
+};
+
+// Completes the options once the port is known (`defaultMeterId` from it)
+// and reads the credentials. Credentials sent in the clear to a host beyond
+// this machine are refused unless --mqtt-allow-plaintext was given.
+bool resolvePublishing(const PublishOptions &options, std::string_view defaultMeterId,
+                       PublishSetup &out, std::string &error);
+
+} // namespace ampertrace

@@ -1,0 +1,555 @@
+#include "publisher.h"
+
+#include "mqtt_client.h"
+#include "record_json.h"
+
+#include <mosquitto.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kFirstRetry{250};
+constexpr milliseconds kLongestRetry{5000};
+constexpr milliseconds kRetryAfterRefusal{30000};
+constexpr milliseconds kPersistEvery{1000};
+constexpr int kRecordsPerRead = 256;
+constexpr const char *kOnline = "online";
+constexpr const char *kOffline = "offline";
+
+std::string hexOf(const MeterFrame &frame)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(frame.size() * 2);
+    for (std::uint8_t byte : frame) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+std::string withoutNewline(std::string line)
+{
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return line;
+}
+
+} // namespace
+
+const char *publisherStateName(PublisherState state)
+{
+    switch (state) {
+    case PublisherState::Connecting:
+        return "connecting";
+    case PublisherState::Connected:
+        return "connected";
+    case PublisherState::Unreachable:
+        return "unreachable";
+    case PublisherState::LoginRefused:
+        return "login refused";
+    case PublisherState::TlsFailed:
+        return "TLS failed";
+    case PublisherState::Stopped:
+        return "stopped";
+    }
+    return "";
+}
+
+Publisher::Publisher(Config config, StatusHandler onStatus)
+    : m_config(std::move(config)), m_onStatus(std::move(onStatus))
+{
+    if (m_config.clientId.empty())
+        m_config.clientId =
+            "ampertrace-" + m_config.setup.meterId + "-" + std::to_string(::getpid());
+    m_config.window = std::max(1, m_config.window);
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        m_wake[0] = m_wake[1] = -1;
+}
+
+Publisher::~Publisher()
+{
+    stop(milliseconds(0));
+    for (int fd : m_wake)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void Publisher::start(bool linkUp)
+{
+    if (m_thread.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_linkUp = linkUp;
+        m_stop = false;
+    }
+    m_thread = std::thread([this] { run(); });
+}
+
+namespace
+{
+void wake(int fd)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+}
+} // namespace
+
+void Publisher::recordCommitted(std::int64_t session, std::int64_t number)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        std::int64_t &newest = m_commits[session];
+        newest = std::max(newest, number);
+    }
+    wake(m_wake[1]);
+}
+
+void Publisher::publishLive(std::string json, const MeterFrame &frame)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_live.push_back({std::move(json), frame});
+    }
+    wake(m_wake[1]);
+}
+
+void Publisher::setLinkUp(bool up)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_linkUp = up;
+    }
+    wake(m_wake[1]);
+}
+
+void Publisher::stop(milliseconds drain)
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_drain = drain;
+    }
+    wake(m_wake[1]);
+    m_thread.join();
+}
+
+PublisherStatus Publisher::status() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_status;
+}
+
+void Publisher::report(PublisherState state, const std::string &detail)
+{
+    if (state == m_reportedState && detail == m_reportedDetail)
+        return;
+    m_reportedState = state;
+    m_reportedDetail = detail;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_status = {state, detail};
+    }
+    if (m_onStatus)
+        m_onStatus({state, detail});
+}
+
+void Publisher::takeShared(bool &stopping, milliseconds &drain)
+{
+    std::map<std::int64_t, std::int64_t> commits;
+    {
+        const std::lock_guard lock(m_mutex);
+        commits.swap(m_commits);
+        for (LiveReading &reading : m_live)
+            m_liveToSend.push_back(std::move(reading));
+        m_live.clear();
+        m_linkUpNow = m_linkUp;
+        stopping = m_stop;
+        drain = m_drain;
+    }
+    char bytes[64];
+    while (m_wake[0] >= 0 && ::read(m_wake[0], bytes, sizeof bytes) > 0) {
+    }
+    bool unknown = false;
+    for (const auto &[session, newest] : commits) {
+        const auto known = m_cursors.find(session);
+        if (known == m_cursors.end())
+            unknown = true;
+        else
+            known->second.newest = std::max(known->second.newest, newest);
+    }
+    // A new session: how far it was published, and whether it is simulated,
+    // come from the journal (where it was registered as it began).
+    if (unknown)
+        loadBacklog();
+}
+
+void Publisher::ensureJournal()
+{
+    if (m_config.journal.empty() || m_journal.isOpen() || Clock::now() < m_nextJournalTry)
+        return;
+    if (!m_journal.open(m_config.journal)) {
+        m_nextJournalTry = Clock::now() + std::chrono::seconds(1);
+        return;
+    }
+    loadBacklog();
+}
+
+void Publisher::loadBacklog()
+{
+    if (!m_journal.isOpen())
+        return;
+    std::vector<PublishProgress> backlog;
+    if (!m_journal.publishBacklog(m_config.setup.target(), backlog))
+        return;
+    for (const PublishProgress &progress : backlog) {
+        Cursor &cursor = m_cursors[progress.session];
+        cursor.acked = std::max(cursor.acked, progress.acked);
+        cursor.sent = std::max(cursor.sent, cursor.acked);
+        cursor.newest = std::max(cursor.newest, progress.newest);
+        cursor.simulated = progress.simulated;
+    }
+}
+
+void Publisher::run()
+{
+    m_lastPersist = Clock::now();
+    m_nextAttempt = Clock::now();
+    report(PublisherState::Connecting, m_config.setup.address.text());
+    std::optional<Clock::time_point> drainUntil;
+    for (;;) {
+        bool stopping = false;
+        milliseconds drain{0};
+        takeShared(stopping, drain);
+        ensureJournal();
+        if (stopping && !drainUntil)
+            drainUntil = Clock::now() + drain;
+        if (!m_client && Clock::now() >= m_nextAttempt && !stopping)
+            connect();
+        if (m_connected) {
+            syncLinkStatus();
+            forward();
+            sendLive();
+        } else if (!m_liveToSend.empty()) {
+            m_lost += static_cast<std::int64_t>(m_liveToSend.size());
+            m_liveToSend.clear();
+        }
+        updateWaiting();
+        if (drainUntil &&
+            (!m_client || (m_connected && nothingToSend()) || Clock::now() >= *drainUntil))
+            break;
+        persist(false);
+
+        milliseconds timeout{1000};
+        if (!m_client)
+            timeout = std::min(timeout, std::chrono::duration_cast<milliseconds>(
+                                            m_nextAttempt - Clock::now()));
+        if (drainUntil)
+            timeout = std::min(timeout, std::chrono::duration_cast<milliseconds>(
+                                            *drainUntil - Clock::now()));
+        timeout = std::max(timeout, milliseconds(0));
+        pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {-1, 0, 0}};
+        nfds_t count = 1;
+        if (m_client && m_client->socket() >= 0) {
+            fds[1] = {m_client->socket(),
+                      static_cast<short>(POLLIN | (m_client->wantWrite() ? POLLOUT : 0)), 0};
+            count = 2;
+        }
+        const int ready = ::poll(fds, count, static_cast<int>(timeout.count()));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (m_client)
+            service(count == 2 ? fds[1].revents : 0);
+    }
+
+    // The end: the meter's status goes offline (not left to the last will,
+    // which only a lost connection sends), then a clean disconnect.
+    if (m_connected) {
+        int mid = 0;
+        if (m_client->publish(m_config.setup.topic("status"), kOffline, true, &mid) ==
+            MOSQ_ERR_SUCCESS) {
+            const auto until = Clock::now() + milliseconds(1000);
+            m_linkPublished = false;
+            while (m_connected && m_client->wantWrite() && Clock::now() < until) {
+                pollfd fd{m_client->socket(), POLLOUT, 0};
+                ::poll(&fd, 1, 100);
+                service(fd.revents);
+            }
+        }
+        if (m_client)
+            m_client->disconnect();
+    }
+    m_client.reset();
+    m_connected = false;
+    persist(true);
+    updateWaiting();
+    report(PublisherState::Stopped, {});
+}
+
+void Publisher::connect()
+{
+    const PublishSetup &setup = m_config.setup;
+    MqttClient::Callbacks callbacks;
+    callbacks.connected = [this](int code) { onConnected(code); };
+    callbacks.acknowledged = [this](int mid) { onAcknowledged(mid); };
+    m_client = std::make_unique<MqttClient>(m_config.clientId, std::move(callbacks));
+    m_connected = false;
+    m_dropAsked = false;
+    m_linkPublished.reset();
+    if (!m_client->isValid()) {
+        dropConnection(PublisherState::Unreachable, "cannot make an MQTT client");
+        return;
+    }
+    m_client->setWill(setup.topic("status"), kOffline, true);
+    if (setup.credentials)
+        m_client->setLogin(setup.credentials->user, setup.credentials->password);
+    if (setup.address.tls) {
+        if (const int set = m_client->setTls(setup.caFile, setup.certFile, setup.keyFile);
+            set != MOSQ_ERR_SUCCESS) {
+            dropConnection(PublisherState::TlsFailed,
+                           "cannot use the certificate files: " + MqttClient::resultText(set));
+            return;
+        }
+    }
+    const int started =
+        m_client->connect(setup.address.host, setup.address.port, m_config.keepAliveSeconds);
+    if (started != MOSQ_ERR_SUCCESS) {
+        const int error = errno;
+        std::string why = started == MOSQ_ERR_ERRNO ? std::strerror(error)
+                                                    : MqttClient::resultText(started);
+        if (started == MOSQ_ERR_TLS && !m_client->lastLoggedError().empty())
+            why = m_client->lastLoggedError();
+        dropConnection(started == MOSQ_ERR_TLS ? PublisherState::TlsFailed
+                                               : PublisherState::Unreachable,
+                       why);
+        return;
+    }
+}
+
+void Publisher::onConnected(int code)
+{
+    if (code == 0) {
+        m_connected = true;
+        m_backoff = milliseconds(0);
+        report(PublisherState::Connected, m_config.setup.address.text());
+        return;
+    }
+    // Destroying the client here, inside its own callback, is not allowed:
+    // the loop drops it when the call returns.
+    m_dropAsked = true;
+    const bool login = code == 4 || code == 5; // bad user or password, not authorised
+    m_dropState = login ? PublisherState::LoginRefused : PublisherState::Unreachable;
+    m_dropDetail = "the broker refused the connection: " + MqttClient::refusalText(code);
+}
+
+void Publisher::dropConnection(PublisherState state, const std::string &detail)
+{
+    m_client.reset();
+    m_connected = false;
+    // What was sent and not acknowledged goes again on the next connection.
+    for (auto &[session, cursor] : m_cursors)
+        cursor.sent = cursor.acked;
+    m_inFlight.clear();
+    m_sequenceOfMid.clear();
+    m_frontSequence = 0;
+    const bool refused = state == PublisherState::LoginRefused || state == PublisherState::TlsFailed;
+    m_backoff = refused ? kRetryAfterRefusal
+                        : std::min(kLongestRetry, std::max(kFirstRetry, m_backoff * 2));
+    m_nextAttempt = Clock::now() + m_backoff;
+    report(state, detail);
+}
+
+void Publisher::service(short events)
+{
+    int result = MOSQ_ERR_SUCCESS;
+    if (events & (POLLIN | POLLHUP | POLLERR))
+        result = m_client->loopRead();
+    if (result == MOSQ_ERR_SUCCESS && m_client && (events & POLLOUT))
+        result = m_client->loopWrite();
+    if (result == MOSQ_ERR_SUCCESS && m_client)
+        result = m_client->loopMisc();
+    if (m_dropAsked) {
+        dropConnection(m_dropState, m_dropDetail);
+        return;
+    }
+    if (result == MOSQ_ERR_SUCCESS)
+        return;
+    const int error = errno;
+    if (result == MOSQ_ERR_TLS) {
+        dropConnection(PublisherState::TlsFailed, m_client->lastLoggedError().empty()
+                                                      ? MqttClient::resultText(result)
+                                                      : m_client->lastLoggedError());
+        return;
+    }
+    const std::string why =
+        result == MOSQ_ERR_ERRNO ? std::strerror(error) : MqttClient::resultText(result);
+    dropConnection(PublisherState::Unreachable, "connection lost: " + why);
+}
+
+void Publisher::onAcknowledged(int mid)
+{
+    const auto found = m_sequenceOfMid.find(mid);
+    if (found == m_sequenceOfMid.end())
+        return; // the status
+    const std::uint64_t index = found->second - m_frontSequence;
+    m_sequenceOfMid.erase(found);
+    if (index >= m_inFlight.size())
+        return;
+    m_inFlight[index].acked = true;
+    // Acknowledged in order of sending, the session's mark moves on.
+    while (!m_inFlight.empty() && m_inFlight.front().acked) {
+        const InFlight &done = m_inFlight.front();
+        if (done.session != 0) {
+            Cursor &cursor = m_cursors[done.session];
+            cursor.acked = std::max(cursor.acked, done.number);
+            m_unpersisted.insert(done.session);
+        }
+        ++m_acknowledged;
+        m_inFlight.pop_front();
+        ++m_frontSequence;
+    }
+}
+
+bool Publisher::send(const std::string &topic, std::string_view payload, bool retain,
+                     std::int64_t session, std::int64_t number)
+{
+    int mid = 0;
+    const int sent = m_client->publish(topic, payload, retain, &mid);
+    if (sent != MOSQ_ERR_SUCCESS) {
+        const int error = errno;
+        dropConnection(PublisherState::Unreachable,
+                       "connection lost: " + (sent == MOSQ_ERR_ERRNO
+                                                  ? std::string(std::strerror(error))
+                                                  : MqttClient::resultText(sent)));
+        return false;
+    }
+    m_sequenceOfMid[mid] = m_frontSequence + m_inFlight.size();
+    m_inFlight.push_back({session, number, false});
+    return true;
+}
+
+void Publisher::sendFrame(const MeterFrame &frame)
+{
+    if (!m_config.setup.frames)
+        return;
+    int mid = 0;
+    m_client->publish(m_config.setup.topic("frame"), hexOf(frame), false, &mid);
+}
+
+bool Publisher::sendRecord(std::int64_t session, Cursor &cursor, const JournalRecord &record)
+{
+    MeterFrame frame{};
+    std::copy(record.frame.begin(), record.frame.end(), frame.begin());
+    const std::string json =
+        withoutNewline(recordJsonLine(session, record.number, record.utcMs, record.function,
+                                      record.data, record.value, record.unit, frame,
+                                      cursor.simulated));
+    if (!send(m_config.setup.topic("reading"), json, false, session, record.number))
+        return false;
+    cursor.sent = record.number;
+    sendFrame(frame);
+    return true;
+}
+
+void Publisher::forward()
+{
+    if (!m_journal.isOpen())
+        return;
+    const auto window = static_cast<std::size_t>(m_config.window);
+    // Sessions oldest first; a newer one only once the older is all sent.
+    for (auto &[session, cursor] : m_cursors) {
+        while (m_connected && cursor.sent < cursor.newest && m_inFlight.size() < window) {
+            const std::int64_t before = cursor.sent;
+            const int limit =
+                static_cast<int>(std::min<std::size_t>(window - m_inFlight.size(), kRecordsPerRead));
+            bool sending = true;
+            const std::int64_t id = session;
+            Cursor &current = cursor;
+            const JournalStatus read = m_journal.recordsAfter(
+                session, cursor.sent, limit, [&](JournalRecord &&record) {
+                    if (sending)
+                        sending = sendRecord(id, current, record);
+                });
+            if (!read || cursor.sent == before)
+                return; // busy, or not there yet: the next wake-up tries again
+        }
+        if (!m_connected || cursor.sent < cursor.newest)
+            return;
+    }
+}
+
+void Publisher::sendLive()
+{
+    while (m_connected && !m_liveToSend.empty()) {
+        const LiveReading &reading = m_liveToSend.front();
+        if (!send(m_config.setup.topic("reading"), reading.json, false, 0, 0))
+            break;
+        sendFrame(reading.frame);
+        m_liveToSend.pop_front();
+    }
+}
+
+void Publisher::syncLinkStatus()
+{
+    if (m_linkPublished && *m_linkPublished == m_linkUpNow)
+        return;
+    int mid = 0;
+    if (m_client->publish(m_config.setup.topic("status"), m_linkUpNow ? kOnline : kOffline, true,
+                          &mid) == MOSQ_ERR_SUCCESS)
+        m_linkPublished = m_linkUpNow;
+}
+
+bool Publisher::nothingToSend() const
+{
+    if (!m_inFlight.empty() || !m_liveToSend.empty())
+        return false;
+    if (!m_journal.isOpen())
+        return true;
+    return std::all_of(m_cursors.begin(), m_cursors.end(),
+                       [](const auto &entry) { return entry.second.sent >= entry.second.newest; });
+}
+
+void Publisher::persist(bool now)
+{
+    if (m_unpersisted.empty() || !m_journal.isOpen())
+        return;
+    if (!now && Clock::now() - m_lastPersist < kPersistEvery)
+        return;
+    std::vector<std::pair<std::int64_t, std::int64_t>> acked;
+    for (std::int64_t session : m_unpersisted)
+        acked.emplace_back(session, m_cursors[session].acked);
+    if (!m_journal.setPublished(m_config.setup.target(), acked))
+        return; // busy or full: kept, and tried again
+    m_unpersisted.clear();
+    m_lastPersist = Clock::now();
+    // Sessions done and not the newest need no cursor any more.
+    while (m_cursors.size() > 1 && m_cursors.begin()->second.acked >= m_cursors.begin()->second.newest)
+        m_cursors.erase(m_cursors.begin());
+}
+
+void Publisher::updateWaiting()
+{
+    std::int64_t waiting = 0;
+    for (const auto &[session, cursor] : m_cursors)
+        waiting += std::max<std::int64_t>(0, cursor.newest - cursor.acked);
+    m_waiting = waiting;
+}
+
+} // namespace ampertrace
