@@ -111,7 +111,10 @@ void MqttClient::disconnect()
 
 std::string MqttClient::resultText(int code)
 {
-    return mosquitto_strerror(code);
+    std::string text = mosquitto_strerror(code);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back(); // it goes inside a sentence of ours
+    return text;
 }
 
 std::string MqttClient::refusalText(int code)

@@ -215,7 +215,10 @@ TEST_F(JournalFile, PruningTakesOldEndedAndSeenSessionsButNeverAnUnseenUnfinishe
     std::map<std::int64_t, const Case *> byId;
     for (const Case &c : cases) {
         std::int64_t id = 0;
-        ASSERT_TRUE(journal.beginSession({c.name, false, kProgramSource, "v", {}}, c.startedMs, id));
+        // Each registered for publishing, as a recorder with a broker makes them.
+        ASSERT_TRUE(journal.beginSession(
+            {c.name, false, kProgramSource, "v", "mqtt://127.0.0.1:1883/ampertrace/m1"},
+            c.startedMs, id));
         DirectWriter writer(journal, id);
         testing::storeFrame(writer, 1, nthFrame(1), c.startedMs);
         if (c.end != SessionEnd::Open) {
@@ -241,6 +244,78 @@ TEST_F(JournalFile, PruningTakesOldEndedAndSeenSessionsButNeverAnUnseenUnfinishe
         EXPECT_EQ(records.size(), c->kept ? 1u : 0u)
             << c->name << ": records go with their session";
     }
+}
+
+TEST_F(JournalFile, PublishingProgressIsKeptPerTargetAndSessionAndNeverGoesBack)
+{
+    Journal journal;
+    ASSERT_TRUE(journal.open(dbPath()));
+    const std::string broker = "mqtt://127.0.0.1:1883/ampertrace/m1";
+    const std::string other = "mqtts://lab.example:8883/ampertrace/m1";
+    const auto session = [&](const std::string &target, int records) {
+        std::int64_t id = 0;
+        EXPECT_TRUE(journal.beginSession({"/dev/ttyUSB0", false, kRecorderSource, "v", target},
+                                         1765648501250, id));
+        DirectWriter writer(journal, id);
+        for (int n = 1; n <= records; ++n)
+            testing::storeFrame(writer, n, nthFrame(n), 1765648501250 + n);
+        return id;
+    };
+    const std::int64_t a = session(broker, 5);
+    const std::int64_t b = session({}, 3);
+    const std::int64_t c = session(broker, 2);
+    ASSERT_TRUE(journal.registerPublishing(other, b));
+
+    const auto backlog = [&](const std::string &target) {
+        std::vector<PublishProgress> out;
+        EXPECT_TRUE(journal.publishBacklog(target, out));
+        std::vector<std::array<std::int64_t, 3>> rows;
+        for (const PublishProgress &p : out)
+            rows.push_back({p.session, p.acked, p.newest});
+        return rows;
+    };
+    using Rows = std::vector<std::array<std::int64_t, 3>>;
+    EXPECT_EQ(backlog(broker), (Rows{{a, 0, 5}, {c, 0, 2}}))
+        << "sessions begun with a target are registered as they begin, oldest first";
+    EXPECT_EQ(backlog(other), (Rows{{b, 0, 3}}));
+
+    ASSERT_TRUE(journal.setPublished(broker, {{a, 5}, {c, 1}}));
+    EXPECT_EQ(backlog(broker), (Rows{{c, 1, 2}}));
+    ASSERT_TRUE(journal.setPublished(broker, {{a, 3}}));
+    EXPECT_EQ(backlog(broker), (Rows{{c, 1, 2}})) << "a late, lower mark never sends again";
+
+    std::vector<std::int32_t> numbers;
+    ASSERT_TRUE(journal.recordsAfter(a, 2, 2, [&](JournalRecord &&r) {
+        numbers.push_back(r.number);
+        EXPECT_EQ(r.frame, nthFrame(r.number));
+    }));
+    EXPECT_EQ(numbers, (std::vector<std::int32_t>{3, 4}));
+}
+
+TEST_F(JournalFile, AnEarlierJournalGainsThePublishingTableAndKeepsItsRecords)
+{
+    std::int64_t id = 0;
+    {
+        Journal journal;
+        ASSERT_TRUE(journal.open(dbPath()));
+        ASSERT_TRUE(journal.beginSession({"/dev/ttyUSB0", false, kProgramSource, "v", {}},
+                                         1765648501250, id));
+        DirectWriter writer(journal, id);
+        testing::storeFrame(writer, 1, nthFrame(1), 1765648501250);
+    }
+    {
+        // As the version before publishing left it.
+        SqliteDatabase raw;
+        ASSERT_TRUE(raw.open(dbPath(), 0));
+        ASSERT_TRUE(raw.execute("DROP TABLE published; PRAGMA user_version=2"));
+    }
+    Journal journal;
+    ASSERT_TRUE(journal.open(dbPath()));
+    ASSERT_TRUE(journal.registerPublishing("mqtt://127.0.0.1:1883/ampertrace/m1", id));
+    std::vector<PublishProgress> backlog;
+    ASSERT_TRUE(journal.publishBacklog("mqtt://127.0.0.1:1883/ampertrace/m1", backlog));
+    ASSERT_EQ(backlog.size(), 1u);
+    EXPECT_EQ(backlog[0].newest, 1);
 }
 
 TEST_F(JournalFile, AnotherProgramsLockMakesAWriteBusyAtOnceNotAWait)

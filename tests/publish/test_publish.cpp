@@ -1,0 +1,442 @@
+// Publishing against a real broker: mosquitto on a free port of 127.0.0.1,
+// the recorder reading a virtual meter on a pseudo-terminal, and a
+// subscriber that keeps what arrives. Every reading arrives as the meter
+// sent it, none is lost while the broker is away or across a restart, a
+// killed recorder is seen offline, and logins and certificates are checked.
+#include "decode_frame.h"
+#include "event_wait.h"
+#include "frame_records.h"
+#include "journal.h"
+#include "log_writers.h"
+#include "meter_scenarios.h"
+#include "mqtt_broker.h"
+#include "recorder.h"
+#include "shown_readings.h"
+#include "test_files.h"
+#include "virtual_meter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace ampertrace
+{
+namespace
+{
+
+using testing::TestBroker;
+using testing::TestSubscriber;
+
+constexpr int kRate = 25; // frames a second from the virtual meter
+
+std::vector<MeterFrame> framesFrom(int first, int count)
+{
+    std::vector<MeterFrame> frames;
+    for (int i = first; i < first + count; ++i)
+        frames.push_back(testing::voltageFrame(i * 1789 % 22000, i % 3, i % 4 == 0));
+    return frames;
+}
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string hexOf(const MeterFrame &frame)
+{
+    std::string text;
+    char byte[3];
+    for (std::uint8_t b : frame) {
+        std::snprintf(byte, sizeof byte, "%02x", b);
+        text += byte;
+    }
+    return text;
+}
+
+QJsonObject jsonOf(const std::string &payload)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(payload)).object();
+}
+
+// (session, number) of each reading that arrived, in order of arrival.
+std::vector<std::pair<std::int64_t, std::int64_t>> numbersOf(const TestSubscriber &subscriber)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (const std::string &payload : subscriber.payloadsOf("reading")) {
+        const QJsonObject json = jsonOf(payload);
+        out.emplace_back(json.value("session").toInteger(), json.value("number").toInteger());
+    }
+    return out;
+}
+
+class PublishTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!testing::brokerInstalled())
+            GTEST_SKIP() << "no MQTT broker at " << testing::kBrokerProgram
+                         << " (Debian package mosquitto)";
+        m_folder = testing::makeTempFolder("ampertrace-publish");
+        ASSERT_FALSE(m_folder.empty());
+        m_broker = std::make_unique<TestBroker>(m_folder / "broker");
+    }
+    void TearDown() override
+    {
+        m_subscriber.reset();
+        m_broker.reset();
+        std::error_code ignored;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    void subscribe(const TestSubscriber::Login &login = {})
+    {
+        m_subscriber = std::make_unique<TestSubscriber>(m_broker->port(), "ampertrace/#", login);
+        ASSERT_TRUE(testing::waitUntil([&] { return m_subscriber->subscribed(); }, 5000))
+            << m_broker->log();
+    }
+
+    RecordOptions optionsFor(const std::string &port) const
+    {
+        RecordOptions options;
+        options.port = port;
+        options.journalPath = (m_folder / "journal.db").string();
+        options.jsonlPath = (m_folder / "readings.jsonl").string();
+        options.publish.address = m_broker->address();
+        options.publish.meterId = "bench-1";
+        return options;
+    }
+
+    // Records `sent` from a virtual meter at kRate frames a second.
+    int record(RecordOptions options, const std::vector<MeterFrame> &sent)
+    {
+        VirtualMeterOptions meterOptions;
+        meterOptions.rate = kRate;
+        meterOptions.count = sent.size();
+        VirtualMeter meter(makeReplayScenario(sent), meterOptions);
+        options.port = meter.devicePath();
+        if (!options.durationSeconds)
+            options.durationSeconds = static_cast<double>(sent.size()) / kRate + 1.5;
+        QTimer::singleShot(300, [&] { meter.start(); });
+        Recorder recorder(options, m_err, false);
+        return recorder.run();
+    }
+
+    std::vector<SessionSummary> sessions() const
+    {
+        Journal journal;
+        std::vector<SessionSummary> out;
+        EXPECT_TRUE(journal.open(m_folder / "journal.db", Journal::OpenOptions{false}));
+        EXPECT_TRUE(journal.sessions(out));
+        return out;
+    }
+
+    std::vector<JournalRecord> records(std::int64_t session) const
+    {
+        Journal journal;
+        std::vector<JournalRecord> out;
+        EXPECT_TRUE(journal.open(m_folder / "journal.db", Journal::OpenOptions{false}));
+        EXPECT_TRUE(journal.records(session, out));
+        return out;
+    }
+
+    std::string writeCredentials(const std::string &text, mode_t mode = 0600,
+                                 const char *name = "broker.credentials") const
+    {
+        const std::filesystem::path path = m_folder / name;
+        std::ofstream(path, std::ios::trunc) << text;
+        ::chmod(path.c_str(), mode);
+        return path.string();
+    }
+
+    // Waits until every (session, number) in `expected` arrived.
+    bool arrived(const std::vector<std::pair<std::int64_t, std::int64_t>> &expected, int ms = 15000)
+    {
+        return testing::waitUntil(
+            [&] {
+                const auto got = numbersOf(*m_subscriber);
+                const std::set<std::pair<std::int64_t, std::int64_t>> seen(got.begin(), got.end());
+                return std::all_of(expected.begin(), expected.end(),
+                                   [&](const auto &key) { return seen.count(key) == 1; });
+            },
+            ms);
+    }
+
+    static std::vector<std::pair<std::int64_t, std::int64_t>> keysOf(std::int64_t session,
+                                                                      std::size_t count)
+    {
+        std::vector<std::pair<std::int64_t, std::int64_t>> keys;
+        for (std::size_t n = 1; n <= count; ++n)
+            keys.emplace_back(session, static_cast<std::int64_t>(n));
+        return keys;
+    }
+
+    // Each key's first arrival comes after the one before it: duplicates
+    // (allowed after a reconnect) aside, the order is the recording's.
+    static void expectFirstArrivalsInOrder(
+        const std::vector<std::pair<std::int64_t, std::int64_t>> &got,
+        const std::vector<std::pair<std::int64_t, std::int64_t>> &expected)
+    {
+        std::vector<std::pair<std::int64_t, std::int64_t>> firsts;
+        std::set<std::pair<std::int64_t, std::int64_t>> seen;
+        for (const auto &key : got)
+            if (seen.insert(key).second)
+                firsts.push_back(key);
+        EXPECT_EQ(firsts, expected);
+    }
+
+    std::filesystem::path m_folder;
+    std::unique_ptr<TestBroker> m_broker;
+    std::unique_ptr<TestSubscriber> m_subscriber;
+    std::ostringstream m_err;
+};
+
+TEST_F(PublishTest, EveryReadingArrivesOnceAsTheMeterSentItAndTheStatusFollows)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    subscribe();
+    const std::vector<MeterFrame> sent = framesFrom(1, 40);
+    RecordOptions options = optionsFor({});
+    options.publish.frames = true;
+    ASSERT_EQ(record(options, sent), 0) << m_err.str();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    const auto got = records(all[0].id);
+    ASSERT_GE(got.size(), sent.size() - 2) << m_err.str();
+    std::vector<MeterFrame> frames;
+    for (const JournalRecord &r : got)
+        frames.push_back(r.frame);
+    EXPECT_TRUE(testing::framesNotSentInOrder(frames, sent).empty());
+
+    ASSERT_TRUE(arrived(keysOf(all[0].id, got.size()))) << m_err.str();
+    const auto readings = m_subscriber->payloadsOf("reading");
+    ASSERT_EQ(readings.size(), got.size()) << "each reading once, with no outage";
+    const auto jsonl = linesOf(testing::readFile(m_folder / "readings.jsonl"));
+    ASSERT_EQ(jsonl.size(), got.size());
+    const auto rawFrames = m_subscriber->payloadsOf("frame");
+    ASSERT_EQ(rawFrames.size(), got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Reading decoded = decodeFrame(got[i].frame);
+        const QJsonObject json = jsonOf(readings[i]);
+        EXPECT_EQ(json.value("session").toInteger(), all[0].id);
+        EXPECT_EQ(json.value("number").toInteger(), static_cast<qint64>(i + 1));
+        EXPECT_EQ(json.value("data").toString().toStdString(), decoded.valueText);
+        EXPECT_EQ(json.value("value").toDouble(), std::stod(csvNumber(decoded.value)))
+            << "as the files write it";
+        EXPECT_EQ(json.value("unit").toString().toStdString(), decoded.unitText.value_or(""));
+        EXPECT_EQ(json.value("function").toString().toStdString(),
+                  decoded.functionText.value_or(""));
+        EXPECT_FALSE(json.value("simulated").toBool());
+        EXPECT_EQ(readings[i], jsonl[i]) << "the recorder's own JSON line";
+        EXPECT_EQ(rawFrames[i], hexOf(got[i].frame));
+    }
+    const auto status = m_subscriber->payloadsOf("status");
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.front(), "online");
+    EXPECT_EQ(status.back(), "offline") << "the end says so";
+    EXPECT_NE(m_err.str().find("MQTT connected"), std::string::npos) << m_err.str();
+}
+
+TEST_F(PublishTest, ABrokerAwayMidStreamMissesNoReading)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    subscribe();
+    const std::vector<MeterFrame> sent = framesFrom(1, 150);
+    // Without waiting for the broker: the recording's thread is not held up.
+    QTimer::singleShot(1500, [&] { m_broker->stop(TestBroker::Wait::No); });
+    QTimer::singleShot(3500, [&] { EXPECT_TRUE(m_broker->restart(TestBroker::Wait::No)); });
+    ASSERT_EQ(record(optionsFor({}), sent), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find("MQTT unreachable"), std::string::npos) << m_err.str();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    const auto got = records(all[0].id);
+    ASSERT_GE(got.size(), sent.size() - 3);
+    const auto expected = keysOf(all[0].id, got.size());
+    ASSERT_TRUE(arrived(expected)) << m_err.str();
+    expectFirstArrivalsInOrder(numbersOf(*m_subscriber), expected);
+}
+
+TEST_F(PublishTest, ARestartAfterAnOutageSendsTheBacklogFirst)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    m_broker->stop(); // away for the whole first run
+    RecordOptions options = optionsFor({});
+    options.count = 8;
+    ASSERT_EQ(record(options, framesFrom(1, 8)), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find("readings not yet published"), std::string::npos) << m_err.str();
+
+    ASSERT_TRUE(m_broker->restart());
+    subscribe();
+    options.count = 4;
+    ASSERT_EQ(record(options, framesFrom(100, 4)), 0) << m_err.str();
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 2u);
+    auto expected = keysOf(all[0].id, records(all[0].id).size());
+    const auto second = keysOf(all[1].id, records(all[1].id).size());
+    expected.insert(expected.end(), second.begin(), second.end());
+    ASSERT_TRUE(arrived(expected)) << m_err.str();
+    expectFirstArrivalsInOrder(numbersOf(*m_subscriber), expected);
+}
+
+TEST_F(PublishTest, WithoutAJournalReadingsGoOutLiveAndTheLossIsSaid)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    subscribe();
+    RecordOptions options = optionsFor({});
+    options.journal = false;
+    options.count = 5;
+    ASSERT_EQ(record(options, framesFrom(1, 5)), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find("without a journal, readings the broker misses are lost"),
+              std::string::npos)
+        << m_err.str();
+    ASSERT_TRUE(testing::waitUntil([&] { return m_subscriber->payloadsOf("reading").size() >= 5; },
+                                   10000));
+    const auto jsonl = linesOf(testing::readFile(m_folder / "readings.jsonl"));
+    EXPECT_EQ(m_subscriber->payloadsOf("reading"), jsonl);
+    EXPECT_TRUE(jsonOf(jsonl.front()).value("session").isNull());
+}
+
+TEST_F(PublishTest, AWrongPasswordIsToldAndRecordingGoesOnUntilTheRightOneSendsAll)
+{
+    ASSERT_TRUE(m_broker->start({true, "lab", "right-pass", {}}));
+    subscribe({{}, "lab", "right-pass"});
+    RecordOptions options = optionsFor({});
+    options.count = 4;
+    options.publish.credentialsFile = writeCredentials("lab\nwrong-pass\n");
+    ASSERT_EQ(record(options, framesFrom(1, 4)), 0) << m_err.str();
+    const std::string told = m_err.str();
+    EXPECT_NE(told.find("MQTT login refused"), std::string::npos) << told;
+    EXPECT_EQ(told.find("wrong-pass"), std::string::npos) << "the password is never shown";
+    EXPECT_TRUE(m_subscriber->payloadsOf("reading").empty());
+    auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(records(all[0].id).size(), 4u) << "recording went on";
+
+    options.publish.credentialsFile = writeCredentials("lab\nright-pass\n");
+    ASSERT_EQ(record(options, framesFrom(10, 4)), 0) << m_err.str();
+    all = sessions();
+    ASSERT_EQ(all.size(), 2u);
+    auto expected = keysOf(all[0].id, 4);
+    const auto second = keysOf(all[1].id, records(all[1].id).size());
+    expected.insert(expected.end(), second.begin(), second.end());
+    ASSERT_TRUE(arrived(expected)) << m_err.str();
+    expectFirstArrivalsInOrder(numbersOf(*m_subscriber), expected);
+}
+
+TEST_F(PublishTest, TlsVerifiesTheBrokerAgainstTheAuthorityGiven)
+{
+    const std::filesystem::path tls = m_folder / "tls";
+    const std::filesystem::path stranger = m_folder / "stranger";
+    std::filesystem::create_directories(tls);
+    std::filesystem::create_directories(stranger);
+    ASSERT_TRUE(testing::makeTestCertificates(tls, "Ampertrace Test Authority"));
+    ASSERT_TRUE(testing::makeTestCertificates(stranger, "Stranger Authority"));
+    ASSERT_TRUE(m_broker->start({false, {}, {}, tls}));
+    subscribe({(tls / "ca.crt").string(), {}, {}});
+
+    RecordOptions options = optionsFor({});
+    options.count = 4;
+    options.publish.caFile = (stranger / "ca.crt").string();
+    ASSERT_EQ(record(options, framesFrom(1, 4)), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find("MQTT TLS failed"), std::string::npos) << m_err.str();
+    EXPECT_NE(m_err.str().find("certificate verify failed"), std::string::npos) << m_err.str();
+    EXPECT_TRUE(m_subscriber->payloadsOf("reading").empty());
+
+    m_err.str({});
+    options.publish.caFile = (tls / "ca.crt").string();
+    ASSERT_EQ(record(options, framesFrom(10, 4)), 0) << m_err.str();
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 2u);
+    auto expected = keysOf(all[0].id, records(all[0].id).size());
+    const auto second = keysOf(all[1].id, records(all[1].id).size());
+    expected.insert(expected.end(), second.begin(), second.end());
+    ASSERT_TRUE(arrived(expected)) << m_err.str();
+}
+
+// ampertrace-cli record as a process.
+class PublishProcess : public PublishTest
+{
+protected:
+    QProcess *start(const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QStringLiteral(AMPERTRACE_CLI), arguments);
+        EXPECT_TRUE(m_process.waitForStarted(5000));
+        return &m_process;
+    }
+    QString path(const char *name) const
+    {
+        return QString::fromStdString((m_folder / name).string());
+    }
+    QProcess m_process;
+};
+
+TEST_F(PublishProcess, AKilledRecorderIsSeenOfflineThroughItsLastWill)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    subscribe();
+    QProcess *recorder =
+        start({"record", "--virtual", "--journal", path("journal.db"), "--mqtt",
+               QString::fromStdString(m_broker->address()), "--meter-id", "killed"});
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return m_subscriber->payloadsOf("reading").size() >= 2; }, 10000))
+        << recorder->readAllStandardError().toStdString();
+    ASSERT_EQ(m_subscriber->payloadsOf("status").back(), "online");
+    EXPECT_NE(m_subscriber->payloadsOf("reading").front().find("\"simulated\":true"),
+              std::string::npos);
+    recorder->kill(); // SIGKILL: no chance to say goodbye
+    ASSERT_TRUE(recorder->waitForFinished(5000));
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return m_subscriber->payloadsOf("status").back() == "offline"; }, 5000));
+}
+
+TEST_F(PublishProcess, WhatCannotBeUsedSafelyIsRefusedAtStart)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    const QString loopback = QString::fromStdString(m_broker->address());
+    struct Case {
+        QStringList args;
+        const char *told;
+    } cases[] = {
+        {{"--mqtt", loopback, "--meter-id", "lab#1"}, "not a meter name"},
+        {{"--mqtt", loopback, "--mqtt-credentials",
+          QString::fromStdString(writeCredentials("lab\ns3cret\n", 0644, "shared.credentials"))},
+         "read by others"},
+        {{"--mqtt", "mqtt://lab:s3cret@127.0.0.1"}, "--mqtt-credentials"},
+        {{"--mqtt", "mqtt://192.0.2.1", "--mqtt-credentials",
+          QString::fromStdString(writeCredentials("lab\ns3cret\n", 0600))},
+         "unencrypted"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.told);
+        QProcess *recorder =
+            start(QStringList{"record", "--virtual", "--journal", path("journal.db")} + c.args);
+        ASSERT_TRUE(recorder->waitForFinished(10000));
+        const std::string err = recorder->readAllStandardError().toStdString();
+        EXPECT_EQ(recorder->exitCode(), 2) << err;
+        EXPECT_NE(err.find(c.told), std::string::npos) << err;
+        EXPECT_EQ(err.find("s3cret"), std::string::npos) << "the password is never shown";
+    }
+}
+
+} // namespace
+} // namespace ampertrace
