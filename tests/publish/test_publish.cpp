@@ -260,8 +260,11 @@ TEST_F(PublishTest, ABrokerAwayMidStreamMissesNoReading)
     ASSERT_TRUE(m_broker->start({}));
     subscribe();
     const std::vector<MeterFrame> sent = framesFrom(1, 150);
-    // Without waiting for the broker: the recording's thread is not held up.
-    QTimer::singleShot(1500, [&] { m_broker->stop(TestBroker::Wait::No); });
+    // The broker goes quiet first, so that readings are in flight, never
+    // acknowledged, when it goes away. Nothing waits for the broker: the
+    // recording's thread is not held up.
+    QTimer::singleShot(1500, [&] { m_broker->freeze(); });
+    QTimer::singleShot(2500, [&] { m_broker->stop(TestBroker::Wait::No); });
     QTimer::singleShot(3500, [&] { EXPECT_TRUE(m_broker->restart(TestBroker::Wait::No)); });
     ASSERT_EQ(record(optionsFor({}), sent), 0) << m_err.str();
     EXPECT_NE(m_err.str().find("MQTT unreachable"), std::string::npos) << m_err.str();

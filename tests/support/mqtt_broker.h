@@ -12,6 +12,7 @@
 #include <mosquitto.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -169,6 +170,7 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.terminate();
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT); // if frozen
         if (wait == Wait::No)
             return;
         if (!m_process.waitForFinished(5000)) {
@@ -176,6 +178,10 @@ public:
             m_process.waitForFinished(5000);
         }
     }
+
+    // SIGSTOP: the broker takes nothing more in and acknowledges nothing, as
+    // over a network gone quiet, until it is stopped.
+    void freeze() { ::kill(static_cast<pid_t>(m_process.processId()), SIGSTOP); }
 
     int port() const { return m_port; }
     std::string address(const std::string &prefix = {}) const
