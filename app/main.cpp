@@ -29,6 +29,17 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // A credentials file others can read, or credentials that would travel
+    // unencrypted, are refused before any window opens.
+    if (options.publish.enabled()) {
+        PublishSetup checked;
+        std::string error;
+        if (!resolvePublishing(options.publish, "meter", checked, error)) {
+            std::fprintf(stderr, "ampertrace: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
     // The toolkit aborts without a display; say what to do instead.
     const std::string noDisplay = missingDisplayMessage(
         [](const char *name) {

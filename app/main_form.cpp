@@ -7,6 +7,7 @@
 #include "locale_clock.h"
 #include "print_data_report_default.h"
 #include "program_journal.h"
+#include "program_publisher.h"
 #include "journal_path.h"
 #include "qt_save_path_prompt.h"
 #include "qt_serial_control.h"
@@ -22,6 +23,8 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace ampertrace
 {
@@ -174,7 +177,8 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
         if (!path.empty()) {
             auto sessionInfo = [this] {
                 return SessionInfo{m_comm->devicePath(), m_startUp->readingsSimulated(),
-                                   kProgramSource, AMPERTRACE_VERSION, {}};
+                                   kProgramSource, AMPERTRACE_VERSION,
+                                   m_publisher ? m_publisher->setup().target() : std::string()};
             };
             m_journal = new ProgramJournal(path, m_options.journalKeepDays, *m_pipeline,
                                            *services.prompts, *m_startUp, std::move(sessionInfo),
@@ -203,6 +207,7 @@ MainForm::~MainForm()
     // operations (the panel unregisters its chart from m_pages when
     // destroyed), but QObject deletes children only after these members are
     // gone: delete them first.
+    delete m_publisher;
     delete m_journal;
     delete m_startUp;
     delete m_pipeline;
@@ -266,6 +271,29 @@ void MainForm::runStartUpLookUp()
     if (m_journal)
         m_journal->start();
     m_startUp->run(m_options);
+    startPublishing();
+}
+
+void MainForm::startPublishing()
+{
+    if (!m_options.publish.enabled())
+        return;
+    // The meter's name comes from the port now open, unless one was given.
+    const std::string device = m_comm->devicePath();
+    const std::string serialNumber =
+        m_startUp->readingsSimulated() ? std::string() : QtSerialControl::serialNumberOf(device);
+    PublishSetup setup;
+    std::string error;
+    if (!resolvePublishing(m_options.publish, meterIdFromPort(serialNumber, device), setup,
+                           error)) {
+        std::fprintf(stderr, "ampertrace: not publishing: %s\n", error.c_str());
+        m_startUp->setPublishNote(QStringLiteral("NOT PUBLISHING"), QString::fromStdString(error));
+        return;
+    }
+    m_publisher = new ProgramPublisher(std::move(setup), m_journal, *m_pipeline, *m_startUp,
+                                       *m_link, [this] { return m_startUp->readingsSimulated(); },
+                                       this);
+    m_publisher->start(false);
 }
 
 void MainForm::resizeEvent(QResizeEvent *event)
@@ -309,6 +337,8 @@ void MainForm::closeEvent(QCloseEvent *event)
     // Whatever the answer to the save question, the session ended cleanly.
     if (m_journal)
         m_journal->endCleanly();
+    if (m_publisher)
+        m_publisher->stop();
     m_startUp->stopVirtualMeter();
 }
 

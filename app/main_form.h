@@ -27,6 +27,7 @@ class DataForm;
 class GraphWindowHost;
 class LinkController;
 class ProgramJournal;
+class ProgramPublisher;
 class QtSerialControl;
 class RecordingPipeline;
 class SavePathPrompt;
@@ -73,6 +74,7 @@ public:
     GraphWindowHost &graphWindow() const { return *m_graph; }
     // The journal, unless the window was made without one.
     ProgramJournal *journal() const { return m_journal; }
+    ProgramPublisher *publisher() const { return m_publisher; }
 
     // True once the load (first showing) has run; the start-up look-up
     // follows the window's first paint.
@@ -92,6 +94,7 @@ private:
     void addFixedChild(QMdiSubWindow &child, QWidget &form, QPoint place);
     void load();
     void runStartUpLookUp();
+    void startPublishing();
     void holdOuterSize();
 
     StartOptions m_options;
@@ -116,6 +119,7 @@ private:
     StartUpLink *m_startUp = nullptr;
     GraphWindowHost *m_graph = nullptr; // opens the graph window from the panel
     ProgramJournal *m_journal = nullptr;
+    ProgramPublisher *m_publisher = nullptr;
     bool m_loaded = false;
     bool m_lookUpRun = false;
     std::optional<ShutdownSequence::Outcome> m_shutdown;

@@ -52,11 +52,17 @@ ProgramJournal::ProgramJournal(std::filesystem::path path, int keepDays,
       m_prompts(prompts), m_startUp(startUp),
       m_writer(std::make_unique<JournalWriter>(m_path, std::move(sessionInfo)))
 {
-    m_writer->setEvents(
-        {[this](const JournalStatus &status) { faulted(status); }, [this] { resumed(); }, {}});
+    setRecordCommitted({});
     m_retry.setInterval(static_cast<int>(JournalWriter::kRetryMs));
     connect(&m_retry, &QTimer::timeout, this, [this] { m_writer->retry(); });
     m_pipeline.addRecordListener(m_writer.get());
+}
+
+void ProgramJournal::setRecordCommitted(
+    std::function<void(std::int64_t session, std::int64_t number)> told)
+{
+    m_writer->setEvents({[this](const JournalStatus &status) { faulted(status); },
+                         [this] { resumed(); }, std::move(told)});
 }
 
 ProgramJournal::~ProgramJournal() = default;

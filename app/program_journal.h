@@ -41,6 +41,8 @@ public:
     void endCleanly();
 
     JournalWriter &writer() { return *m_writer; }
+    // Told after each record is committed (the publisher reads it back).
+    void setRecordCommitted(std::function<void(std::int64_t session, std::int64_t number)> told);
 
 private:
     void offerRestore();

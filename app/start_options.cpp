@@ -78,6 +78,10 @@ StartOptions parseStartOptions(const std::vector<std::string> &arguments)
         } else if (argument == "-v" || argument == "--version") {
             options.action = StartOptions::Action::Version;
             return options;
+        } else if (std::string refused;
+                   takePublishOption(arguments, i, options.publish, refused) != OptionTaken::No) {
+            if (!refused.empty())
+                return failure(refused);
         } else if (argument == "--no-virtual-meter") {
             options.virtualMeter = false;
         } else if (argument == "--no-journal") {
@@ -110,6 +114,8 @@ StartOptions parseStartOptions(const std::vector<std::string> &arguments)
             return failure("unknown option " + argument);
         }
     }
+    if (std::string error; !checkPublishOptions(options.publish, error))
+        return failure(error);
     return options;
 }
 
@@ -132,7 +138,8 @@ std::string startUsageText()
            "  --no-journal        Keep readings in memory only.\n"
            "  --journal-keep-days N\n"
            "                      Remove ended sessions older than N days at start-up\n"
-           "                      (default 30; 0 keeps everything).\n"
+           "                      (default 30; 0 keeps everything).\n" +
+           publishUsageText() +
            "  -h, --help          Show this help and exit.\n"
            "  -v, --version       Show the version and exit.\n"
            "\n"

@@ -2,6 +2,8 @@
 // window exists, so that --help and a missing display need no windowing system.
 #pragma once
 
+#include "publish_options.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ struct StartOptions {
     bool journal = false;
     std::string journalPath;   // empty: the default place
     int journalKeepDays = 30;  // ended sessions older than this go at start-up; 0 keeps all
+    PublishOptions publish;    // readings to an MQTT broker
     std::string error;        // for Action::Error: what was wrong
     std::vector<std::string> toolkitArguments; // handed on to the toolkit (-platform ...)
 };

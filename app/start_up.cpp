@@ -136,23 +136,41 @@ void StartUpLink::setJournalNote(const QString &text, const QString &reason)
     updateNote();
 }
 
+void StartUpLink::setPublishNote(const QString &text, const QString &reason)
+{
+    m_publishNote = text;
+    m_publishReason = reason;
+    updateNote();
+}
+
 void StartUpLink::updateNote()
 {
     updateLinkNote();
-    if (m_journalNote.isEmpty() || (m_outcome == Outcome::BridgeNotOpened && !m_comm.portOpen()))
+    QStringList lines;
+    QStringList reasons;
+    for (const auto &[text, reason] : {std::pair{m_journalNote, m_journalReason},
+                                       std::pair{m_publishNote, m_publishReason}}) {
+        if (!text.isEmpty()) {
+            lines << text;
+            reasons << reason;
+        }
+    }
+    if (lines.isEmpty() || (m_outcome == Outcome::BridgeNotOpened && !m_comm.portOpen()))
         return; // nothing is recorded while the bridge is refused: that note stays
-    // The journal's line goes under SIMULATED, or stands alone in red.
+    const QString note = lines.join(u'\n');
+    const QString reason = reasons.join(u'\n');
+    // The journal's and the broker's lines go under SIMULATED, or stand alone in red.
     if (readingsSimulated()) {
-        m_note->setText(QStringLiteral("SIMULATED\n") + m_journalNote);
-        m_note->setToolTip(m_note->toolTip() + u'\n' + m_journalReason);
+        m_note->setText(QStringLiteral("SIMULATED\n") + note);
+        m_note->setToolTip(m_note->toolTip() + u'\n' + reason);
     } else {
         m_note->setStyleSheet(kRefusedStyle);
         QFont font = m_note->font();
         font.setBold(true);
         font.setPixelSize(11);
         m_note->setFont(font);
-        m_note->setText(m_journalNote);
-        m_note->setToolTip(m_journalReason);
+        m_note->setText(note);
+        m_note->setToolTip(reason);
     }
     m_note->show();
 }

@@ -60,6 +60,8 @@ public:
     // A line on the note about the journal ("JOURNAL STOPPED"), with its
     // reason as the tooltip; an empty text takes it away.
     void setJournalNote(const QString &text, const QString &reason);
+    // The same for the broker ("BROKER LOGIN REFUSED"), under the journal's.
+    void setPublishNote(const QString &text, const QString &reason);
 
 private:
     Outcome startVirtualMeter();
@@ -75,6 +77,8 @@ private:
     std::string m_reason;
     QString m_journalNote;
     QString m_journalReason;
+    QString m_publishNote;
+    QString m_publishReason;
 };
 
 } // namespace ampertrace

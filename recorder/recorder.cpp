@@ -13,7 +13,6 @@
 #include "virtual_meter.h"
 
 #include <QCoreApplication>
-#include <QSerialPortInfo>
 
 #include <fcntl.h>
 
@@ -300,8 +299,7 @@ bool Recorder::startPublishing()
     if (!m_options.publish.enabled())
         return true;
     const std::string serialNumber =
-        m_simulated ? std::string()
-                    : QSerialPortInfo(QString::fromStdString(m_device)).serialNumber().toStdString();
+        m_simulated ? std::string() : QtSerialControl::serialNumberOf(m_device);
     PublishSetup setup;
     std::string error;
     if (!resolvePublishing(m_options.publish, meterIdFromPort(serialNumber, m_device), setup,

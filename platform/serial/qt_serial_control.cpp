@@ -2,6 +2,7 @@
 
 #include "serial_probe.h"
 
+#include <QSerialPortInfo>
 #include <QMetaObject>
 #include <QString>
 
@@ -34,6 +35,13 @@ QtSerialControl::~QtSerialControl()
 template <typename Work> void QtSerialControl::onReaderThread(Work work) const
 {
     QMetaObject::invokeMethod(m_reader.get(), std::move(work), Qt::BlockingQueuedConnection);
+}
+
+std::string QtSerialControl::serialNumberOf(const std::string &devicePath)
+{
+    if (devicePath.empty())
+        return {};
+    return QSerialPortInfo(QString::fromStdString(devicePath)).serialNumber().toStdString();
 }
 
 std::string QtSerialControl::devicePathForPort(int port)

@@ -31,6 +31,9 @@ public:
     // The device a port number stands for: /dev/ttyS(n-1) on Linux, COMn on
     // Windows. Empty for a number outside 1 to 16.
     static std::string devicePathForPort(int port);
+    // The USB bridge's serial number for a device path; empty when the
+    // system knows none (a pseudo-terminal, a built-in port).
+    static std::string serialNumberOf(const std::string &devicePath);
 
     // Numbers outside 1 to 16 are ignored (the previous port stays selected).
     void setCommPort(int port) override;

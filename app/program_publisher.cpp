@@ -1,0 +1,106 @@
+#include "program_publisher.h"
+
+#include "link_controller.h"
+#include "program_journal.h"
+#include "record_json.h"
+#include "recording_pipeline.h"
+#include "start_up.h"
+
+#include <cstdio>
+
+namespace ampertrace
+{
+
+Publisher::Config programPublisherConfig(PublishSetup setup, ProgramJournal *journal)
+{
+    Publisher::Config config;
+    config.setup = std::move(setup);
+    if (journal)
+        config.journal = journal->writer().path();
+    return config;
+}
+
+ProgramPublisher::ProgramPublisher(PublishSetup setup, ProgramJournal *journal,
+                                   RecordingPipeline &pipeline, StartUpLink &startUp,
+                                   LinkController &link, std::function<bool()> simulated,
+                                   QObject *parent)
+    : QObject(parent),
+      m_publisher(programPublisherConfig(std::move(setup), journal),
+                  [this](const PublisherStatus &status) {
+                      // From the publisher's thread to this one.
+                      QMetaObject::invokeMethod(this, [this, status] { changed(status); },
+                                                Qt::QueuedConnection);
+                  }),
+      m_journal(journal), m_startUp(startUp), m_simulated(std::move(simulated))
+{
+    if (m_journal) {
+        JournalWriter &writer = m_journal->writer();
+        // A session restored before the broker was set up is published too.
+        if (writer.currentSession() != 0 && writer.journal().isOpen())
+            writer.journal().registerPublishing(m_publisher.setup().target(),
+                                                writer.currentSession());
+        m_journal->setRecordCommitted([this](std::int64_t session, std::int64_t number) {
+            m_publisher.recordCommitted(session, number);
+        });
+    } else {
+        pipeline.addRecordListener(this);
+    }
+    connect(&link, &LinkController::linkOnline, this, [this] { m_publisher.setLinkUp(true); });
+    connect(&link, &LinkController::linkOffline, this, [this] { m_publisher.setLinkUp(false); });
+    std::fprintf(stderr, "ampertrace: publishing to %s as %s%s\n",
+                 m_publisher.setup().address.text().c_str(), m_publisher.setup().meterId.c_str(),
+                 m_journal ? ", from the journal"
+                           : "; without a journal, readings the broker misses are lost");
+}
+
+ProgramPublisher::~ProgramPublisher()
+{
+    if (m_journal)
+        m_journal->setRecordCommitted({});
+    stop();
+}
+
+void ProgramPublisher::start(bool linkUp)
+{
+    m_publisher.start(linkUp);
+}
+
+void ProgramPublisher::stop()
+{
+    m_publisher.stop(kDrainAtExit);
+}
+
+void ProgramPublisher::recordStored(const StoredRecord &stored)
+{
+    const DataRecord &record = stored.record;
+    std::string json = recordJsonLine(std::nullopt, record.number, stored.utcMs, record.function,
+                                      record.data, record.value, record.unit, stored.frame,
+                                      m_simulated && m_simulated());
+    json.pop_back(); // the newline
+    m_publisher.publishLive(std::move(json), stored.frame);
+}
+
+void ProgramPublisher::changed(const PublisherStatus &status)
+{
+    std::fprintf(stderr, "ampertrace: MQTT %s%s%s\n", publisherStateName(status.state),
+                 status.detail.empty() ? "" : ": ", status.detail.c_str());
+    switch (status.state) {
+    case PublisherState::LoginRefused:
+        m_startUp.setPublishNote(QStringLiteral("BROKER LOGIN REFUSED"),
+                                 QString::fromStdString(status.detail));
+        break;
+    case PublisherState::TlsFailed:
+        m_startUp.setPublishNote(QStringLiteral("BROKER NOT VERIFIED"),
+                                 QString::fromStdString(status.detail));
+        break;
+    case PublisherState::Connected:
+        m_startUp.setPublishNote({}, {});
+        break;
+    case PublisherState::Connecting:
+    case PublisherState::Unreachable:
+    case PublisherState::Stopped:
+        break;
+    }
+}
+
+} // namespace ampertrace
