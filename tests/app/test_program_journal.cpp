@@ -2,7 +2,8 @@
 // middle of recording, then started again and its readings restored (or
 // not); the journal's export against the program's own save and export; the
 // toolbar's dialog, under which nothing is recorded; and a journal that
-// cannot be written while frames keep coming.
+// cannot be written while frames keep coming; and the journal's readings
+// published to a real MQTT broker.
 #include "connect_form.h"
 #include "data_form.h"
 #include "data_grid.h"
@@ -17,6 +18,8 @@
 #include "main_form.h"
 #include "meter_scenarios.h"
 #include "modal_driver.h"
+#include "mqtt_broker.h"
+#include "program_publisher.h"
 #include "program_journal.h"
 #include "qt_serial_control.h"
 #include "recording_pipeline.h"
@@ -29,6 +32,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -38,6 +43,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sys/stat.h>
 
 namespace ampertrace
 {
@@ -547,6 +554,148 @@ TEST_F(JournalInProgram, AnUnreadableJournalIsToldMovedAsideAndReplaced)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(QFileInfo(QFileInfo(m_journal).path() + u'/' + aside[0]).size(), 4096);
     form.close();
+}
+
+// Publishing from the program's journal to a real broker (mosquitto on a
+// free port of 127.0.0.1).
+class PublishingProgram : public JournalInProgram
+{
+protected:
+    void SetUp() override
+    {
+        if (!testing::brokerInstalled())
+            GTEST_SKIP() << "no MQTT broker at " << testing::kBrokerProgram
+                         << " (Debian package mosquitto)";
+        JournalInProgram::SetUp();
+        m_broker = std::make_unique<testing::TestBroker>(m_dir.filePath("broker").toStdString());
+    }
+
+    StartOptions publishingWith(const std::string &port) const
+    {
+        StartOptions start = startWith(port);
+        start.publish.address = m_broker->address();
+        start.publish.meterId = "bench-7";
+        return start;
+    }
+
+    void subscribe(const testing::TestSubscriber::Login &login = {})
+    {
+        m_subscriber =
+            std::make_unique<testing::TestSubscriber>(m_broker->port(), "ampertrace/#", login);
+        ASSERT_TRUE(waitUntil([&] { return m_subscriber->subscribed(); }, 5000));
+    }
+
+    std::vector<QJsonObject> readings() const
+    {
+        std::vector<QJsonObject> out;
+        for (const std::string &payload : m_subscriber->payloadsOf("reading"))
+            out.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(payload)).object());
+        return out;
+    }
+
+    std::unique_ptr<testing::TestBroker> m_broker;
+    std::unique_ptr<testing::TestSubscriber> m_subscriber;
+};
+
+TEST_F(PublishingProgram, EveryReadingOfTheLogGoesOutAsShownAndTheStatusFollowsTheLink)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    subscribe();
+    const std::vector<MeterFrame> sent = framesFrom(1, 15);
+    VirtualMeter meter(makeReplayScenario(sent), tenASecond(sent.size()));
+    testing::ScriptedServices scripted;
+    MainForm form(publishingWith(meter.devicePath()), scripted.services());
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 5000));
+    ASSERT_NE(form.publisher(), nullptr);
+    // Online as the strip shows ONLINE: the port open and the link watch armed.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto status = m_subscriber->payloadsOf("status");
+            return !status.empty() && status.back() == "online";
+        },
+        5000));
+    meter.start();
+    const LogState &state = form.state();
+    ASSERT_TRUE(waitUntil([&] { return state.log.recordCount() == 15; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return readings().size() == 15; }, 5000));
+    EXPECT_EQ(m_subscriber->payloadsOf("status").back(), "online");
+    const auto got = readings();
+    for (int i = 0; i < 15; ++i) {
+        SCOPED_TRACE(i);
+        const DataRecord &record = state.log.record(i + 1);
+        const Reading decoded = decodeFrame(sent[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(got[i].value("number").toInt(), record.number);
+        EXPECT_EQ(got[i].value("data").toString().toStdString(), record.data);
+        EXPECT_EQ(got[i].value("data").toString().toStdString(), decoded.valueText);
+        EXPECT_EQ(got[i].value("unit").toString().toStdString(), record.unit);
+        EXPECT_EQ(got[i].value("function").toString().toStdString(), record.function);
+        EXPECT_FALSE(got[i].value("simulated").toBool());
+    }
+    form.close();
+    EXPECT_TRUE(waitUntil([&] { return m_subscriber->payloadsOf("status").back() == "offline"; },
+                          5000))
+        << "the program's end says offline";
+}
+
+TEST_F(PublishingProgram, AKilledProgramsRestoredSessionIsPublishedWhenTheBrokerIsThere)
+{
+    // Recorded and killed with no broker set up at all.
+    const std::vector<MeterFrame> before = framesFrom(1, 6);
+    recordThenKill(before);
+    ASSERT_TRUE(m_broker->start({}));
+    subscribe();
+    VirtualMeter meter(makeReplayScenario(framesFrom(50, 2)), tenASecond(2));
+    MainForm::Services services;
+    ModalDriver modals;
+    modals.pressButtonNamed(QStringLiteral("&Restore"));
+    MainForm form(publishingWith(meter.devicePath()), services);
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 5000));
+    ASSERT_TRUE(modals.done());
+    ASSERT_EQ(form.state().log.recordCount(), 6);
+    meter.start();
+    ASSERT_TRUE(waitUntil([&] { return readings().size() >= 8; }, 10000))
+        << readings().size() << " arrived";
+    const auto got = readings();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(got[i].value("number").toInt(), i + 1) << "restored ones first, then live";
+        EXPECT_EQ(got[i].value("session").toInteger(), got[0].value("session").toInteger());
+    }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(got[i].value("data").toString().toStdString(),
+                  decodeFrame(before[static_cast<std::size_t>(i)]).valueText);
+    form.close();
+}
+
+TEST_F(PublishingProgram, ARefusedLoginIsOnTheStripsNoteAndRecordingGoesOn)
+{
+    ASSERT_TRUE(m_broker->start({false, "lab", "right-pass", {}}));
+    const QString credentials = m_dir.filePath("broker.credentials");
+    std::ofstream(credentials.toStdString()) << "lab\nwrong-pass\n";
+    ::chmod(credentials.toLocal8Bit().constData(), 0600);
+    const std::vector<MeterFrame> sent = framesFrom(1, 30);
+    VirtualMeter meter(makeReplayScenario(sent), tenASecond(sent.size()));
+    testing::ScriptedServices scripted;
+    StartOptions start = publishingWith(meter.devicePath());
+    start.publish.credentialsFile = credentials.toStdString();
+    MainForm form(start, scripted.services());
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 5000));
+    meter.start();
+    const QLabel *note = form.startUp().note();
+    ASSERT_TRUE(waitUntil(
+        [&] { return note->text().contains(QStringLiteral("BROKER LOGIN REFUSED")); }, 10000))
+        << note->text().toStdString();
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_FALSE(note->toolTip().contains(QStringLiteral("wrong-pass")));
+    const int told = form.state().log.recordCount();
+    ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() >= told + 3; }, 5000))
+        << "recording goes on";
+    EXPECT_TRUE(scripted.prompts.messages.empty()) << "no box stops the recording";
+    form.close();
+    EXPECT_EQ(journaledReadings(m_journal), form.state().log.recordCount())
+        << "the journal keeps them for a later run";
 }
 
 } // namespace
