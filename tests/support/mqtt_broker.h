@@ -266,6 +266,11 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_subscribed;
     }
+    std::size_t count() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_messages.size();
+    }
     std::vector<Message> messages() const
     {
         const std::lock_guard lock(m_mutex);
