@@ -15,6 +15,7 @@
 #include "frame_records.h"
 #include "graph_window_host.h"
 #include "journal_writer.h"
+#include "made_records.h"
 #include "main_form.h"
 #include "process_memory.h"
 #include "save_path_prompt.h"
@@ -49,31 +50,13 @@ MeterFrame nthFrame(int n)
     return testing::voltageFrame((n * 1789) % 22000, 0, n % 4 == 0);
 }
 
-// Record n as the recording pipeline stores it.
-struct MadeRecord {
-    DataRecord record;
-    Reading reading;
-    MeterFrame frame;
-};
+using bench::MadeRecord;
+using bench::store;
 
+// Record n as the recording pipeline stores it.
 MadeRecord makeRecord(int n)
 {
-    MadeRecord made;
-    made.frame = nthFrame(n);
-    made.reading = decodeFrame(made.frame);
-    made.record.number = n;
-    made.record.value = made.reading.value;
-    made.record.function = std::string(made.reading.functionText.value_or(""));
-    made.record.unit = std::string(made.reading.unitText.value_or("UNIT"));
-    made.record.data = made.reading.valueText;
-    made.record.time = "2026-12-13\\18:00:00";
-    return made;
-}
-
-void store(JournalWriter &writer, const MadeRecord &made, std::int64_t utcMs)
-{
-    writer.recordStored({made.record, made.reading.gridFunctionText.value_or(""),
-                         made.reading.unitText.value_or(""), made.frame, utcMs});
+    return bench::makeRecord(n, nthFrame(n));
 }
 
 SessionInfo benchSession()

@@ -9,6 +9,7 @@
 //   coming at the same rate (goal: at least 5000 readings a second).
 #include "frame_records.h"
 #include "journal_writer.h"
+#include "made_records.h"
 #include "mqtt_broker.h"
 #include "publisher.h"
 #include "test_files.h"
@@ -35,31 +36,12 @@ namespace
 constexpr double kLineLimit = 137; // 14-byte frames a second at 19200 baud
 constexpr int kBacklog = 100000;
 
-struct MadeRecord {
-    DataRecord record;
-    Reading reading;
-    MeterFrame frame;
-};
-
-MadeRecord makeRecord(int n)
-{
-    MadeRecord made;
-    made.frame = testing::voltageFrame((n * 1789) % 22000, n % 3, n % 4 == 0);
-    made.reading = decodeFrame(made.frame);
-    made.record.number = n;
-    made.record.value = made.reading.value;
-    made.record.function = std::string(made.reading.functionText.value_or(""));
-    made.record.unit = std::string(made.reading.unitText.value_or("UNIT"));
-    made.record.data = made.reading.valueText;
-    made.record.time = "2026-12-13\\18:00:00";
-    return made;
-}
-
+// Reading n, in one of three ranges, some negative.
 void store(JournalWriter &writer, int n)
 {
-    const MadeRecord made = makeRecord(n);
-    writer.recordStored({made.record, made.reading.gridFunctionText.value_or(""),
-                         made.reading.unitText.value_or(""), made.frame, utcNowMs()});
+    bench::store(writer,
+                 bench::makeRecord(n, testing::voltageFrame((n * 1789) % 22000, n % 3, n % 4 == 0)),
+                 utcNowMs());
 }
 
 double percentile(std::vector<double> values, double p)

@@ -12,6 +12,7 @@
 #include "fixture_device_tree.h"
 #include "frame_records.h"
 #include "journal.h"
+#include "journal_contents.h"
 #include "key_toolbar.h"
 #include "link_controller.h"
 #include "locale_clock.h"
@@ -86,11 +87,7 @@ std::int64_t journaledReadings(const QString &path)
 
 std::vector<SessionSummary> journalSessions(const QString &path)
 {
-    Journal journal;
-    std::vector<SessionSummary> sessions;
-    EXPECT_TRUE(journal.open(path.toStdString(), Journal::OpenOptions{false}));
-    EXPECT_TRUE(journal.sessions(sessions));
-    return sessions;
+    return testing::journalSessions(path.toStdString());
 }
 
 // True once process `pid` holds `device` open.

@@ -7,6 +7,7 @@
 #include "event_wait.h"
 #include "frame_records.h"
 #include "journal.h"
+#include "journal_contents.h"
 #include "log_writers.h"
 #include "meter_scenarios.h"
 #include "mqtt_broker.h"
@@ -140,20 +141,12 @@ protected:
 
     std::vector<SessionSummary> sessions() const
     {
-        Journal journal;
-        std::vector<SessionSummary> out;
-        EXPECT_TRUE(journal.open(m_folder / "journal.db", Journal::OpenOptions{false}));
-        EXPECT_TRUE(journal.sessions(out));
-        return out;
+        return testing::journalSessions(m_folder / "journal.db");
     }
 
     std::vector<JournalRecord> records(std::int64_t session) const
     {
-        Journal journal;
-        std::vector<JournalRecord> out;
-        EXPECT_TRUE(journal.open(m_folder / "journal.db", Journal::OpenOptions{false}));
-        EXPECT_TRUE(journal.records(session, out));
-        return out;
+        return testing::journalRecords(m_folder / "journal.db", session);
     }
 
     std::string writeCredentials(const std::string &text, mode_t mode = 0600,
@@ -176,6 +169,17 @@ protected:
                                    [&](const auto &key) { return seen.count(key) == 1; });
             },
             ms);
+    }
+
+    // (session, number) of every record in the journal, sessions oldest first.
+    std::vector<std::pair<std::int64_t, std::int64_t>> keysOfAllSessions() const
+    {
+        std::vector<std::pair<std::int64_t, std::int64_t>> keys;
+        for (const SessionSummary &session : sessions()) {
+            const auto more = keysOf(session.id, records(session.id).size());
+            keys.insert(keys.end(), more.begin(), more.end());
+        }
+        return keys;
     }
 
     static std::vector<std::pair<std::int64_t, std::int64_t>> keysOf(std::int64_t session,
@@ -291,11 +295,8 @@ TEST_F(PublishTest, ARestartAfterAnOutageSendsTheBacklogFirst)
     subscribe();
     options.count = 4;
     ASSERT_EQ(record(options, framesFrom(100, 4)), 0) << m_err.str();
-    const auto all = sessions();
-    ASSERT_EQ(all.size(), 2u);
-    auto expected = keysOf(all[0].id, records(all[0].id).size());
-    const auto second = keysOf(all[1].id, records(all[1].id).size());
-    expected.insert(expected.end(), second.begin(), second.end());
+    ASSERT_EQ(sessions().size(), 2u);
+    const auto expected = keysOfAllSessions();
     ASSERT_TRUE(arrived(expected)) << m_err.str();
     expectFirstArrivalsInOrder(numbersOf(*m_subscriber), expected);
 }
@@ -336,11 +337,8 @@ TEST_F(PublishTest, AWrongPasswordIsToldAndRecordingGoesOnUntilTheRightOneSendsA
 
     options.publish.credentialsFile = writeCredentials("lab\nright-pass\n");
     ASSERT_EQ(record(options, framesFrom(10, 4)), 0) << m_err.str();
-    all = sessions();
-    ASSERT_EQ(all.size(), 2u);
-    auto expected = keysOf(all[0].id, 4);
-    const auto second = keysOf(all[1].id, records(all[1].id).size());
-    expected.insert(expected.end(), second.begin(), second.end());
+    ASSERT_EQ(sessions().size(), 2u);
+    const auto expected = keysOfAllSessions();
     ASSERT_TRUE(arrived(expected)) << m_err.str();
     expectFirstArrivalsInOrder(numbersOf(*m_subscriber), expected);
 }
@@ -367,12 +365,8 @@ TEST_F(PublishTest, TlsVerifiesTheBrokerAgainstTheAuthorityGiven)
     m_err.str({});
     options.publish.caFile = (tls / "ca.crt").string();
     ASSERT_EQ(record(options, framesFrom(10, 4)), 0) << m_err.str();
-    const auto all = sessions();
-    ASSERT_EQ(all.size(), 2u);
-    auto expected = keysOf(all[0].id, records(all[0].id).size());
-    const auto second = keysOf(all[1].id, records(all[1].id).size());
-    expected.insert(expected.end(), second.begin(), second.end());
-    ASSERT_TRUE(arrived(expected)) << m_err.str();
+    ASSERT_EQ(sessions().size(), 2u);
+    ASSERT_TRUE(arrived(keysOfAllSessions())) << m_err.str();
 }
 
 // ampertrace-cli record as a process.

@@ -6,6 +6,7 @@
 #include "fixture_device_tree.h"
 #include "frame_records.h"
 #include "journal.h"
+#include "journal_contents.h"
 #include "log_writers.h"
 #include "meter_scenarios.h"
 #include "recorder.h"
@@ -76,20 +77,12 @@ protected:
 
     std::vector<SessionSummary> sessions() const
     {
-        Journal journal;
-        std::vector<SessionSummary> out;
-        EXPECT_TRUE(journal.open(m_folder / "journal.db", Journal::OpenOptions{false}));
-        EXPECT_TRUE(journal.sessions(out));
-        return out;
+        return testing::journalSessions(m_folder / "journal.db");
     }
 
     std::vector<JournalRecord> records(std::int64_t session) const
     {
-        Journal journal;
-        std::vector<JournalRecord> out;
-        EXPECT_TRUE(journal.open(m_folder / "journal.db", Journal::OpenOptions{false}));
-        EXPECT_TRUE(journal.records(session, out));
-        return out;
+        return testing::journalRecords(m_folder / "journal.db", session);
     }
 
     // Every recorded frame is one the meter sent, in the order sent.
