@@ -356,19 +356,4 @@ TEST_F(ConnectFormTest, PortPickedFromThePopupList)
     EXPECT_EQ(combo->currentText(), QStringLiteral("COM10"));
 }
 
-// Pictures of the strip for a look by eye, written only when a folder is named in
-// AMPERTRACE_SCREENSHOT_DIR: strip_offline.png and strip_online.png.
-TEST_F(ConnectFormTest, SavesScreenshotsWhenAsked)
-{
-    const QString dir = qEnvironmentVariable("AMPERTRACE_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set AMPERTRACE_SCREENSHOT_DIR to write strip screenshots";
-    EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/strip_offline.png")));
-    form.setConnectEnabled(false);
-    form.setConnectFace(ConnectFace::Grey);
-    form.setFlowFaces(FlowFace::Arrow);
-    form.showOnlineLabel();
-    EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/strip_online.png")));
-}
-
 } // namespace
