@@ -348,6 +348,21 @@ TEST_F(GraphFormTest, TypedScalesApplyToBothOrAreRefusedInBoth)
     EXPECT_EQ(panel->scaleText(), "300");
 }
 
+TEST_F(GraphFormTest, TypedTextIsTakenAsTypedNotCompletedFromTheList)
+{
+    GraphForm &form = open();
+    QLineEdit *edit = control<QComboBox>("Combo1")->lineEdit();
+    for (const char *typed : {"2", "20", "400", "1"}) {
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(form.scaleText(), typed);
+        EXPECT_EQ(state->chartRange, QByteArray(typed).toInt()) << typed;
+        EXPECT_EQ(caption("Label8_0"), typed);
+        EXPECT_EQ(panel->scaleText(), typed) << "the panel gets the text as typed";
+    }
+}
+
 TEST_F(GraphFormTest, ZoomButtonsWalkTheLadderAndTheEndsDoNothing)
 {
     GraphForm &form = open();

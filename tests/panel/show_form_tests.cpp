@@ -476,11 +476,18 @@ protected:
         emit combo->activated(index);
     }
 
+    // Types over the box's text key by key and presses Enter, as a user does:
+    // the panel shown and active, the box's field holding the focus.
     void type(const QString &text)
     {
+        if (!form->isActiveWindow()) {
+            form->show();
+            QApplication::setActiveWindow(form.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        }
+        combo->lineEdit()->setFocus();
         combo->lineEdit()->selectAll();
         QTest::keyClicks(combo->lineEdit(), text);
-        combo->setEditText(text); // past the inline completion
         QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     }
 
@@ -544,6 +551,29 @@ TEST_F(ScaleBoxTest, TypedWholeNumberAppliesToBothChartsAlike)
     EXPECT_EQ(yLabels(), QStringList({"300", "225", "150", "75", "-75", "-150", "-225", "-300"}));
     ASSERT_FALSE(passed.empty());
     EXPECT_EQ(passed.back(), "300");
+}
+
+TEST_F(ScaleBoxTest, TypedTextIsTakenAsTypedNotCompletedFromTheList)
+{
+    graphShown = true;
+    // Each text begins one or more list entries; the first such entry must
+    // not take its place.
+    const struct {
+        const char *typed;
+        std::int32_t range;
+        const char *topLabel;
+    } cases[] = {
+        {"2", 2, "2"}, {"20", 20, "20"}, {"400", 400, "400"},
+        {"4", 4, "4"}, {"1", 1, "1"},    {"100", 100, "100"},
+    };
+    for (const auto &c : cases) {
+        type(QLatin1String(c.typed));
+        EXPECT_EQ(combo->currentText(), c.typed);
+        EXPECT_EQ(state->chartRange, c.range) << c.typed;
+        EXPECT_EQ(yLabels().front(), c.topLabel) << c.typed;
+        ASSERT_FALSE(passed.empty()) << c.typed;
+        EXPECT_EQ(passed.back(), c.typed) << "the graph window gets the text as typed";
+    }
 }
 
 TEST_F(ScaleBoxTest, OtherTypedTextsAreRefusedAndTheBoxShowsTheScaleAgain)
