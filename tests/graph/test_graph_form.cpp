@@ -252,9 +252,9 @@ TEST_F(GraphFormTest, ReadoutRoundsThePointerToTheNearestPointAndKeepsItsLabelsI
     addFrames(voltageFrame(1234, 1), 99);
     addFrames(overloadFrame(3, 1));
     open();
-    // x 3.5 is point 0 (halves to even): shown, but empty.
+    // x 3.5 is point 0 (halves to even): the pointer line, no readout.
     pointAt({3.5, 100});
-    EXPECT_FALSE(control("Label2")->isHidden());
+    EXPECT_TRUE(control("Label2")->isHidden());
     EXPECT_FALSE(control("Line1")->isHidden());
     EXPECT_EQ(readout().value, "");
     // x 10.5 is point 2.
@@ -270,12 +270,52 @@ TEST_F(GraphFormTest, ReadoutRoundsThePointerToTheNearestPointAndKeepsItsLabelsI
     pointAt({700, 100});
     EXPECT_EQ(readout().value, "");
     EXPECT_EQ(readout().function, "");
+    EXPECT_TRUE(control("Label2")->isHidden());
     // Near the right and bottom edges the labels end at the box's edges.
     pointAt({693, 490});
     EXPECT_EQ(control("Label1")->x(), 707 - 211);
     EXPECT_EQ(control("Label2")->pos(), QPoint(707 - 99, 496 - 26));
     EXPECT_EQ(control("Label3")->x(), 707 - 211);
     EXPECT_EQ(readout().value, "01.234V");
+}
+
+// Over a part of the chart without a reading the user sees the pointer line
+// and no boxes: no empty framed box, no white.
+TEST_F(GraphFormTest, NoReadoutBoxesWhereThereIsNoReading)
+{
+    const auto whitePixels = [this] {
+        const QImage image = chartImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += (image.pixel(x, y) & 0xffffffu) == 0xffffffu;
+        return count;
+    };
+    const auto boxesShown = [this] {
+        int shown = 0;
+        for (const char *name : {"Label1", "Label2", "Label3"})
+            shown += !control(QLatin1String(name))->isHidden();
+        return shown;
+    };
+    open();
+    pointAt({300, 200}); // an empty log
+    EXPECT_EQ(boxesShown(), 0);
+    EXPECT_FALSE(control("Line1")->isHidden());
+    EXPECT_EQ(whitePixels(), 0);
+
+    addFrames(voltageFrame(1234, 1), 40);
+    for (const QPointF empty : {QPointF(2, 200), QPointF(280, 200), QPointF(600, 400)}) {
+        pointAt(empty); // point 0, the last point (40) and beyond it
+        EXPECT_EQ(boxesShown(), 0) << empty.x();
+        EXPECT_EQ(whitePixels(), 0) << empty.x();
+    }
+    pointAt({70, 200}); // point 10: all three boxes, with their texts
+    EXPECT_EQ(boxesShown(), 3);
+    EXPECT_GT(whitePixels(), 0);
+    EXPECT_EQ(readout().value, "01.234V");
+    pointAt({600, 200}); // and gone again past the last point
+    EXPECT_EQ(boxesShown(), 0);
+    EXPECT_EQ(readout().value, "");
 }
 
 TEST_F(GraphFormTest, OverloadKeepsItsUnitAndLeavingTheBoxHidesTheReadoutAtOnce)
