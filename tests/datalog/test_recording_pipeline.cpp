@@ -4,6 +4,10 @@
 
 #include "log_writers.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+
 namespace ampertrace
 {
 namespace
@@ -147,6 +151,52 @@ TEST_F(RecordingTest, ChartsFollowTheNewestPageUnlessTheUserBrowses)
     EXPECT_TRUE(state->page.pageBrowsing);
     EXPECT_EQ(state->page.pageFirst, 1);
     EXPECT_EQ(state->page.pageCount, 100);
+}
+
+// What the user reads in the grid: the record numbers at fixed heights of
+// its view, top to bottom ("45 44 43 ...").
+std::string rowsInView(const DataGrid &view)
+{
+    QStringList numbers;
+    const int step = view.verticalHeader()->defaultSectionSize();
+    for (int y = step / 2; y < view.viewport()->height(); y += step)
+        numbers << view.indexAt(QPoint(2, y)).data().toString();
+    return numbers.join(u' ').toStdString();
+}
+
+TEST_F(RecordingTest, RowsInViewStayStillWhileTheGridIsScrolledAwayFromTheNewest)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    int sent = 0;
+    for (; sent < 60; ++sent)
+        send(voltageFields(sent));
+    QCoreApplication::processEvents(); // the view lays out its rows
+    QScrollBar *bar = grid().verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10) << "the grid must hold more rows than it shows";
+
+    // Scrolled to the middle and to the very end of the log: new readings go
+    // in above the rows being read, which stay where they are.
+    for (const int scrolled : {bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(scrolled);
+        const std::string before = rowsInView(grid());
+        ASSERT_FALSE(before.empty());
+        for (int i = 0; i < 3; ++i, ++sent) {
+            send(voltageFields(sent));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(rowsInView(grid()), before) << "scrolled " << scrolled << ", frame " << i;
+        }
+    }
+
+    // At the top the newest row comes into view with each reading.
+    bar->setValue(0);
+    send(voltageFields(sent++));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowsInView(grid()).substr(0, 3), std::to_string(sent) + ' ');
+    send(voltageFields(sent++));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowsInView(grid()).substr(0, 3), std::to_string(sent) + ' ');
+    EXPECT_EQ(bar->value(), 0);
 }
 
 } // namespace
