@@ -68,6 +68,8 @@ TEST_F(StartUp, ABridgeThatCannotBeOpenedStaysOfflineWithoutAVirtualMeter)
     EXPECT_FALSE(note()->text().contains(QStringLiteral("SIMULATED")));
     EXPECT_TRUE(note()->toolTip().contains(QString::fromStdString(startUp()->reason())));
     EXPECT_TRUE(window->connectForm().isConnectEnabled());
+    EXPECT_EQ(window->connectForm().portText(), QStringLiteral("/dev/ttyUSB97"))
+        << "the port box names the bridge that was refused";
     waitUntil([] { return false; }, 100);
     EXPECT_FALSE(online());
 }

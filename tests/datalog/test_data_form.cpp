@@ -36,7 +36,7 @@ TEST_F(DataFormTest, SizeAndEveryControlAtItsPlace)
     };
     const QRect places[] = {expected(240, 480, 1410, 390),  expected(1920, 600, 975, 375),
                             expected(3120, 600, 1455, 375), expected(4680, 600, 1575, 375),
-                            expected(240, 960, 6015, 7575), expected(3600, 8720, 3015, 375)};
+                            expected(240, 960, 6015, 7575), expected(3600, 8720, 2970, 375)};
     for (std::size_t i = 0; i < kDataControls.size(); ++i) {
         const QString name = fromView(kDataControls[i].name);
         auto *control = form.findChild<QWidget *>(name);
@@ -44,6 +44,25 @@ TEST_F(DataFormTest, SizeAndEveryControlAtItsPlace)
         EXPECT_EQ(control->geometry(), places[i]) << name.toStdString();
         EXPECT_FALSE(control->isHidden()) << name.toStdString();
     }
+}
+
+// No control runs past the window's right edge, and the clock's text, centred
+// in its label, lies inside the window whole.
+TEST_F(DataFormTest, TheClockAndEveryOtherControlEndInsideTheWindow)
+{
+    for (const DataControl &spec : kDataControls) {
+        const QString name = fromView(spec.name);
+        auto *control = form.findChild<QWidget *>(name);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        EXPECT_LE(control->geometry().right(), form.width() - 1) << name.toStdString();
+    }
+    auto *clockLabel = form.findChild<QLabel *>(QStringLiteral("Label1"));
+    ASSERT_NE(clockLabel, nullptr);
+    EXPECT_EQ(clockLabel->geometry().right(), form.width() - 1) << "it ends at the window's edge";
+    const QFontMetrics metrics = clockLabel->fontMetrics();
+    EXPECT_LE(metrics.horizontalAdvance(clockLabel->text()), clockLabel->contentsRect().width())
+        << clockLabel->text().toStdString();
+    EXPECT_LE(clockLabel->y() + metrics.height(), form.height());
 }
 
 TEST_F(DataFormTest, LabelsShowTheirTextsInTwelvePointBoldBlack)
