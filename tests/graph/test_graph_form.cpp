@@ -2,6 +2,7 @@
 // chart's pixels where the values must land, the pointer readout, the scale
 // kept in step with the panel's, opening, closing and reopening, paging from
 // either window and the printed report's inputs.
+#include "control_spec_rows.h"
 #include "frame_records.h"
 #include "graph_chart.h"
 #include "graph_form.h"
@@ -139,13 +140,8 @@ TEST_F(GraphFormTest, TopLevelWindowWithEveryControlOfItsTableAtItsPlace)
     EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(form.palette().color(QPalette::Window), QColor(192, 192, 192));
 
-    for (const ControlSpec &spec : graphLayout()) {
-        const QString name = controlName(spec);
-        QWidget *widget = control(name);
-        ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), twipsRect(spec.place, 96, 96)) << name.toStdString();
-        EXPECT_FALSE(widget->isHidden()) << name.toStdString();
-    }
+    // The chart box (Picture1) is made apart from the table; it is checked below.
+    expectLayoutShown(form, layoutRows(graphLayout()));
     EXPECT_EQ(control("Label8_0")->geometry(), QRect(8, 65, 41, 17));
     EXPECT_EQ(control("Label6")->geometry(), QRect(40, 282, 9, 17));
     EXPECT_EQ(control("imgbtnfirst")->geometry(), QRect(152, 13, 60, 21));

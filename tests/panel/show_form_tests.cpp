@@ -3,6 +3,8 @@
 // the page and zoom buttons.
 #include "panel_fixture.h"
 
+#include "control_spec_rows.h"
+
 #include "panel_layout.h"
 #include "picture_button.h"
 
@@ -103,28 +105,11 @@ TEST_F(ShowFormTest, ControlsSitAtTheirPlacesInPixels)
 }
 
 // The layout table is what the panel shows: every row is a control under its
-// name, at its place, with its first caption and its first visibility.
+// name, at its place, with its first caption and its first visibility, and
+// no control is made outside it.
 TEST_F(ShowFormTest, EveryRowOfTheLayoutTableIsAControlAtItsPlace)
 {
-    const std::span<const ControlSpec> layout = panelLayout();
-    // The table is the whole panel: no control is made outside it.
-    EXPECT_EQ(form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(),
-              static_cast<qsizetype>(layout.size()));
-    for (const ControlSpec &spec : layout) {
-        const QString name = controlName(spec);
-        QWidget *widget = form->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
-        ASSERT_NE(widget, nullptr) << name.toStdString();
-        const QRect place = twipsRect(spec.place, 96, 96);
-        if (spec.place.width == 0)
-            EXPECT_EQ(widget->pos(), place.topLeft()) << name.toStdString();
-        else
-            EXPECT_EQ(widget->geometry(), place) << name.toStdString();
-        EXPECT_EQ(widget->isHidden(), spec.hidden) << name.toStdString();
-        if (auto *label = qobject_cast<QLabel *>(widget);
-            label && spec.kind == ControlKind::Label) {
-            EXPECT_EQ(label->text(), QString::fromUtf8(spec.text)) << name.toStdString();
-        }
-    }
+    expectLayoutShown(*form, layoutRows(panelLayout()), LayoutScope::WholeWindow);
 }
 
 TEST_F(ShowFormTest, FontsAndColoursFollowTheDesign)
