@@ -27,16 +27,22 @@ const QString kSimulatedStyle =
                    " border-radius: 4px; }");
 const QString kRefusedStyle = QStringLiteral("QLabel { background: transparent; color: #b00000; }");
 
-// The short form of an opening failure for the strip; the whole text goes
-// into the tooltip and to standard error.
-QString shortReason(const std::string &reason)
+// The short form of an opening failure for the strip, chosen by its kind (the
+// system's text follows the user's language); the whole text goes into the
+// tooltip and to standard error.
+QString shortReason(OpenFailureKind kind, const std::string &reason)
 {
-    if (reason.find("dialout") != std::string::npos)
-        return QStringLiteral("join group \"dialout\"");
-    if (reason.find("in use") != std::string::npos)
-        return QStringLiteral("in use by another program");
-    if (reason.find("No such file") != std::string::npos)
+    switch (kind) {
+    case OpenFailureKind::Missing:
         return QStringLiteral("device missing");
+    case OpenFailureKind::PermissionRefused:
+        return QStringLiteral("join group \"dialout\"");
+    case OpenFailureKind::InUse:
+        return QStringLiteral("in use by another program");
+    case OpenFailureKind::None:
+    case OpenFailureKind::Other:
+        break;
+    }
     const std::string head = reason.substr(0, reason.find(" ("));
     return QString::fromStdString(head.empty() ? std::string("cannot open it") : head);
 }
@@ -79,6 +85,7 @@ StartUpLink::Outcome StartUpLink::run(const StartOptions &options)
             m_outcome = Outcome::BridgeNotOpened;
             m_reason = m_bridgePort.empty() ? std::string("the bridge has no usable port name")
                                             : m_comm.errorText();
+            m_reasonKind = m_bridgePort.empty() ? OpenFailureKind::Other : m_comm.errorKind();
             if (m_reason.empty())
                 m_reason = "cannot open the device";
             std::fprintf(stderr, "ampertrace: the meter's bridge %s could not be opened: %s\n",
@@ -201,7 +208,7 @@ void StartUpLink::updateLinkNote()
         };
         m_note->setText(line(QStringLiteral("METER NOT OPENED")) + u'\n' +
                         line(QString::fromStdString(m_bridgePort)) + u'\n' +
-                        line(shortReason(m_reason)));
+                        line(shortReason(m_reasonKind, m_reason)));
         m_note->setToolTip(
             QStringLiteral("The meter's bridge %1 could not be opened: %2")
                 .arg(QString::fromStdString(m_bridgePort), QString::fromStdString(m_reason)));

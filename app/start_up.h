@@ -5,6 +5,7 @@
 // simulated, and why a bridge that is present could not be opened.
 #pragma once
 
+#include "serial_control.h"
 #include "start_options.h"
 
 #include <QObject>
@@ -47,6 +48,8 @@ public:
     Outcome outcome() const { return m_outcome; }
     // Why the bridge or the virtual meter could not be used, in the system's words.
     const std::string &reason() const { return m_reason; }
+    // The kind of the bridge's opening failure, which picks the strip's short note.
+    OpenFailureKind reasonKind() const { return m_reasonKind; }
 
     // The virtual meter, while one runs.
     const VirtualMeter *virtualMeter() const { return m_meter.get(); }
@@ -75,6 +78,7 @@ private:
     Outcome m_outcome = Outcome::NoBridge;
     std::string m_bridgePort;
     std::string m_reason;
+    OpenFailureKind m_reasonKind = OpenFailureKind::None;
     QString m_journalNote;
     QString m_journalReason;
     QString m_publishNote;

@@ -16,6 +16,9 @@ ScaleBox::ScaleBox(QComboBox &combo, std::int32_t &chartRange, const QString &in
 {
     for (const std::string_view entry : kScaleLadder)
         m_combo.addItem(fromView(entry));
+    // A typed text is taken as typed: without this the box completes it with
+    // the first entry it begins (2 would become 2000, 400 would become 4000).
+    m_combo.setCompleter(nullptr);
     show(initial);
     remember();
     QObject::connect(&m_combo, &QComboBox::activated, &m_context, [this] { m_actions.click(); });

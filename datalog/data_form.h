@@ -25,6 +25,8 @@ class KeyToolbar;
 class StampClock;
 
 // The window's fixed controls, laid out from this table (places in twips).
+// The clock label keeps its place and ends at the window's right edge
+// (240 + 198 = 438 pixels), so its centred text stays inside the window.
 enum class DataControlKind { Toolbar, Label, Grid };
 struct DataControl {
     std::string_view name;
@@ -39,7 +41,7 @@ inline constexpr std::array<DataControl, 6> kDataControls{{
     {"Label4", DataControlKind::Label, 3120, 600, 1455, 375, "0", false},
     {"Label2", DataControlKind::Label, 4680, 600, 1575, 375, "MAX:  50000", false},
     {"MSFlexGrid1", DataControlKind::Grid, 240, 960, 6015, 7575, {}, false},
-    {"Label1", DataControlKind::Label, 3600, 8640, 3015, 375, {}, true},
+    {"Label1", DataControlKind::Label, 3600, 8640, 2970, 375, {}, true},
 }};
 // The clock label moves this far down when the window loads.
 inline constexpr int kClockDropTwips = 80;

@@ -2,12 +2,14 @@
 
 #include "data_form.h"
 #include "data_grid.h"
+#include "extremes.h"
 #include "log_writers.h"
 #include "page_operations.h"
 #include "qt_text.h"
 #include "save_path_prompt.h"
 #include "show_form.h"
 #include "stamp_clock.h"
+#include "unit_scale.h"
 #include "user_prompts.h"
 
 #include <chrono>
@@ -91,7 +93,7 @@ void RecordingPipeline::recordReading(const Reading &reading)
             listener->recordStored(stored);
     }
 
-    keepMinMax(reading.value, reading.valueText);
+    keepMinMax(reading.value, reading.valueText, record.unit);
 
     if (!m_state.page.pageBrowsing)
         m_pages.goNewestPage(PageCaller::Panel);
@@ -100,24 +102,20 @@ void RecordingPipeline::recordReading(const Reading &reading)
         reachLimit();
 }
 
-void RecordingPipeline::keepMinMax(double v, const std::string &valueText)
+void RecordingPipeline::keepMinMax(double value, const std::string &valueText,
+                                   const std::string &unit)
 {
-    const QString text = QString::fromStdString(valueText);
-    if (m_state.varmin == kExtremeNotSet || m_state.varmax == kExtremeNotSet) {
-        m_state.varmin = v;
-        m_state.varmax = v;
+    // Compared in the base unit of the quantity, shown as the meter showed
+    // it: the value text, a blank and its unit (".OL" too, as the meter's
+    // display keeps the unit of the range that overloaded).
+    const UnitScale scale = unitScale(unit);
+    const ExtremesChange change =
+        keepExtremes(m_state, valueInBaseUnit(value, scale), scale.quantity);
+    const QString text = QString::fromStdString(unit.empty() ? valueText : valueText + ' ' + unit);
+    if (change.max)
         m_panel.setMaxText(text);
+    if (change.min)
         m_panel.setMinText(text);
-        return;
-    }
-    if (v < m_state.varmin) {
-        m_state.varmin = v;
-        m_panel.setMinText(text);
-    }
-    if (v > m_state.varmax) {
-        m_state.varmax = v;
-        m_panel.setMaxText(text);
-    }
 }
 
 void RecordingPipeline::reachLimit()
@@ -229,7 +227,7 @@ void RecordingPipeline::restoreLog(const std::vector<RestoredRecord> &records)
         const std::int32_t number = m_state.log.openNextRecord();
         DataRecord &record = m_state.log.record(number);
         record = restored.record;
-        keepMinMax(record.value, record.data);
+        keepMinMax(record.value, record.data, record.unit);
     }
     const std::int32_t count = m_state.log.recordCount();
     rows.erase(rows.begin(), rows.end() - count);

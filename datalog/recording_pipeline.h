@@ -88,7 +88,8 @@ public:
     }
 
 private:
-    void keepMinMax(double value, const std::string &valueText);
+    // MIN and MAX after a reading of `value` shown as `valueText` in `unit`.
+    void keepMinMax(double value, const std::string &valueText, const std::string &unit);
     void reachLimit();
     void saveLog();
     void exportLog();

@@ -116,9 +116,6 @@ void GraphChart::pointerAt(QPointF pos)
         return;
     }
     m_line1->show();
-    m_label1->show();
-    m_label2->show();
-    m_label3->show();
 
     const int top2 = keepInside(static_cast<int>(std::floor(y)) + 3, m_label2->height(), height());
     m_label1->move(leftFor(x, m_label1->width(), width()), m_label1->y());
@@ -126,14 +123,15 @@ void GraphChart::pointerAt(QPointF pos)
     m_label2->move(leftFor(x, m_label2->width(), width()), top2);
     m_line1->setGeometry(static_cast<int>(std::floor(x)), 0, 1, height());
 
+    // No reading under the pointer (or the table was never filled for this
+    // page): no boxes at all, rather than three empty ones.
     const int c = nearestChartPoint(kGraphChart, x);
-    if (!pointHasReadout(c, m_state.page.pageCount)) {
+    const std::int32_t number = pointHasReadout(c, m_state.page.pageCount) ? m_points[c].record : 0;
+    const bool reading = number >= 1 && number <= ReadingLog::kCapacity;
+    for (QLabel *label : {m_label1, m_label2, m_label3})
+        label->setVisible(reading);
+    if (!reading) {
         setReadoutTexts({}, {}, {});
-        return;
-    }
-    const std::int32_t number = m_points[c].record;
-    if (number < 1 || number > ReadingLog::kCapacity) {
-        setReadoutTexts({}, {}, {}); // the table was never filled for this page
         return;
     }
     const DataRecord &record = m_state.log.record(number);

@@ -48,6 +48,9 @@ void printReport(Printer &printer, const GraphReportTexts &texts, const GraphPoi
     PlotPoints points;
     const std::int32_t count = fillPoints ? fillPoints(points) : 0;
     if (count >= 1) {
+        // Points beyond the scale and the lines to them stop at the frame, as
+        // on screen, instead of running through the labels and the title.
+        printer.setClip(kLeft, kTop, kRight, kBottom);
         printer.setFillStyle(kFillStyleSolid);
         if (count == 1)
             dot(printer, points[1]);

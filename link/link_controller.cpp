@@ -74,7 +74,13 @@ bool LinkController::startUpLookUp()
     const std::optional<std::string> name = lookUpBridgePortName();
     if (!name)
         return false;
-    return openPort(*name, false);
+    if (openPort(*name, false))
+        return true;
+    // Refused: the port box names the bridge, so that the connect button
+    // tries it again once the cause is mended.
+    if (!name->empty())
+        m_strip.setPortText(QString::fromStdString(*name));
+    return false;
 }
 
 bool LinkController::openGivenPort(const QString &nameOrPath)

@@ -24,10 +24,21 @@ struct ArrivedChunk {
 // Everything waiting, chunk by chunk in arrival order.
 using Arrivals = std::vector<ArrivedChunk>;
 
+// Why a device could not be opened, for the program to decide on; the text
+// that goes with it is for the user and follows their language.
+enum class OpenFailureKind {
+    None,              // it opened
+    Missing,           // no such device (or none given)
+    PermissionRefused, // the device's permissions refuse this user
+    InUse,             // another holder has it open
+    Other,
+};
+
 // Whether a device can be opened, and why not.
 struct SerialProbeResult {
     bool ok = false;
     std::string reason; // empty when ok; otherwise why not, in the operating system's words
+    OpenFailureKind kind = OpenFailureKind::None;
 };
 
 class SerialControl
@@ -55,10 +66,13 @@ public:
     // Writing true opens the port (the meter line's settings, raw bytes,
     // threshold 0); false closes it. Returns whether the port is now in the
     // requested state; on failure errorText() says why in the operating
-    // system's words.
+    // system's words and errorKind() which kind of failure it was.
     virtual bool setPortOpen(bool open) = 0;
     virtual bool portOpen() const = 0;
     virtual std::string errorText() const = 0;
+    // Of the last failed opening; None after a successful one, Other after
+    // the device went away.
+    virtual OpenFailureKind errorKind() const = 0;
 
     // 0: no receive event. n > 0: a receive event once n or more bytes wait.
     virtual void setRThreshold(int threshold) = 0;

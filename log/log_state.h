@@ -6,6 +6,7 @@
 #include "reading_log.h"
 
 #include <cstdint>
+#include <string>
 
 namespace ampertrace
 {
@@ -18,8 +19,10 @@ struct LogState {
     PageWindow page;
     std::int32_t chartRange = kDefaultChartRange; // value at the top grid line; always positive
     PlotPoints plotPoints;
+    // In the base unit of the quantity they were measured in (see extremes.h).
     double varmax = kExtremeNotSet;
     double varmin = kExtremeNotSet;
+    std::string extremesQuantity; // "V", "\u03A9" ...: the base unit of varmax and varmin
 };
 
 } // namespace ampertrace

@@ -24,8 +24,9 @@ public:
     virtual ~SavePathPrompt() = default;
 
     // Shows a save dialog titled "Save" with the given filter. Gives the
-    // chosen path exactly as the dialog returns it (no default extension, no
-    // overwrite question), or nothing when the user cancelled.
+    // chosen path exactly as the dialog returns it (no default extension; an
+    // existing file only once the user agreed to replace it), or nothing
+    // when the user cancelled.
     virtual std::optional<std::string> askSavePath(const std::string &filter) = 0;
 };
 

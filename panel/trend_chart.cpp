@@ -96,22 +96,21 @@ void TrendChart::leaveEvent(QEvent *)
 void TrendChart::showReadout(int x, int y)
 {
     m_line1->show();
-    m_label12->show();
     const BoxPlace place =
         placeReadoutBox(x, y, m_label12->width(), m_label12->height(), width(), height());
     m_label12->move(place.left, place.top);
     m_line1->setGeometry(x, 0, 1, height());
 
+    // No reading under the pointer (or the table was never filled for this
+    // page): no box at all, rather than an empty one.
     const int c = nearestChartPoint(kPanelChart, x);
-    if (!pointHasReadout(c, m_state.page.pageCount)) {
-        setReadoutTexts({}, {}, {});
-        return;
-    }
-    const std::int32_t number = m_points[c].record;
+    const std::int32_t number = pointHasReadout(c, m_state.page.pageCount) ? m_points[c].record : 0;
     if (number < 1 || number > ReadingLog::kCapacity) {
-        setReadoutTexts({}, {}, {}); // the table was never filled for this page
+        setReadoutTexts({}, {}, {});
+        m_label12->hide();
         return;
     }
+    m_label12->show();
     const DataRecord &record = m_state.log.record(number);
     setReadoutTexts(QString::fromStdString(readoutCaption(record)),
                     QString::fromStdString(record.function), QString::fromStdString(record.time));

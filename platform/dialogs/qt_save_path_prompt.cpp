@@ -13,8 +13,10 @@ std::optional<std::string> QtSavePathPrompt::askSavePath(const std::string &filt
 {
     QFileDialog dialog(m_parent, QStringLiteral("Save"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(
-        QFileDialog::DontConfirmOverwrite); // an existing file is replaced without asking
+    // Choosing an existing file asks the dialog's own question before it is
+    // replaced: a slip of the mouse must not lose a report. No leaves the
+    // dialog open for another name.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString()); // the path is used exactly as chosen

@@ -18,8 +18,9 @@ public:
     // The dialog is modal over `parent` (or the application when there is none).
     explicit QtSavePathPrompt(QWidget *parent = nullptr);
 
-    // A save dialog titled "Save" with the given filter; no default extension
-    // and no overwrite question. Gives the path as chosen, or nothing when
+    // A save dialog titled "Save" with the given filter and no default
+    // extension; an existing file is replaced only after the dialog's own
+    // question was answered Yes. Gives the path as chosen, or nothing when
     // the user cancelled or chose no name.
     std::optional<std::string> askSavePath(const std::string &filter) override;
 

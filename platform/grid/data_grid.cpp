@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -95,12 +96,32 @@ void DataGrid::setLook(const Look &look)
 
 void DataGrid::AddItem(const QString &text, int index)
 {
-    m_cells->insertRowAt(index, text);
+    const int scrolled = verticalScrollBar()->value();
+    if (m_cells->insertRowAt(index, text))
+        keepRowsInView(scrolled, index, 1);
 }
 
 void DataGrid::AddItems(const QList<QStringList> &rows, int index)
 {
-    m_cells->insertRowsAt(index, rows);
+    const int scrolled = verticalScrollBar()->value();
+    if (m_cells->insertRowsAt(index, rows))
+        keepRowsInView(scrolled, index, static_cast<int>(rows.size()));
+}
+
+void DataGrid::keepRowsInView(int scrolled, int index, int count)
+{
+    // At the top the newest rows come into view as they arrive. Scrolled away
+    // from it, the user is reading older rows: rows inserted above them push
+    // them down, so the view follows by as many rows and they stay still.
+    if (scrolled <= 0 || count <= 0)
+        return;
+    const bool perItem = verticalScrollMode() == ScrollPerItem;
+    const int firstInView = perItem ? scrolled : rowAt(0);
+    if (index - 1 > firstInView) // grid row `index` is the view's row index - 1
+        return;
+    updateGeometries(); // the scroll range must already count the new rows
+    const int step = perItem ? 1 : verticalHeader()->defaultSectionSize();
+    verticalScrollBar()->setValue(scrolled + count * step);
 }
 
 void DataGrid::setRow(int row)

@@ -37,7 +37,8 @@ public:
 
     // Inserts a row at `index` (1 to Rows(), below the header row) with
     // `text` in column 0; the rows from `index` on move down by one. Other
-    // indices change nothing.
+    // indices change nothing. While the view is scrolled away from the top,
+    // the rows in view stay where they are on the screen.
     void AddItem(const QString &text, int index);
     // Many rows at once, each given cell by cell, the first at `index`.
     void AddItems(const QList<QStringList> &rows, int index);
@@ -71,6 +72,8 @@ protected:
 
 private:
     void clampCurrentCell();
+    // After `count` rows went in at `index` with the view scrolled to `scrolled`.
+    void keepRowsInView(int scrolled, int index, int count);
 
     GridModel *m_cells;
     Look m_look;

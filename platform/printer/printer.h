@@ -77,6 +77,11 @@ public:
     virtual void circle(std::int32_t x, std::int32_t y, std::int32_t radius) = 0;
     virtual void setDrawStyle(int style) = 0;
     virtual void setFillStyle(int style) = 0;
+    // Lines and circles drawn after this, until the document ends, are cut
+    // off outside the rectangle from (left, top) to (right, bottom), its
+    // edges included. Texts are not clipped.
+    virtual void setClip(std::int32_t left, std::int32_t top, std::int32_t right,
+                         std::int32_t bottom) = 0;
 
     virtual void newPage() = 0;
     // Ends the document and hands it over for printing.

@@ -253,6 +253,7 @@ public:
     void line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override
     {
         beginDocument();
+        applyClip();
         m_painter.setPen(pen());
         m_painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
     }
@@ -260,6 +261,7 @@ public:
     void circle(std::int32_t x, std::int32_t y, std::int32_t radius) override
     {
         beginDocument();
+        applyClip();
         m_painter.setPen(QPen(Qt::black, kPenWidth));
         m_painter.setBrush(m_fillStyle == kFillStyleSolid ? QBrush(Qt::black) : QBrush());
         m_painter.drawEllipse(QPointF(x, y), radius, radius);
@@ -275,6 +277,16 @@ public:
     {
         m_destination->check();
         m_fillStyle = style;
+    }
+
+    void setClip(std::int32_t left, std::int32_t top, std::int32_t right,
+                 std::int32_t bottom) override
+    {
+        m_destination->check();
+        // Edges included: half a pen's width beyond them still belongs to a
+        // line drawn on an edge.
+        m_clip = QRectF(QPointF(left, top), QPointF(right, bottom))
+                     .adjusted(-kPenWidth / 2, -kPenWidth / 2, kPenWidth / 2, kPenWidth / 2);
     }
 
     void newPage() override
@@ -346,8 +358,18 @@ private:
         m_fontChanged = true;
     }
 
+    // Lines and circles take the clip in force; texts are drawn unclipped.
+    void applyClip()
+    {
+        if (m_clip)
+            m_painter.setClipRect(*m_clip);
+        else
+            m_painter.setClipping(false);
+    }
+
     void closeDocument()
     {
+        m_clip.reset();
         m_device.reset();
         m_workFile.clear();
     }
@@ -364,6 +386,7 @@ private:
             m_fontChanged = false;
         }
         const QFontMetricsF metrics(m_painter.font(), &*m_device);
+        m_painter.setClipping(false);
         m_painter.setPen(QPen(Qt::black));
         m_painter.drawText(QPointF(m_x, m_y + metrics.ascent()), text);
         m_x = 0;
@@ -384,6 +407,7 @@ private:
     std::int32_t m_y = 0;
     int m_drawStyle = kDrawStyleSolid;
     int m_fillStyle = kFillStyleTransparent;
+    std::optional<QRectF> m_clip; // set by setClip until the document ends
 };
 
 } // namespace

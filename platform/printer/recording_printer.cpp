@@ -39,6 +39,8 @@ const char *kindName(PrinterOp::Kind kind)
         return "DrawStyle";
     case K::FillStyle:
         return "FillStyle";
+    case K::Clip:
+        return "Clip";
     case K::NewPage:
         return "NewPage";
     case K::EndDoc:
@@ -65,6 +67,7 @@ int argumentCount(PrinterOp::Kind kind)
     case K::Circle:
         return 3;
     case K::Line:
+    case K::Clip:
         return 4;
     default:
         return 0;
@@ -181,14 +184,14 @@ void RecordingPrinter::line(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
 {
     record(PrinterOp::Kind::Line, {}, {double(x1), double(y1), double(x2), double(y2)});
     beginOutput();
-    m_lines.push_back({m_page, x1, y1, x2, y2, m_drawStyle});
+    m_lines.push_back({m_page, x1, y1, x2, y2, m_drawStyle, m_clip});
 }
 
 void RecordingPrinter::circle(std::int32_t x, std::int32_t y, std::int32_t radius)
 {
     record(PrinterOp::Kind::Circle, {}, {double(x), double(y), double(radius)});
     beginOutput();
-    m_circles.push_back({m_page, x, y, radius, m_fillStyle == kFillStyleSolid});
+    m_circles.push_back({m_page, x, y, radius, m_fillStyle == kFillStyleSolid, m_clip});
 }
 
 void RecordingPrinter::setDrawStyle(int style)
@@ -203,6 +206,13 @@ void RecordingPrinter::setFillStyle(int style)
     m_fillStyle = style;
 }
 
+void RecordingPrinter::setClip(std::int32_t left, std::int32_t top, std::int32_t right,
+                               std::int32_t bottom)
+{
+    record(PrinterOp::Kind::Clip, {}, {double(left), double(top), double(right), double(bottom)});
+    m_clip = ClipRect{left, top, right, bottom};
+}
+
 void RecordingPrinter::newPage()
 {
     record(PrinterOp::Kind::NewPage);
@@ -213,6 +223,7 @@ void RecordingPrinter::newPage()
 void RecordingPrinter::endDoc()
 {
     record(PrinterOp::Kind::EndDoc);
+    m_clip.reset();
     if (m_open) {
         m_open = false;
         ++m_ended;
@@ -222,6 +233,7 @@ void RecordingPrinter::endDoc()
 void RecordingPrinter::abortDoc() noexcept
 {
     m_ops.push_back({PrinterOp::Kind::AbortDoc, {}, {}});
+    m_clip.reset();
     if (m_open) {
         m_open = false;
         ++m_aborted;

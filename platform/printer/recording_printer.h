@@ -31,6 +31,7 @@ struct PrinterOp {
         Circle,
         DrawStyle,
         FillStyle,
+        Clip,
         NewPage,
         EndDoc,
         AbortDoc,
@@ -54,16 +55,24 @@ struct PrintedText {
     bool bold = false;
 };
 
+// The clip rectangle in force, edges included.
+struct ClipRect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const ClipRect &, const ClipRect &) = default;
+};
+
 struct DrawnLine {
     int page = 1;
     std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     int drawStyle = kDrawStyleSolid;
+    std::optional<ClipRect> clip; // none: not clipped
 };
 
 struct DrawnCircle {
     int page = 1;
     std::int32_t x = 0, y = 0, radius = 0;
     bool filled = false;
+    std::optional<ClipRect> clip;
 };
 
 class RecordingPrinter : public Printer
@@ -88,6 +97,8 @@ public:
     void circle(std::int32_t x, std::int32_t y, std::int32_t radius) override;
     void setDrawStyle(int style) override;
     void setFillStyle(int style) override;
+    void setClip(std::int32_t left, std::int32_t top, std::int32_t right,
+                 std::int32_t bottom) override;
     void newPage() override;
     void endDoc() override;
     void abortDoc() noexcept override;
@@ -128,6 +139,7 @@ private:
     std::int32_t m_y = 0;
     int m_drawStyle = kDrawStyleSolid;
     int m_fillStyle = kFillStyleTransparent;
+    std::optional<ClipRect> m_clip;
     bool m_open = false;
     int m_page = 0;
     int m_ended = 0;

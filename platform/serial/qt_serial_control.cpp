@@ -97,15 +97,17 @@ bool QtSerialControl::setPortOpen(bool open)
     const std::string path = devicePath();
     const std::uint64_t opening = m_openingNumber + 1;
     bool opened = false;
-    std::string error;
-    onReaderThread([&] { opened = m_reader->open(path, opening, error); });
+    detail::OpenFailure failure;
+    onReaderThread([&] { opened = m_reader->open(path, opening, failure); });
     if (!opened) {
-        m_errorText = error;
+        m_errorText = failure.text;
+        m_errorKind = failure.kind;
         return false;
     }
     m_openingNumber = opening;
     m_open = true;
     m_errorText.clear();
+    m_errorKind = OpenFailureKind::None;
     m_threshold = 0;
     m_commEvent = 0;
     return true;
@@ -124,6 +126,11 @@ bool QtSerialControl::portOpen() const
 std::string QtSerialControl::errorText() const
 {
     return m_errorText;
+}
+
+OpenFailureKind QtSerialControl::errorKind() const
+{
+    return m_errorKind;
 }
 
 void QtSerialControl::setRThreshold(int threshold)
@@ -209,6 +216,7 @@ void QtSerialControl::onLost(quint64 opening, const QString &reason)
         return;
     m_open = false;
     m_errorText = reason.toStdString();
+    m_errorKind = OpenFailureKind::Other;
     m_store.clear();
     // Queued from the reader, so the owner may reopen or delete the control here.
     if (onPortLost)

@@ -45,6 +45,7 @@ public:
     bool setPortOpen(bool open) override;
     bool portOpen() const override;
     std::string errorText() const override;
+    OpenFailureKind errorKind() const override;
 
     // Opens the device exclusively and closes it again (probeSerialDevice).
     SerialProbeResult probe(const std::string &path) const override;
@@ -86,6 +87,7 @@ private:
     int m_commEvent = 0;
     bool m_inOnComm = false;
     std::string m_errorText;
+    OpenFailureKind m_errorKind = OpenFailureKind::None;
     // Which opening the port is in; a lost-port notice for an earlier one is dropped.
     std::uint64_t m_openingNumber = 0;
 };

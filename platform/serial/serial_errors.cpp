@@ -21,24 +21,26 @@ void applyLineSettings(QSerialPort &port)
     port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
-std::string openFailureText(const QSerialPort &port, const std::string &path)
+OpenFailure openFailure(const QSerialPort &port, const std::string &path)
 {
     switch (port.error()) {
     case QSerialPort::DeviceNotFoundError:
-        return std::strerror(ENOENT);
+        return {OpenFailureKind::Missing, std::strerror(ENOENT)};
     case QSerialPort::PermissionError:
         // Either the device's permissions refuse this user, or another holder
         // has it open (lock file or exclusive-use flag).
         if (::access(path.c_str(), R_OK) != 0 && errno == EACCES) {
-            return std::string(std::strerror(EACCES)) +
-                   " (serial devices usually need membership of the \"dialout\" group)";
+            return {OpenFailureKind::PermissionRefused,
+                    std::string(std::strerror(EACCES)) +
+                        " (serial devices usually need membership of the \"dialout\" group)"};
         }
-        return std::string(std::strerror(EBUSY)) + " (the device is in use)";
+        return {OpenFailureKind::InUse,
+                std::string(std::strerror(EBUSY)) + " (the device is in use)"};
     default:
         break;
     }
     const std::string text = port.errorString().toStdString();
-    return text.empty() ? std::string("cannot open the device") : text;
+    return {OpenFailureKind::Other, text.empty() ? std::string("cannot open the device") : text};
 }
 
 } // namespace ampertrace::detail

@@ -17,12 +17,13 @@ SerialReader::SerialReader(ArrivalStore &store) : m_store(store), m_port(this)
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialReader::onErrorOccurred);
 }
 
-bool SerialReader::open(const std::string &path, std::uint64_t opening, std::string &error)
+bool SerialReader::open(const std::string &path, std::uint64_t opening,
+                        detail::OpenFailure &failure)
 {
     m_port.setPortName(QString::fromStdString(path));
     detail::applyLineSettings(m_port);
     if (!m_port.open(detail::kOpenMode)) {
-        error = detail::openFailureText(m_port, path);
+        failure = detail::openFailure(m_port, path);
         return false;
     }
     // DTR and RTS are left as the driver sets them: the meter does not use

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "arrival_store.h"
+#include "serial_errors.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -37,8 +38,9 @@ public:
     // Everything below runs on the reader's thread.
 
     // Opens `path` with the meter line's settings as opening number `opening`;
-    // on failure `error` says why in the operating system's words.
-    bool open(const std::string &path, std::uint64_t opening, std::string &error);
+    // on failure `failure` gives its kind and says why in the operating
+    // system's words.
+    bool open(const std::string &path, std::uint64_t opening, detail::OpenFailure &failure);
     void close();
     // Moves what the driver holds right now into the store.
     void drain();

@@ -230,10 +230,11 @@ TEST_F(JournalInProgram, AKilledProgramsReadingsComeBackOnRestoreAndRecordingGoe
     }
     EXPECT_EQ(grid.Rows(), n + 2); // header, the rows, the empty last row
     EXPECT_EQ(form.dataForm().recordCountText(), QString::number(n));
-    EXPECT_EQ(state.varmin, lowest);
-    EXPECT_EQ(state.varmax, highest);
-    EXPECT_EQ(panelText(form, "TextMIN"), QString::fromStdString(lowestText));
-    EXPECT_EQ(panelText(form, "TextMAX"), QString::fromStdString(highestText));
+    // The extremes are kept in the base unit (volts here), the boxes show the unit.
+    EXPECT_DOUBLE_EQ(state.varmin, lowest);
+    EXPECT_DOUBLE_EQ(state.varmax, highest);
+    EXPECT_EQ(panelText(form, "TextMIN"), QString::fromStdString(lowestText + " V"));
+    EXPECT_EQ(panelText(form, "TextMAX"), QString::fromStdString(highestText + " V"));
     EXPECT_EQ(state.page.pageFirst, 1);
     EXPECT_EQ(state.page.pageCount, n);
     EXPECT_FALSE(state.page.pageBrowsing);

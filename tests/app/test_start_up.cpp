@@ -3,6 +3,7 @@
 // virtual meter, plainly marked, only when no bridge is present at all.
 #include "connect_form.h"
 #include "event_wait.h"
+#include "fake_serial_control.h"
 #include "fixture_device_tree.h"
 #include "link_controller.h"
 #include "main_form.h"
@@ -68,8 +69,65 @@ TEST_F(StartUp, ABridgeThatCannotBeOpenedStaysOfflineWithoutAVirtualMeter)
     EXPECT_FALSE(note()->text().contains(QStringLiteral("SIMULATED")));
     EXPECT_TRUE(note()->toolTip().contains(QString::fromStdString(startUp()->reason())));
     EXPECT_TRUE(window->connectForm().isConnectEnabled());
+    EXPECT_EQ(window->connectForm().portText(), QStringLiteral("/dev/ttyUSB97"))
+        << "the port box names the bridge that was refused";
     waitUntil([] { return false; }, 100);
     EXPECT_FALSE(online());
+}
+
+// Whether a line of the note shows `text`: whole, or cut in its middle with
+// an ellipsis where the note is too narrow for it.
+bool shownAs(const QString &line, const QString &text)
+{
+    const QChar ellipsis(0x2026);
+    if (!line.contains(ellipsis))
+        return line == text;
+    return line.size() > 2 && text.startsWith(line.section(ellipsis, 0, 0)) &&
+           text.endsWith(line.section(ellipsis, 1));
+}
+
+// The strip's short note for a refused bridge follows the kind of failure the
+// serial layer reports, never the system's text, which is in the user's
+// language: here texts as other languages give them, and English texts that
+// would mislead a search, each under a kind that says otherwise.
+TEST(StartUpNote, TheShortReasonFollowsTheKindOfFailureNotItsText)
+{
+    const struct {
+        OpenFailureKind kind;
+        const char *text;
+        const char *note;
+    } cases[] = {
+        {OpenFailureKind::Missing, "Datei oder Verzeichnis nicht gefunden", "device missing"},
+        {OpenFailureKind::PermissionRefused, "Permission non accord\u00E9e",
+         "join group \"dialout\""},
+        {OpenFailureKind::InUse, "Ger\u00E4t oder Ressource belegt", "in use by another program"},
+        {OpenFailureKind::Other, "Argumento inv\u00E1lido (ioctl)", "Argumento inv\u00E1lido"},
+        {OpenFailureKind::Other, "No such file or directory", "No such file or directory"},
+        {OpenFailureKind::Missing, "the device is in use (dialout)", "device missing"},
+        {OpenFailureKind::InUse, "No such file or directory", "in use by another program"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::FixtureDeviceTree devices;
+        ASSERT_TRUE(devices.isValid());
+        devices.addTty("ttyUSB3", "cp210x");
+        testing::FakeSerialControl comm;
+        comm.failOpen = true;
+        comm.failKind = c.kind;
+        comm.failText = c.text;
+        ConnectForm strip;
+        LinkController link(comm, strip, LinkController::PanelLook{});
+        StartUpLink startUp(link, comm, strip);
+        ASSERT_EQ(startUp.run(StartOptions{}), Outcome::BridgeNotOpened);
+        EXPECT_EQ(startUp.reasonKind(), c.kind);
+        const QStringList lines = startUp.note()->text().split(u'\n');
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], QStringLiteral("METER NOT OPENED"));
+        EXPECT_EQ(lines[1], QStringLiteral("/dev/ttyUSB3"));
+        EXPECT_TRUE(shownAs(lines[2], QString::fromUtf8(c.note))) << lines[2].toStdString();
+        EXPECT_TRUE(startUp.note()->toolTip().contains(QString::fromUtf8(c.text)))
+            << "the whole text stays in the tooltip";
+    }
 }
 
 TEST_F(StartUp, NoBridgeAtAllStartsAVirtualMeterMarkedSimulated)

@@ -96,12 +96,15 @@ protected:
         handler->onComm();
     }
 
-    // Records 1 to `count` straight through the pipeline, without the line.
+    // Records 1 to `count` straight through the pipeline, without the line,
+    // in the receive handler's steps: the panel shows each reading before it
+    // is recorded (the record takes its unit from there).
     void fillThroughPipeline(int count, const FrameFields &fields = voltageFields(0))
     {
         const Reading reading = decodeFrame(encodeFrame(fields));
         for (int i = 0; i < count; ++i) {
             pipeline->openRecord(encodeFrame(fields));
+            panel->applyReading(reading);
             pipeline->recordReading(reading);
         }
     }

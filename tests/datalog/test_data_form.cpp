@@ -4,6 +4,7 @@
 #include "data_grid.h"
 #include "event_wait.h"
 #include "key_toolbar.h"
+#include "layout_check.h"
 #include "qt_text.h"
 #include "stamp_clock.h"
 
@@ -30,20 +31,44 @@ protected:
 TEST_F(DataFormTest, SizeAndEveryControlAtItsPlace)
 {
     EXPECT_EQ(form.size(), QSize(438, 600));
-    // 15 twips to the pixel at the offscreen screen's 96 dots per inch.
-    const auto expected = [](int left, int top, int width, int height) {
-        return QRect(left / 15, top / 15, width / 15, height / 15);
-    };
-    const QRect places[] = {expected(240, 480, 1410, 390),  expected(1920, 600, 975, 375),
-                            expected(3120, 600, 1455, 375), expected(4680, 600, 1575, 375),
-                            expected(240, 960, 6015, 7575), expected(3600, 8720, 3015, 375)};
-    for (std::size_t i = 0; i < kDataControls.size(); ++i) {
-        const QString name = fromView(kDataControls[i].name);
+    std::vector<testing::LayoutRow> rows;
+    for (const DataControl &control : kDataControls) {
+        testing::LayoutRow row;
+        row.name = fromView(control.name);
+        row.left = control.left;
+        // The load moves the clock down.
+        row.top = control.top + (control.name == "Label1" ? kClockDropTwips : 0);
+        row.width = control.width;
+        row.height = control.height;
+        if (!control.caption.empty())
+            row.text = fromView(control.caption);
+        rows.push_back(row);
+    }
+    testing::expectLayoutShown(form, rows, testing::LayoutScope::WholeWindow);
+    // In pixels, at 96 dots per inch.
+    EXPECT_EQ(form.findChild<QWidget *>(QStringLiteral("MSFlexGrid1"))->geometry(),
+              QRect(16, 64, 401, 505));
+    EXPECT_EQ(form.findChild<QWidget *>(QStringLiteral("Label1"))->geometry(),
+              QRect(240, 581, 198, 25));
+}
+
+// No control runs past the window's right edge, and the clock's text, centred
+// in its label, lies inside the window whole.
+TEST_F(DataFormTest, TheClockAndEveryOtherControlEndInsideTheWindow)
+{
+    for (const DataControl &spec : kDataControls) {
+        const QString name = fromView(spec.name);
         auto *control = form.findChild<QWidget *>(name);
         ASSERT_NE(control, nullptr) << name.toStdString();
-        EXPECT_EQ(control->geometry(), places[i]) << name.toStdString();
-        EXPECT_FALSE(control->isHidden()) << name.toStdString();
+        EXPECT_LE(control->geometry().right(), form.width() - 1) << name.toStdString();
     }
+    auto *clockLabel = form.findChild<QLabel *>(QStringLiteral("Label1"));
+    ASSERT_NE(clockLabel, nullptr);
+    EXPECT_EQ(clockLabel->geometry().right(), form.width() - 1) << "it ends at the window's edge";
+    const QFontMetrics metrics = clockLabel->fontMetrics();
+    EXPECT_LE(metrics.horizontalAdvance(clockLabel->text()), clockLabel->contentsRect().width())
+        << clockLabel->text().toStdString();
+    EXPECT_LE(clockLabel->y() + metrics.height(), form.height());
 }
 
 TEST_F(DataFormTest, LabelsShowTheirTextsInTwelvePointBoldBlack)

@@ -36,6 +36,7 @@ TEST(NoDefaultPrinter, EveryOperationRaisesAnError)
     EXPECT_THROW((void)printer->width(), PrinterError);
     EXPECT_THROW(printer->print("x"), PrinterError);
     EXPECT_THROW(printer->line(0, 0, 1, 1), PrinterError);
+    EXPECT_THROW(printer->setClip(0, 0, 10, 10), PrinterError);
     EXPECT_THROW(printer->newPage(), PrinterError);
     EXPECT_THROW(printer->endDoc(), PrinterError);
     EXPECT_NO_THROW(printer->abortDoc());

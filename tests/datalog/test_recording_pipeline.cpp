@@ -4,6 +4,10 @@
 
 #include "log_writers.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+
 namespace ampertrace
 {
 namespace
@@ -101,22 +105,23 @@ TEST_F(RecordingTest, MinAndMaxKeepTheExtremesWithStrictComparisons)
         const char *max;
     };
     const Step steps[] = {
-        {"first reading sets both", [&] { send(voltageFields(500)); }, "01.500", "01.500"},
-        {"larger", [&] { send(voltageFields(700)); }, "01.500", "01.700"},
-        {"smaller", [&] { send(voltageFields(100)); }, "01.100", "01.700"},
-        {"equal to the minimum keeps its text", [&] { send(sameAsMinimum); }, "01.100", "01.700"},
-        {"negative", [&] { send(negative); }, "-01.200", "01.700"},
+        {"first reading sets both", [&] { send(voltageFields(500)); }, "01.500 V", "01.500 V"},
+        {"larger", [&] { send(voltageFields(700)); }, "01.500 V", "01.700 V"},
+        {"smaller", [&] { send(voltageFields(100)); }, "01.100 V", "01.700 V"},
+        {"equal to the minimum keeps its text", [&] { send(sameAsMinimum); }, "01.100 V",
+         "01.700 V"},
+        {"negative", [&] { send(negative); }, "-01.200 V", "01.700 V"},
         {"RESET", [&] { panel->Command1_Click(); }, "0", "0"},
-        {"overload after RESET fills both", [&] { send(overload); }, ".OL", ".OL"},
-        {"larger than the overload", [&] { send(voltageFields(900)); }, ".OL", "01.900"},
-        {"50000 above a set minimum is only the maximum", [&] { send(fiftyThousand); }, ".OL",
-         "50000"},
-        {"which makes the next reading the first", [&] { send(voltageFields(300)); }, "01.300",
-         "01.300"},
+        {"overload after RESET fills both", [&] { send(overload); }, ".OL V", ".OL V"},
+        {"larger than the overload", [&] { send(voltageFields(900)); }, ".OL V", "01.900 V"},
+        {"50000 above a set minimum is only the maximum", [&] { send(fiftyThousand); }, ".OL V",
+         "50000 V"},
+        {"which makes the next reading the first", [&] { send(voltageFields(300)); }, "01.300 V",
+         "01.300 V"},
         {"RESET again", [&] { panel->Command1_Click(); }, "0", "0"},
-        {"50000 after RESET is both", [&] { send(fiftyThousand); }, "50000", "50000"},
-        {"and the next reading is the first again", [&] { send(voltageFields(300)); }, "01.300",
-         "01.300"},
+        {"50000 after RESET is both", [&] { send(fiftyThousand); }, "50000 V", "50000 V"},
+        {"and the next reading is the first again", [&] { send(voltageFields(300)); }, "01.300 V",
+         "01.300 V"},
     };
     ASSERT_EQ(decodeFrame(encodeFrame(fiftyThousand)).valueText, "50000");
     for (const Step &s : steps) {
@@ -130,6 +135,62 @@ TEST_F(RecordingTest, MinAndMaxKeepTheExtremesWithStrictComparisons)
     }
     EXPECT_EQ(state->varmin, 1.3);
     EXPECT_EQ(state->varmax, 1.3);
+}
+
+// On auto range the meter moves between V and mV rows: the extremes compare
+// what was measured, show the unit they were read in, and start again when
+// the quantity changes, as after RESET.
+TEST_F(RecordingTest, MinAndMaxCompareAcrossRangesAndStartAgainForAnotherQuantity)
+{
+    const auto negative = [](FrameFields frame) {
+        frame.negativeFlag = true;
+        return frame;
+    };
+    const FrameFields volts12 = fields(11, 1, {1, 2, 0, 3, 2});                   // 12.032 V
+    const FrameFields voltsMinus1 = negative(fields(11, 0, {1, 3, 6, 9, 0}));     // -1.3690 V
+    const FrameFields millivolts = fields(11, 4, {1, 5, 6, 5, 8});                // 156.58 mV
+    const FrameFields millivoltsMinus = negative(fields(11, 4, {1, 5, 6, 3, 1})); // -156.31 mV
+    const FrameFields kiloohms = fields(3, 2, {0, 4, 7, 0, 0});                   // 04.700 kOhm
+    const FrameFields ohms = fields(3, 0, {1, 2, 3, 4, 5});                       // 123.45 Ohm
+    FrameFields ohmOverload = fields(3, 1, {0, 0, 0, 0, 0});
+    ohmOverload.overloadFlag = true;
+    FrameFields millivoltOverload = fields(11, 4, {0, 0, 0, 0, 0});
+    millivoltOverload.overloadFlag = true;
+
+    struct Step {
+        const char *what;
+        FrameFields frame;
+        const char *min;
+        const char *max;
+    };
+    const Step steps[] = {
+        {"first reading", volts12, "12.032 V", "12.032 V"},
+        {"a lower one", voltsMinus1, "-1.3690 V", "12.032 V"},
+        {"millivolts within them change nothing", millivolts, "-1.3690 V", "12.032 V"},
+        {"negative millivolts neither", millivoltsMinus, "-1.3690 V", "12.032 V"},
+        {"ohms: both start again", kiloohms, "04.700 k\u03A9", "04.700 k\u03A9"},
+        {"123.45 Ohm is less than 4.7 kOhm", ohms, "123.45 \u03A9", "04.700 k\u03A9"},
+        {"an overload takes part with its number (0 kOhm)", ohmOverload, ".OL k\u03A9",
+         "04.700 k\u03A9"},
+        {"millivolts: both start again", millivoltsMinus, "-156.31 mV", "-156.31 mV"},
+        {"volts of the same quantity compare with them", voltsMinus1, "-1.3690 V", "-156.31 mV"},
+        {"and above them", volts12, "-1.3690 V", "12.032 V"},
+        {"a millivolt overload carries 0 mV", millivoltOverload, "-1.3690 V", "12.032 V"},
+    };
+    for (const Step &step : steps) {
+        send(step.frame);
+        EXPECT_EQ(panelText("TextMIN"), QString::fromUtf8(step.min)) << step.what;
+        EXPECT_EQ(panelText("TextMAX"), QString::fromUtf8(step.max)) << step.what;
+    }
+    EXPECT_DOUBLE_EQ(state->varmin, -1.369);
+    EXPECT_DOUBLE_EQ(state->varmax, 12.032);
+
+    // RESET and then a reading of another quantity: as after start-up.
+    panel->Command1_Click();
+    send(ohms);
+    EXPECT_EQ(panelText("TextMIN"), QString::fromUtf8("123.45 \u03A9"));
+    EXPECT_EQ(panelText("TextMAX"), QString::fromUtf8("123.45 \u03A9"));
+    EXPECT_DOUBLE_EQ(state->varmax, 123.45);
 }
 
 TEST_F(RecordingTest, ChartsFollowTheNewestPageUnlessTheUserBrowses)
@@ -147,6 +208,52 @@ TEST_F(RecordingTest, ChartsFollowTheNewestPageUnlessTheUserBrowses)
     EXPECT_TRUE(state->page.pageBrowsing);
     EXPECT_EQ(state->page.pageFirst, 1);
     EXPECT_EQ(state->page.pageCount, 100);
+}
+
+// What the user reads in the grid: the record numbers at fixed heights of
+// its view, top to bottom ("45 44 43 ...").
+std::string rowsInView(const DataGrid &view)
+{
+    QStringList numbers;
+    const int step = view.verticalHeader()->defaultSectionSize();
+    for (int y = step / 2; y < view.viewport()->height(); y += step)
+        numbers << view.indexAt(QPoint(2, y)).data().toString();
+    return numbers.join(u' ').toStdString();
+}
+
+TEST_F(RecordingTest, RowsInViewStayStillWhileTheGridIsScrolledAwayFromTheNewest)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    int sent = 0;
+    for (; sent < 60; ++sent)
+        send(voltageFields(sent));
+    QCoreApplication::processEvents(); // the view lays out its rows
+    QScrollBar *bar = grid().verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10) << "the grid must hold more rows than it shows";
+
+    // Scrolled to the middle and to the very end of the log: new readings go
+    // in above the rows being read, which stay where they are.
+    for (const int scrolled : {bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(scrolled);
+        const std::string before = rowsInView(grid());
+        ASSERT_FALSE(before.empty());
+        for (int i = 0; i < 3; ++i, ++sent) {
+            send(voltageFields(sent));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(rowsInView(grid()), before) << "scrolled " << scrolled << ", frame " << i;
+        }
+    }
+
+    // At the top the newest row comes into view with each reading.
+    bar->setValue(0);
+    send(voltageFields(sent++));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowsInView(grid()).substr(0, 3), std::to_string(sent) + ' ');
+    send(voltageFields(sent++));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowsInView(grid()).substr(0, 3), std::to_string(sent) + ' ');
+    EXPECT_EQ(bar->value(), 0);
 }
 
 } // namespace

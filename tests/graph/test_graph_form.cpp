@@ -2,6 +2,7 @@
 // chart's pixels where the values must land, the pointer readout, the scale
 // kept in step with the panel's, opening, closing and reopening, paging from
 // either window and the printed report's inputs.
+#include "control_spec_rows.h"
 #include "frame_records.h"
 #include "graph_chart.h"
 #include "graph_form.h"
@@ -139,13 +140,8 @@ TEST_F(GraphFormTest, TopLevelWindowWithEveryControlOfItsTableAtItsPlace)
     EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(form.palette().color(QPalette::Window), QColor(192, 192, 192));
 
-    for (const ControlSpec &spec : graphLayout()) {
-        const QString name = controlName(spec);
-        QWidget *widget = control(name);
-        ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), twipsRect(spec.place, 96, 96)) << name.toStdString();
-        EXPECT_FALSE(widget->isHidden()) << name.toStdString();
-    }
+    // The chart box (Picture1) is made apart from the table; it is checked below.
+    expectLayoutShown(form, layoutRows(graphLayout()));
     EXPECT_EQ(control("Label8_0")->geometry(), QRect(8, 65, 41, 17));
     EXPECT_EQ(control("Label6")->geometry(), QRect(40, 282, 9, 17));
     EXPECT_EQ(control("imgbtnfirst")->geometry(), QRect(152, 13, 60, 21));
@@ -252,9 +248,9 @@ TEST_F(GraphFormTest, ReadoutRoundsThePointerToTheNearestPointAndKeepsItsLabelsI
     addFrames(voltageFrame(1234, 1), 99);
     addFrames(overloadFrame(3, 1));
     open();
-    // x 3.5 is point 0 (halves to even): shown, but empty.
+    // x 3.5 is point 0 (halves to even): the pointer line, no readout.
     pointAt({3.5, 100});
-    EXPECT_FALSE(control("Label2")->isHidden());
+    EXPECT_TRUE(control("Label2")->isHidden());
     EXPECT_FALSE(control("Line1")->isHidden());
     EXPECT_EQ(readout().value, "");
     // x 10.5 is point 2.
@@ -270,12 +266,52 @@ TEST_F(GraphFormTest, ReadoutRoundsThePointerToTheNearestPointAndKeepsItsLabelsI
     pointAt({700, 100});
     EXPECT_EQ(readout().value, "");
     EXPECT_EQ(readout().function, "");
+    EXPECT_TRUE(control("Label2")->isHidden());
     // Near the right and bottom edges the labels end at the box's edges.
     pointAt({693, 490});
     EXPECT_EQ(control("Label1")->x(), 707 - 211);
     EXPECT_EQ(control("Label2")->pos(), QPoint(707 - 99, 496 - 26));
     EXPECT_EQ(control("Label3")->x(), 707 - 211);
     EXPECT_EQ(readout().value, "01.234V");
+}
+
+// Over a part of the chart without a reading the user sees the pointer line
+// and no boxes: no empty framed box, no white.
+TEST_F(GraphFormTest, NoReadoutBoxesWhereThereIsNoReading)
+{
+    const auto whitePixels = [this] {
+        const QImage image = chartImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += (image.pixel(x, y) & 0xffffffu) == 0xffffffu;
+        return count;
+    };
+    const auto boxesShown = [this] {
+        int shown = 0;
+        for (const char *name : {"Label1", "Label2", "Label3"})
+            shown += !control(QLatin1String(name))->isHidden();
+        return shown;
+    };
+    open();
+    pointAt({300, 200}); // an empty log
+    EXPECT_EQ(boxesShown(), 0);
+    EXPECT_FALSE(control("Line1")->isHidden());
+    EXPECT_EQ(whitePixels(), 0);
+
+    addFrames(voltageFrame(1234, 1), 40);
+    for (const QPointF empty : {QPointF(2, 200), QPointF(280, 200), QPointF(600, 400)}) {
+        pointAt(empty); // point 0, the last point (40) and beyond it
+        EXPECT_EQ(boxesShown(), 0) << empty.x();
+        EXPECT_EQ(whitePixels(), 0) << empty.x();
+    }
+    pointAt({70, 200}); // point 10: all three boxes, with their texts
+    EXPECT_EQ(boxesShown(), 3);
+    EXPECT_GT(whitePixels(), 0);
+    EXPECT_EQ(readout().value, "01.234V");
+    pointAt({600, 200}); // and gone again past the last point
+    EXPECT_EQ(boxesShown(), 0);
+    EXPECT_EQ(readout().value, "");
 }
 
 TEST_F(GraphFormTest, OverloadKeepsItsUnitAndLeavingTheBoxHidesTheReadoutAtOnce)
@@ -346,6 +382,21 @@ TEST_F(GraphFormTest, TypedScalesApplyToBothOrAreRefusedInBoth)
     EXPECT_EQ(state->chartRange, 300);
     EXPECT_EQ(form.scaleText(), "300") << "the box shows the scale in force again";
     EXPECT_EQ(panel->scaleText(), "300");
+}
+
+TEST_F(GraphFormTest, TypedTextIsTakenAsTypedNotCompletedFromTheList)
+{
+    GraphForm &form = open();
+    QLineEdit *edit = control<QComboBox>("Combo1")->lineEdit();
+    for (const char *typed : {"2", "20", "400", "1"}) {
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(form.scaleText(), typed);
+        EXPECT_EQ(state->chartRange, QByteArray(typed).toInt()) << typed;
+        EXPECT_EQ(caption("Label8_0"), typed);
+        EXPECT_EQ(panel->scaleText(), typed) << "the panel gets the text as typed";
+    }
 }
 
 TEST_F(GraphFormTest, ZoomButtonsWalkTheLadderAndTheEndsDoNothing)

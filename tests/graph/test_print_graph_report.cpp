@@ -196,6 +196,43 @@ TEST(GraphReportLayout, AFullPageIsAPolylineOfDotsFrom3105To13500)
     }
 }
 
+// Values beyond the scale: their dots and the lines to them are cut off at
+// the frame, as the window cuts them at the chart's edge; the frame, ticks
+// and grid are drawn whole before that.
+TEST(GraphReportLayout, PointsAndTheirLinesAreClippedToTheFrame)
+{
+    GraphRun run;
+    run.state.chartRange = 10;
+    // 22.000V range: 5 V inside the scale, 20 V and -20 V twice beyond it.
+    appendFrameRecord(run.state.log, voltageFrame(5000, 1));
+    appendFrameRecord(run.state.log, voltageFrame(20000, 1));
+    appendFrameRecord(run.state.log, voltageFrame(20000, 1, true));
+    run.print();
+    ASSERT_TRUE(run.printed);
+    ASSERT_LT(graph_report::pageY(run.state.plotPoints[2].y), graph_report::kTop)
+        << "the fixture must reach above the frame";
+    ASSERT_GT(graph_report::pageY(run.state.plotPoints[3].y), graph_report::kBottom);
+
+    const ClipRect frame{3000, 2500, 13605, 9940};
+    const auto &lines = run.printer.lines();
+    ASSERT_EQ(lines.size(), 122u + 2u); // frame, zero line, ticks, grid; two segments
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i < 122)
+            EXPECT_FALSE(lines[i].clip.has_value()) << "chart line " << i;
+        else
+            EXPECT_EQ(lines[i].clip, frame) << "segment " << i - 122;
+    }
+    ASSERT_EQ(run.printer.circles().size(), 4u);
+    for (const DrawnCircle &dot : run.printer.circles())
+        EXPECT_EQ(dot.clip, frame) << "dot at " << dot.x << ", " << dot.y;
+    // The next report on the same printer starts unclipped.
+    run.state.log.clear();
+    run.print();
+    ASSERT_TRUE(run.printed);
+    for (const DrawnLine &line : run.printer.lines())
+        EXPECT_FALSE(line.clip.has_value());
+}
+
 struct FailureCase {
     const char *what;
     PrinterOp::Kind kind;

@@ -1,6 +1,7 @@
 // Connection strip: controls and places, start state, the two user signals, and what the
 // faces look like on screen.
 #include "connect_form.h"
+#include "control_spec_rows.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -102,27 +103,21 @@ TEST_F(ConnectFormTest, ControlsSitAtTheirPlaces)
     }
 }
 
-// The table the strip is built from gives each control its place, in twips.
+// The table the strip is built from is what it shows: every row a control at
+// its place, in its first visibility, labels with their texts and colours.
 TEST_F(ConnectFormTest, LayoutTablePlacesEveryControl)
 {
-    const int dpiX = form.logicalDpiX();
-    const int dpiY = form.logicalDpiY();
-    int controls = 0;
+    ampertrace::testing::expectLayoutShown(form,
+                                           ampertrace::testing::layoutRows(ConnectForm::layout()),
+                                           ampertrace::testing::LayoutScope::WholeWindow);
     for (const ampertrace::ControlSpec &row : ConnectForm::layout()) {
-        const QString name = ampertrace::controlName(row);
-        QWidget *w = child(name.toLatin1().constData());
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->geometry(), ampertrace::twipsRect(row.place, dpiX, dpiY))
-            << name.toStdString();
-        if (row.kind == ampertrace::ControlKind::Label) {
-            auto *text = qobject_cast<QLabel *>(w);
-            ASSERT_NE(text, nullptr);
-            EXPECT_EQ(text->text(), QString::fromLatin1(row.text));
-            EXPECT_EQ(text->palette().color(QPalette::WindowText).rgba(), row.colour);
-        }
-        ++controls;
+        if (row.kind != ampertrace::ControlKind::Label)
+            continue;
+        auto *text =
+            qobject_cast<QLabel *>(child(ampertrace::controlName(row).toLatin1().constData()));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->palette().color(QPalette::WindowText).rgba(), row.colour) << row.name;
     }
-    EXPECT_EQ(controls, 14); // list, button, meter, eight flow pictures, computer, two labels
 }
 
 TEST_F(ConnectFormTest, StartsClosedWithCom3AndABlueButton)

@@ -84,6 +84,12 @@ TEST_F(StartUpLookUp, AFailedOpeningKeepsTheConnectButtonUsable)
     EXPECT_FALSE(link->startUpLookUp());
     EXPECT_TRUE(link->blinkTimer().isActive());
     EXPECT_TRUE(strip.isConnectEnabled());
+    // The port box names the refused bridge, so the connect button tries it again.
+    EXPECT_EQ(strip.portText(), QStringLiteral("/dev/ttyUSB0"));
+    comm.failOpen = false;
+    link->connectPort();
+    EXPECT_TRUE(comm.portOpen());
+    EXPECT_EQ(comm.devicePath(), "/dev/ttyUSB0");
 }
 
 TEST_F(StartUpLookUp, LinkWatchDiscardsUntilAPauseAndStopsWhenThePortCloses)

@@ -3,6 +3,8 @@
 // the page and zoom buttons.
 #include "panel_fixture.h"
 
+#include "control_spec_rows.h"
+
 #include "panel_layout.h"
 #include "picture_button.h"
 
@@ -103,28 +105,11 @@ TEST_F(ShowFormTest, ControlsSitAtTheirPlacesInPixels)
 }
 
 // The layout table is what the panel shows: every row is a control under its
-// name, at its place, with its first caption and its first visibility.
+// name, at its place, with its first caption and its first visibility, and
+// no control is made outside it.
 TEST_F(ShowFormTest, EveryRowOfTheLayoutTableIsAControlAtItsPlace)
 {
-    const std::span<const ControlSpec> layout = panelLayout();
-    // The table is the whole panel: no control is made outside it.
-    EXPECT_EQ(form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(),
-              static_cast<qsizetype>(layout.size()));
-    for (const ControlSpec &spec : layout) {
-        const QString name = controlName(spec);
-        QWidget *widget = form->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
-        ASSERT_NE(widget, nullptr) << name.toStdString();
-        const QRect place = twipsRect(spec.place, 96, 96);
-        if (spec.place.width == 0)
-            EXPECT_EQ(widget->pos(), place.topLeft()) << name.toStdString();
-        else
-            EXPECT_EQ(widget->geometry(), place) << name.toStdString();
-        EXPECT_EQ(widget->isHidden(), spec.hidden) << name.toStdString();
-        if (auto *label = qobject_cast<QLabel *>(widget);
-            label && spec.kind == ControlKind::Label) {
-            EXPECT_EQ(label->text(), QString::fromUtf8(spec.text)) << name.toStdString();
-        }
-    }
+    expectLayoutShown(*form, layoutRows(panelLayout()), LayoutScope::WholeWindow);
 }
 
 TEST_F(ShowFormTest, FontsAndColoursFollowTheDesign)
@@ -476,11 +461,18 @@ protected:
         emit combo->activated(index);
     }
 
+    // Types over the box's text key by key and presses Enter, as a user does:
+    // the panel shown and active, the box's field holding the focus.
     void type(const QString &text)
     {
+        if (!form->isActiveWindow()) {
+            form->show();
+            QApplication::setActiveWindow(form.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        }
+        combo->lineEdit()->setFocus();
         combo->lineEdit()->selectAll();
         QTest::keyClicks(combo->lineEdit(), text);
-        combo->setEditText(text); // past the inline completion
         QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     }
 
@@ -544,6 +536,29 @@ TEST_F(ScaleBoxTest, TypedWholeNumberAppliesToBothChartsAlike)
     EXPECT_EQ(yLabels(), QStringList({"300", "225", "150", "75", "-75", "-150", "-225", "-300"}));
     ASSERT_FALSE(passed.empty());
     EXPECT_EQ(passed.back(), "300");
+}
+
+TEST_F(ScaleBoxTest, TypedTextIsTakenAsTypedNotCompletedFromTheList)
+{
+    graphShown = true;
+    // Each text begins one or more list entries; the first such entry must
+    // not take its place.
+    const struct {
+        const char *typed;
+        std::int32_t range;
+        const char *topLabel;
+    } cases[] = {
+        {"2", 2, "2"}, {"20", 20, "20"}, {"400", 400, "400"},
+        {"4", 4, "4"}, {"1", 1, "1"},    {"100", 100, "100"},
+    };
+    for (const auto &c : cases) {
+        type(QLatin1String(c.typed));
+        EXPECT_EQ(combo->currentText(), c.typed);
+        EXPECT_EQ(state->chartRange, c.range) << c.typed;
+        EXPECT_EQ(yLabels().front(), c.topLabel) << c.typed;
+        ASSERT_FALSE(passed.empty()) << c.typed;
+        EXPECT_EQ(passed.back(), c.typed) << "the graph window gets the text as typed";
+    }
 }
 
 TEST_F(ScaleBoxTest, OtherTypedTextsAreRefusedAndTheBoxShowsTheScaleAgain)

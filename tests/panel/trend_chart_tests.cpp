@@ -4,6 +4,7 @@
 #include "panel_fixture.h"
 
 #include "chart_math.h"
+#include "frame_records.h"
 #include "trend_chart.h"
 
 #include <QComboBox>
@@ -182,13 +183,15 @@ TEST_F(PointerReadoutTest, CoversPointsOneTo99OfAFullPage)
     EXPECT_EQ(readout().box, "099.000V");
     EXPECT_EQ(readout().time, "t99");
 
-    point(400); // point 100, the last of the page: shown but empty
-    EXPECT_TRUE(shown("Label12"));
+    point(400); // point 100, the last of the page: no readout
+    EXPECT_FALSE(shown("Label12"));
+    EXPECT_TRUE(shown("Line1"));
     EXPECT_EQ(readout().box, "");
     EXPECT_EQ(readout().function, "");
     EXPECT_EQ(readout().time, "");
 
     point(1); // nearest point 0
+    EXPECT_FALSE(shown("Label12"));
     EXPECT_EQ(readout().box, "");
 }
 
@@ -219,16 +222,42 @@ TEST_F(PointerReadoutTest, PageOfOneRecordNeverGivesAReadout)
     fillPages(101); // the newest page holds record 101 alone
     for (const int x : {0, 2, 4, 6, 200, 406}) {
         point(x);
-        EXPECT_TRUE(shown("Label12"));
+        EXPECT_FALSE(shown("Label12")) << "x " << x;
         EXPECT_EQ(readout().box, "") << "x " << x;
     }
 }
 
-TEST_F(PointerReadoutTest, EmptyLogGivesAnEmptyBox)
+// Over a part of the chart without a reading the user sees the pointer line
+// and no box: no empty white box.
+TEST_F(PointerReadoutTest, NoBoxWhereThereIsNoReading)
 {
-    point(8);
+    const auto whitePixels = [this] {
+        const QImage image = picture();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += at(image, x, y) == qRgb(255, 255, 255);
+        return count;
+    };
+    point(8); // an empty log
+    EXPECT_FALSE(shown("Label12"));
+    EXPECT_TRUE(shown("Line1"));
+    EXPECT_EQ(whitePixels(), 0);
+
+    for (int i = 0; i < 30; ++i)
+        testing::appendFrameRecord(state->log, testing::voltageFrame(1000 + 37 * i, 1));
+    pages.goNewestPage();
+    for (const int x : {1, 120, 300}) { // point 0, the last point (30) and beyond it
+        point(x, 60);
+        EXPECT_FALSE(shown("Label12")) << "x " << x;
+        EXPECT_EQ(whitePixels(), 0) << "x " << x;
+    }
+    point(40, 60); // point 10: the box with its text
     EXPECT_TRUE(shown("Label12"));
-    EXPECT_EQ(readout().box, "");
+    EXPECT_GT(whitePixels(), 0);
+    EXPECT_EQ(readout().box, "01.333V");
+    point(300, 60);
+    EXPECT_FALSE(shown("Label12"));
 }
 
 TEST_F(PointerReadoutTest, OverloadShowsAlone)
@@ -242,12 +271,14 @@ TEST_F(PointerReadoutTest, OverloadShowsAlone)
 
 TEST_F(PointerReadoutTest, BoxStaysInsideNearTheEdges)
 {
-    fillPages(50);
-    point(400, 240);
+    fillPages(100);
+    point(396, 240); // point 99, the last one with a readout
+    EXPECT_TRUE(shown("Label12"));
     EXPECT_EQ(control("Label12")->geometry(), QRect(308, 221, 99, 26));
-    point(407, 247);
-    EXPECT_EQ(control("Label12")->geometry(), QRect(308, 221, 99, 26));
-    EXPECT_TRUE(shown("Label12")) << "the far edges still count as inside";
+    point(407, 247); // beyond the last point: the pointer line, no box
+    EXPECT_TRUE(shown("Line1")) << "the far edges still count as inside";
+    EXPECT_EQ(control("Line1")->geometry(), QRect(407, 0, 1, 247));
+    EXPECT_FALSE(shown("Label12"));
 }
 
 TEST_F(PointerReadoutTest, LeavingTheBoxHidesAndClearsTheReadout)

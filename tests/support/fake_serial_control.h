@@ -27,7 +27,8 @@ public:
     }
     SerialProbeResult probe(const std::string &) const override
     {
-        return failProbe ? SerialProbeResult{false, "cannot open"} : SerialProbeResult{true, {}};
+        return failProbe ? SerialProbeResult{false, failText, failKind}
+                         : SerialProbeResult{true, {}};
     }
 
     bool setPortOpen(bool open) override
@@ -40,7 +41,11 @@ public:
         return true;
     }
     bool portOpen() const override { return m_open; }
-    std::string errorText() const override { return failOpen ? "cannot open" : ""; }
+    std::string errorText() const override { return failOpen ? failText : ""; }
+    OpenFailureKind errorKind() const override
+    {
+        return failOpen ? failKind : OpenFailureKind::None;
+    }
 
     void setRThreshold(int threshold) override { m_threshold = threshold; }
     int rThreshold() const override { return m_threshold; }
@@ -85,6 +90,9 @@ public:
     int event = kEventReceive;
     bool failOpen = false;
     bool failProbe = false;
+    // Why a failing opening or probe failed: its kind and the system's words.
+    OpenFailureKind failKind = OpenFailureKind::Other;
+    std::string failText = "cannot open";
     int discards = 0;
 
 private:

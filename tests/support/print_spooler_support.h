@@ -166,6 +166,11 @@ public:
     }
     void setDrawStyle(int style) override { m_inner.setDrawStyle(style); }
     void setFillStyle(int style) override { m_inner.setFillStyle(style); }
+    void setClip(std::int32_t left, std::int32_t top, std::int32_t right,
+                 std::int32_t bottom) override
+    {
+        m_inner.setClip(left, top, right, bottom);
+    }
     void newPage() override
     {
         failHere(At::NewPage);

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -87,6 +89,67 @@ protected:
         timers.push_back(timer);
     }
 
+    // Answers the modal windows that come up one after another: step i acts
+    // on the i-th, a widget of the kind it names, once that is the active
+    // window. The act runs after the timer's slot has returned, so a question
+    // that the act itself opens is answered by the next step. A modal window
+    // beyond the steps is counted and closed so the test cannot hang.
+    struct Step {
+        const char *kind; // class name, such as "QFileDialog"
+        std::function<void(QWidget *)> act;
+    };
+    void answerInTurn(std::vector<Step> steps)
+    {
+        auto *timer = new QTimer(qApp);
+        timer->setInterval(20);
+        auto pending = std::make_shared<std::vector<Step>>(std::move(steps));
+        auto next = std::make_shared<std::size_t>(0);
+        auto acting = std::make_shared<bool>(false);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, pending, next, acting] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || *acting)
+                return;
+            if (*next >= pending->size()) {
+                ++extraModals;
+                modal->close();
+                return;
+            }
+            const Step &step = (*pending)[*next];
+            if (!modal->inherits(step.kind))
+                return;
+            if (!modal->isActiveWindow()) {
+                modal->activateWindow();
+                return;
+            }
+            *acting = true;
+            ++*next;
+            ++stepsTaken;
+            QTimer::singleShot(0, modal, [modal, act = step.act, acting] {
+                *acting = false;
+                act(modal);
+            });
+        });
+        timer->start();
+        timers.push_back(timer);
+    }
+
+    // A file of ours with some content, to be chosen in the dialog.
+    QString existingFile(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+        return path;
+    }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
     void TearDown() override
     {
         for (QTimer *timer : timers)
@@ -97,6 +160,7 @@ protected:
     QTemporaryDir dir;
     QtSavePathPrompt prompt;
     int extraModals = 0;
+    int stepsTaken = 0;
     std::vector<QTimer *> timers;
 };
 
@@ -128,7 +192,7 @@ TEST_F(SavePathPromptTest, IsASaveDialogTitledSaveWithTheGivenFilter)
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save"));
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("text files (*.txt)")});
-        EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
         EXPECT_TRUE(dialog->isModal());
         checked = true;
@@ -142,25 +206,60 @@ TEST_F(SavePathPromptTest, IsASaveDialogTitledSaveWithTheGivenFilter)
     EXPECT_EQ(extraModals, 0);
 }
 
-TEST_F(SavePathPromptTest, AnExistingFileIsChosenWithoutAQuestion)
+// The dialog's own question before an existing file is replaced: Yes gives
+// the path, No leaves the dialog open for another name. Choosing a file never
+// touches it; the caller writes it.
+TEST_F(SavePathPromptTest, AnExistingFileIsChosenOnlyAfterYesToTheQuestion)
 {
-    const QString existing = dir.filePath(QStringLiteral("old data.csv"));
-    {
-        QFile file(existing);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("old");
-    }
-    whenDialogOpens([&](QFileDialog *dialog) {
-        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("csv files (*.csv)")});
-        typeAndAccept(dialog, existing);
+    const QString existing = existingFile(QStringLiteral("old data.csv"));
+    QString question;
+    answerInTurn({
+        {"QFileDialog",
+         [&](QWidget *modal) {
+             auto *dialog = static_cast<QFileDialog *>(modal);
+             EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("csv files (*.csv)")});
+             typeAndAccept(dialog, existing);
+         }},
+        {"QMessageBox",
+         [&](QWidget *modal) {
+             auto *box = static_cast<QMessageBox *>(modal);
+             question = box->text();
+             ASSERT_NE(box->button(QMessageBox::Yes), nullptr);
+             box->button(QMessageBox::Yes)->click();
+         }},
     });
     const std::optional<std::string> path = prompt.askSavePath("csv files (*.csv)|*.csv");
+    EXPECT_EQ(stepsTaken, 2) << "the question came";
+    EXPECT_TRUE(question.contains(QStringLiteral("old data.csv"))) << question.toStdString();
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(*path, QFile::encodeName(existing).toStdString());
-    EXPECT_EQ(extraModals, 0) << "no overwrite question";
-    QFile file(existing);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("old")) << "choosing a file does not touch it";
+    EXPECT_EQ(extraModals, 0);
+    EXPECT_EQ(contents(existing), QByteArray("old"));
+}
+
+TEST_F(SavePathPromptTest, NoToTheQuestionKeepsTheDialogOpenForAnotherName)
+{
+    const QString existing = existingFile(QStringLiteral("report.txt"));
+    const QString fresh = dir.filePath(QStringLiteral("report 2.txt"));
+    answerInTurn({
+        {"QFileDialog",
+         [&](QWidget *modal) { typeAndAccept(static_cast<QFileDialog *>(modal), existing); }},
+        {"QMessageBox",
+         [&](QWidget *modal) {
+             auto *box = static_cast<QMessageBox *>(modal);
+             ASSERT_NE(box->button(QMessageBox::No), nullptr);
+             box->button(QMessageBox::No)->click();
+         }},
+        // Still the same dialog: a name that does not exist goes without a question.
+        {"QFileDialog",
+         [&](QWidget *modal) { typeAndAccept(static_cast<QFileDialog *>(modal), fresh); }},
+    });
+    const std::optional<std::string> path = prompt.askSavePath("text files (*.txt)|*.txt");
+    EXPECT_EQ(stepsTaken, 3);
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(*path, QFile::encodeName(fresh).toStdString());
+    EXPECT_EQ(extraModals, 0);
+    EXPECT_EQ(contents(existing), QByteArray("old"));
 }
 
 TEST_F(SavePathPromptTest, CancelGivesNothing)

@@ -299,6 +299,7 @@ TEST(SerialControlPorts, OpeningAMissingOrHeldDeviceFailsWithAReason)
     control.setDevicePath("/dev/ampertrace-no-such-device");
     EXPECT_FALSE(control.setPortOpen(true));
     EXPECT_FALSE(control.portOpen());
+    EXPECT_EQ(control.errorKind(), OpenFailureKind::Missing);
     EXPECT_EQ(control.errorText(), "No such file or directory");
     EXPECT_EQ(control.inBufferCount(), 0);
 
@@ -309,11 +310,13 @@ TEST(SerialControlPorts, OpeningAMissingOrHeldDeviceFailsWithAReason)
     QtSerialControl second;
     second.setDevicePath(terminal.devicePath());
     EXPECT_FALSE(second.setPortOpen(true));
+    EXPECT_EQ(second.errorKind(), OpenFailureKind::InUse);
     EXPECT_NE(second.errorText().find("in use"), std::string::npos) << second.errorText();
 
     // Once the first holder lets go, the device can be opened again.
     first.setPortOpen(false);
     EXPECT_TRUE(second.setPortOpen(true)) << second.errorText();
+    EXPECT_EQ(second.errorKind(), OpenFailureKind::None);
 }
 
 // The virtual meter's frames through the control, as the receive handler sees them.

@@ -26,9 +26,10 @@ TEST(SerialProbe, AFreePseudoTerminalPassesAndStaysFree)
     QtSerialControl control;
     control.setDevicePath(terminal.devicePath());
     EXPECT_TRUE(control.setPortOpen(true)) << control.errorText();
+    EXPECT_EQ(probeSerialDevice(terminal.devicePath()).kind, OpenFailureKind::InUse);
 }
 
-TEST(SerialProbe, FailuresSayWhyInTheSystemsWords)
+TEST(SerialProbe, FailuresGiveTheirKindAndSayWhyInTheSystemsWords)
 {
     PseudoTerminal held;
     QtSerialControl holder;
@@ -42,17 +43,19 @@ TEST(SerialProbe, FailuresSayWhyInTheSystemsWords)
 
     struct Case {
         std::string path;
+        OpenFailureKind kind;
         std::string reasonPart;
     };
     const Case cases[] = {
-        {"/dev/ampertrace-no-such-device", "No such file or directory"},
-        {held.devicePath(), "Device or resource busy"},
-        {plainFile, ""},
-        {"", "no device"},
+        {"/dev/ampertrace-no-such-device", OpenFailureKind::Missing, "No such file or directory"},
+        {held.devicePath(), OpenFailureKind::InUse, "Device or resource busy"},
+        {plainFile, OpenFailureKind::Other, ""},
+        {"", OpenFailureKind::Missing, "no device"},
     };
     for (const Case &c : cases) {
         const SerialProbeResult result = probeSerialDevice(c.path);
         EXPECT_FALSE(result.ok) << c.path;
+        EXPECT_EQ(result.kind, c.kind) << c.path;
         EXPECT_FALSE(result.reason.empty()) << c.path;
         EXPECT_NE(result.reason.find(c.reasonPart), std::string::npos)
             << c.path << ": " << result.reason;
@@ -68,7 +71,13 @@ TEST(SerialProbe, ARefusedDeviceMentionsTheDialoutGroup)
     ASSERT_EQ(::chmod(terminal.devicePath().c_str(), 0), 0);
     const SerialProbeResult result = probeSerialDevice(terminal.devicePath());
     EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.kind, OpenFailureKind::PermissionRefused);
     EXPECT_NE(result.reason.find("Permission denied"), std::string::npos) << result.reason;
+
+    QtSerialControl control;
+    control.setDevicePath(terminal.devicePath());
+    EXPECT_FALSE(control.setPortOpen(true));
+    EXPECT_EQ(control.errorKind(), OpenFailureKind::PermissionRefused);
     EXPECT_NE(result.reason.find("\"dialout\""), std::string::npos) << result.reason;
 }
 

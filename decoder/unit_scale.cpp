@@ -1,0 +1,77 @@
+#include "unit_scale.h"
+
+#include <array>
+#include <cmath>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+struct Prefix {
+    std::string_view text;
+    int exponent;
+};
+
+// The prefixes the range table uses ("u" for micro), and the sign µ.
+constexpr std::array<Prefix, 6> kPrefixes{{
+    {"n", -9},
+    {"u", -6},
+    {"\u00B5", -6},
+    {"m", -3},
+    {"k", 3},
+    {"M", 6},
+}};
+
+constexpr std::array<std::string_view, 5> kBaseUnits{"V", "A", "\u03A9", "F", "Hz"};
+
+bool isBaseUnit(std::string_view unit)
+{
+    for (const std::string_view base : kBaseUnits)
+        if (unit == base)
+            return true;
+    return false;
+}
+
+// 10^n for 0 <= n <= 22, each exactly representable as a double.
+double powerOfTen(int n)
+{
+    double power = 1;
+    for (int i = 0; i < n; ++i)
+        power *= 10;
+    return power;
+}
+
+// x times 10^n in one correctly rounded step.
+double scaled(double x, int n)
+{
+    return n >= 0 ? x * powerOfTen(n) : x / powerOfTen(-n);
+}
+
+} // namespace
+
+UnitScale unitScale(std::string_view unit)
+{
+    if (isBaseUnit(unit))
+        return {unit, 0};
+    for (const Prefix &prefix : kPrefixes) {
+        if (unit.size() > prefix.text.size() && unit.substr(0, prefix.text.size()) == prefix.text &&
+            isBaseUnit(unit.substr(prefix.text.size())))
+            return {unit.substr(prefix.text.size()), prefix.exponent};
+    }
+    return {unit, 0};
+}
+
+double valueInBaseUnit(double value, const UnitScale &scale)
+{
+    // A range shows at most four decimals. Counted in ten-thousandths of the
+    // unit the value is a whole number, which one scaling step then turns
+    // into the base unit rounded once: the same amount from any range comes
+    // out as the same double.
+    const double tenThousandths = std::round(std::fabs(value) * 1e4);
+    const double magnitude = scaled(tenThousandths, scale.exponent - 4);
+    return value < 0 ? -magnitude : magnitude;
+}
+
+} // namespace ampertrace
