@@ -17,7 +17,7 @@ int chartValueY(const ChartGeometry &chart, double value, std::int32_t chartRang
     return static_cast<int>(std::clamp(y, -kFarAway, kFarAway));
 }
 
-std::int32_t fillPlotPoints(LogState &state, const ChartGeometry &chart, PlotPoints &points)
+std::int32_t fillPlotPoints(const LogState &state, const ChartGeometry &chart, PlotPoints &points)
 {
     if (state.log.recordCount() <= 0)
         return 0;
@@ -26,7 +26,6 @@ std::int32_t fillPlotPoints(LogState &state, const ChartGeometry &chart, PlotPoi
         point.record = state.page.pageFirst + i - 1;
         point.x = chartPointX(chart, i);
         point.y = chartValueY(chart, state.log.record(point.record).value, state.chartRange);
-        state.plotPoints[i] = point;
     }
     return state.page.pageCount;
 }

@@ -30,11 +30,10 @@ constexpr int chartPointX(const ChartGeometry &chart, int i)
 int chartValueY(const ChartGeometry &chart, double value, std::int32_t chartRange);
 
 // The points of the current page for one chart: entries 1 to pageCount of
-// `points` get (record, x = xStep i, y from the record's value), and the same
-// entries of the shared state.plotPoints too, which holds the last painted
-// chart's points. Returns how many points the chart draws: pageCount, or 0
-// while the log is empty (then nothing is written).
-std::int32_t fillPlotPoints(LogState &state, const ChartGeometry &chart, PlotPoints &points);
+// `points` get (record, x = xStep i, y from the record's value); the log's
+// state is only read. Returns how many points the chart draws: pageCount, or
+// 0 while the log is empty (then nothing is written).
+std::int32_t fillPlotPoints(const LogState &state, const ChartGeometry &chart, PlotPoints &points);
 
 // Number of the point nearest to pointer x: x / xStep rounded halves to even.
 int nearestChartPoint(const ChartGeometry &chart, double x);

@@ -1,14 +1,11 @@
 #include "graph_chart.h"
 
 #include "chart_math.h"
-#include "chart_painter.h"
 #include "control_table.h"
 #include "shape_controls.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 
 #include <array>
 #include <cmath>
@@ -63,16 +60,9 @@ int leftFor(double x, int width, int insideWidth)
 
 } // namespace
 
-GraphChart::GraphChart(LogState &state, QWidget *parent) : QWidget(parent), m_state(state)
+GraphChart::GraphChart(LogState &state, QWidget *parent)
+    : PageChart(state, kGraphChart, parent)
 {
-    setObjectName(QStringLiteral("Picture1"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, kChartBackground);
-    setPalette(background);
-    setMouseTracking(true);
-    setCursor(Qt::CrossCursor);
-
     m_line1 = new LineControl(QColor(0, 0, 255), LineControl::Style::Dotted, this);
     m_line1->setObjectName(QStringLiteral("Line1"));
     m_line1->hide();
@@ -82,39 +72,10 @@ GraphChart::GraphChart(LogState &state, QWidget *parent) : QWidget(parent), m_st
     m_label3 = makeReadoutLabel(kReadoutLabels[2], QPalette::NoRole, this); // white
 }
 
-void GraphChart::Picture1_Paint()
-{
-    // The points are wanted at once (the readout and the print read them); the
-    // drawing itself follows in the paint event.
-    fillPlotPoints(m_state, kGraphChart, m_points);
-    update();
-}
-
-void GraphChart::paintEvent(QPaintEvent *)
-{
-    const std::int32_t count = fillPlotPoints(m_state, kGraphChart, m_points);
-    QPainter painter(this);
-    drawChart(painter, kGraphChart, m_points, count);
-}
-
-void GraphChart::mouseMoveEvent(QMouseEvent *event)
-{
-    pointerAt(event->position());
-}
-
-void GraphChart::leaveEvent(QEvent *)
-{
-    hideReadout();
-}
-
-void GraphChart::pointerAt(QPointF pos)
+void GraphChart::showReadout(QPointF pos)
 {
     const double x = pos.x();
     const double y = pos.y();
-    if (!isOverChart(x, y, width(), height())) {
-        hideReadout();
-        return;
-    }
     m_line1->show();
 
     const int top2 = keepInside(static_cast<int>(std::floor(y)) + 3, m_label2->height(), height());
@@ -125,16 +86,15 @@ void GraphChart::pointerAt(QPointF pos)
 
     // No reading under the pointer (or the table was never filled for this
     // page): no boxes at all, rather than three empty ones.
-    const int c = nearestChartPoint(kGraphChart, x);
-    const std::int32_t number = pointHasReadout(c, m_state.page.pageCount) ? m_points[c].record : 0;
-    const bool reading = number >= 1 && number <= ReadingLog::kCapacity;
+    const std::int32_t number = recordAtPoint(nearestChartPoint(kGraphChart, x));
+    const bool reading = number != 0;
     for (QLabel *label : {m_label1, m_label2, m_label3})
         label->setVisible(reading);
     if (!reading) {
         setReadoutTexts({}, {}, {});
         return;
     }
-    const DataRecord &record = m_state.log.record(number);
+    const DataRecord &record = state().log.record(number);
     setReadoutTexts(QString::fromStdString(record.function),
                     QString::fromStdString(valueWithUnit(record)),
                     QString::fromStdString(record.time));

@@ -187,8 +187,8 @@ GraphReportTexts GraphForm::reportTexts() const
 void GraphForm::setPageLabels(std::int32_t pageFirst)
 {
     m_numlabel1[0]->setText(QString::number(pageFirst));
-    m_numlabel1[1]->setText(QString::number(pageFirst + 49));
-    m_numlabel1[2]->setText(QString::number(pageFirst + 99));
+    m_numlabel1[1]->setText(QString::number(pageFirst + kPageSize / 2 - 1));
+    m_numlabel1[2]->setText(QString::number(pageFirst + kPageSize - 1));
 }
 
 void GraphForm::repaintChart()

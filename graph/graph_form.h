@@ -71,7 +71,7 @@ public:
     void repaintChart() override;
     bool isChartShown() const override;
 
-    // Computes plotPoints now and redraws the chart.
+    // Computes the chart's points now and redraws it.
     void Picture1_Paint();
 
     GraphChart *chart() const { return m_chart; }

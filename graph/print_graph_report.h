@@ -64,9 +64,8 @@ struct GraphReportTexts {
 };
 
 // Fills entries 1 to n of `points` with the current page's points in the
-// graph chart's pixels, as the graph window's paint does (and writes the
-// shared plotPoints the same way), and returns n: the page's record count,
-// or 0 while the log is empty.
+// graph chart's pixels, as the graph window's paint does, and returns n: the
+// page's record count, or 0 while the log is empty.
 using GraphPointsFill = std::function<std::int32_t(PlotPoints &points)>;
 
 // Prints the report on `printer` and ends the document. The points are

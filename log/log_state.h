@@ -18,7 +18,6 @@ struct LogState {
     ReadingLog log;
     PageWindow page;
     std::int32_t chartRange = kDefaultChartRange; // value at the top grid line; always positive
-    PlotPoints plotPoints;
     // In the base unit of the quantity they were measured in (see extremes.h).
     double varmax = kExtremeNotSet;
     double varmin = kExtremeNotSet;

@@ -1,5 +1,5 @@
-// The page of at most 100 records both charts show, the shared vertical
-// scale and the table of the last painted chart's points.
+// The page of at most 100 records both charts show, and the table of a
+// chart's points.
 #pragma once
 
 #include <array>

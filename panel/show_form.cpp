@@ -302,8 +302,8 @@ void ShowForm::setGraphWindowLink(GraphWindowLink link)
 void ShowForm::setPageLabels(std::int32_t pageFirst)
 {
     m_label7[0]->setText(QString::number(pageFirst));
-    m_label7[1]->setText(QString::number(pageFirst + 49));
-    m_label7[2]->setText(QString::number(pageFirst + 99));
+    m_label7[1]->setText(QString::number(pageFirst + kPageSize / 2 - 1));
+    m_label7[2]->setText(QString::number(pageFirst + kPageSize - 1));
 }
 
 void ShowForm::repaintChart()

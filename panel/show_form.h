@@ -88,7 +88,7 @@ public:
     void repaintChart() override;
     bool isChartShown() const override;
 
-    // Computes plotPoints now and redraws the trend chart.
+    // Computes the trend chart's points now and redraws it.
     void Picture1_Paint();
 
     TrendChart *trendChart() const { return m_chart; }

@@ -1,13 +1,10 @@
 #include "trend_chart.h"
 
 #include "chart_math.h"
-#include "chart_painter.h"
 #include "font_map.h"
 #include "shape_controls.h"
 
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 
 namespace ampertrace
 {
@@ -20,18 +17,10 @@ const QColor kPointerLineBlue(0, 0, 192);
 } // namespace
 
 TrendChart::TrendChart(LogState &state, QWidget *parent)
-    : QWidget(parent), m_state(state),
+    : PageChart(state, kPanelChart, parent),
       m_line1(new LineControl(kPointerLineBlue, LineControl::Style::Dotted, this)),
       m_label12(new QLabel(QStringLiteral("0000"), this))
 {
-    setObjectName(QStringLiteral("Picture1"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, kChartBackground);
-    setPalette(background);
-    setMouseTracking(true);
-    setCursor(Qt::CrossCursor);
-
     m_line1->setObjectName(QStringLiteral("Line1"));
     m_line1->hide();
 
@@ -56,45 +45,11 @@ void TrendChart::setReadoutLabels(QLabel *functionLabel, QLabel *timeLabel)
     m_timeLabel = timeLabel;
 }
 
-void TrendChart::Picture1_Paint()
+void TrendChart::showReadout(QPointF pos)
 {
-    // The points are wanted at once (the pointer readout reads them); the
-    // drawing itself follows in the paint event.
-    fillPlotPoints(m_state, kPanelChart, m_points);
-    update();
-}
-
-void TrendChart::repaintChart()
-{
-    // The light grey background is filled in before every paint (auto-fill),
-    // so the chart comes out erased without touching the palette again.
-    Picture1_Paint();
-}
-
-void TrendChart::paintEvent(QPaintEvent *)
-{
-    const std::int32_t count = fillPlotPoints(m_state, kPanelChart, m_points);
-    QPainter painter(this);
-    drawChart(painter, kPanelChart, m_points, count);
-}
-
-void TrendChart::mouseMoveEvent(QMouseEvent *event)
-{
-    const QPoint pos = event->position().toPoint();
-    if (!isOverChart(pos.x(), pos.y(), width(), height())) {
-        hideReadout();
-        return;
-    }
-    showReadout(pos.x(), pos.y());
-}
-
-void TrendChart::leaveEvent(QEvent *)
-{
-    hideReadout();
-}
-
-void TrendChart::showReadout(int x, int y)
-{
+    const QPoint at = pos.toPoint();
+    const int x = at.x();
+    const int y = at.y();
     m_line1->show();
     const BoxPlace place =
         placeReadoutBox(x, y, m_label12->width(), m_label12->height(), width(), height());
@@ -103,15 +58,14 @@ void TrendChart::showReadout(int x, int y)
 
     // No reading under the pointer (or the table was never filled for this
     // page): no box at all, rather than an empty one.
-    const int c = nearestChartPoint(kPanelChart, x);
-    const std::int32_t number = pointHasReadout(c, m_state.page.pageCount) ? m_points[c].record : 0;
-    if (number < 1 || number > ReadingLog::kCapacity) {
+    const std::int32_t number = recordAtPoint(nearestChartPoint(kPanelChart, x));
+    if (number == 0) {
         setReadoutTexts({}, {}, {});
         m_label12->hide();
         return;
     }
     m_label12->show();
-    const DataRecord &record = m_state.log.record(number);
+    const DataRecord &record = state().log.record(number);
     setReadoutTexts(QString::fromStdString(readoutCaption(record)),
                     QString::fromStdString(record.function), QString::fromStdString(record.time));
 }

@@ -2,9 +2,7 @@
 // the chart's origin, with its pointer readout box and pointer line.
 #pragma once
 
-#include "log_state.h"
-
-#include <QWidget>
+#include "page_chart.h"
 
 class QLabel;
 
@@ -13,7 +11,7 @@ namespace ampertrace
 
 class LineControl;
 
-class TrendChart : public QWidget
+class TrendChart : public PageChart
 {
     Q_OBJECT
 public:
@@ -25,23 +23,16 @@ public:
     // The two captions beside "FUN:" and "TIME:" that the readout writes.
     void setReadoutLabels(QLabel *functionLabel, QLabel *timeLabel);
 
-    // Computes this chart's points (and the shared plotPoints) now and redraws it completely.
-    void Picture1_Paint();
     // Erases the chart to its light grey and draws it again.
-    void repaintChart();
+    void repaintChart() { Picture1_Paint(); }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void showReadout(QPointF pos) override;
+    void hideReadout() override;
 
 private:
-    void showReadout(int x, int y);
-    void hideReadout();
     void setReadoutTexts(const QString &box, const QString &function, const QString &time);
 
-    LogState &m_state;
-    PlotPoints m_points; // this chart's own points, which its readout reads
     LineControl *m_line1;
     QLabel *m_label12;
     QLabel *m_functionLabel = nullptr;

@@ -15,6 +15,7 @@
 #include "modal_driver.h"
 #include "qt_serial_control.h"
 #include "show_form.h"
+#include "trend_chart.h"
 #include "virtual_meter.h"
 #include "win_registry.h"
 
@@ -150,7 +151,7 @@ TEST(ProgramExit, FramesInThenTheExitAsksSavesOrNot)
         EXPECT_EQ(form.showForm().findChild<QLabel *>(QStringLiteral("Label4"))->text(),
                   QString::fromStdString(last.valueText));
         EXPECT_EQ(form.state().page.pageCount, n);
-        EXPECT_EQ(form.state().plotPoints[n].record, n);
+        EXPECT_EQ(form.showForm().trendChart()->points()[n].record, n);
         form.graphWindow().open();
 
         ModalDriver modals;

@@ -77,38 +77,28 @@ protected:
     std::unique_ptr<LogState> state = std::make_unique<LogState>();
 };
 
-TEST_F(FillPlotPoints, WritesOnlyThePagesEntriesOfTheChartAndTheSharedTable)
+TEST_F(FillPlotPoints, WritesOnlyThePagesEntriesOfTheChartsOwnTable)
 {
     addRecords(150);
     state->page = {101, 50, false};
     for (const ChartGeometry *chart : {&kPanelChart, &kGraphChart}) {
         PlotPoints own;
         own[51] = {7, 7, 7};
-        state->plotPoints[51] = {8, 8, 8};
         EXPECT_EQ(fillPlotPoints(*state, *chart, own), 50);
         for (std::int32_t i = 1; i <= 50; ++i) {
-            for (const PlotPoints *table : {&own, &state->plotPoints}) {
-                const PlotPoint &p = (*table)[i];
-                EXPECT_EQ(p.record, 100 + i);
-                EXPECT_EQ(p.x, chart->xStep * i);
-                EXPECT_EQ(p.y, chartValueY(*chart, 100 + i, 400));
-            }
+            const PlotPoint &p = own[i];
+            EXPECT_EQ(p.record, 100 + i);
+            EXPECT_EQ(p.x, chart->xStep * i);
+            EXPECT_EQ(p.y, chartValueY(*chart, 100 + i, 400));
         }
         EXPECT_EQ(own[51].record, 7) << "entries above pageCount keep older values";
-        EXPECT_EQ(state->plotPoints[51].record, 8);
     }
-}
-
-TEST_F(FillPlotPoints, SharedTableHoldsTheLastPaintedChartsPoints)
-{
-    addRecords(3);
-    state->page = {1, 3, false};
     PlotPoints panel;
     PlotPoints graph;
     fillPlotPoints(*state, kGraphChart, graph);
     fillPlotPoints(*state, kPanelChart, panel);
-    EXPECT_EQ(state->plotPoints[2].x, 8);
-    EXPECT_EQ(graph[2].x, 14) << "the graph chart keeps its own points";
+    EXPECT_EQ(panel[2].x, 8);
+    EXPECT_EQ(graph[2].x, 14) << "each chart keeps its own points";
 }
 
 TEST_F(FillPlotPoints, LeavesTheTablesAloneWhileTheLogIsEmpty)
@@ -118,10 +108,8 @@ TEST_F(FillPlotPoints, LeavesTheTablesAloneWhileTheLogIsEmpty)
     PlotPoints own;
     fillPlotPoints(*state, kPanelChart, own);
     state->log.clear(); // page window keeps its old values after a clear
-    state->plotPoints[1] = {99, 99, 99};
     own[1] = {98, 98, 98};
     EXPECT_EQ(fillPlotPoints(*state, kPanelChart, own), 0);
-    EXPECT_EQ(state->plotPoints[1].record, 99);
     EXPECT_EQ(own[1].record, 98);
 }
 

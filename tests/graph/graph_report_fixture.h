@@ -18,6 +18,14 @@ inline GraphPointsFill graphPointsOf(LogState &state)
     return [&state](PlotPoints &points) { return fillPlotPoints(state, kGraphChart, points); };
 }
 
+// The points the graph window's paint computes for the current page.
+inline PlotPoints graphPoints(const LogState &state)
+{
+    PlotPoints points;
+    fillPlotPoints(state, kGraphChart, points);
+    return points;
+}
+
 // The newest page of the log: the last 1 to 100 records.
 inline void showNewestPage(LogState &state)
 {

@@ -134,8 +134,9 @@ TEST(GraphReportLayout, APageOfOneRecordIsOneDotAt3105)
     EXPECT_EQ(dot.radius, 30);
     EXPECT_TRUE(dot.filled);
     EXPECT_EQ(run.printer.lines().size(), 122u); // chart lines only, no segment
-    EXPECT_EQ(run.state.plotPoints[1].x, 7);
-    EXPECT_EQ(run.state.plotPoints[1].y, 247);
+    const PlotPoints points = testing::graphPoints(run.state);
+    EXPECT_EQ(points[1].x, 7);
+    EXPECT_EQ(points[1].y, 247);
 }
 
 TEST(GraphReportLayout, ValuesLandOnTheirPageHeights)
@@ -184,10 +185,11 @@ TEST(GraphReportLayout, AFullPageIsAPolylineOfDotsFrom3105To13500)
 
     const std::vector<DrawnLine> solid = run.linesOfStyle(kDrawStyleSolid);
     ASSERT_EQ(solid.size(), 105u + 99u);
+    const PlotPoints points = testing::graphPoints(run.state);
     for (std::int32_t i = 2; i <= 100; ++i) {
         const DrawnLine &segment = solid[105 + static_cast<std::size_t>(i - 2)];
-        const PlotPoint &to = run.state.plotPoints[i];
-        const PlotPoint &from = run.state.plotPoints[i - 1];
+        const PlotPoint &to = points[i];
+        const PlotPoint &from = points[i - 1];
         EXPECT_EQ(segment.x1, 3000 + 15 * to.x);
         EXPECT_EQ(segment.y1, 2500 + 15 * to.y);
         EXPECT_EQ(segment.x2, 3000 + 15 * from.x);
@@ -209,9 +211,10 @@ TEST(GraphReportLayout, PointsAndTheirLinesAreClippedToTheFrame)
     appendFrameRecord(run.state.log, voltageFrame(20000, 1, true));
     run.print();
     ASSERT_TRUE(run.printed);
-    ASSERT_LT(graph_report::pageY(run.state.plotPoints[2].y), graph_report::kTop)
+    const PlotPoints points = testing::graphPoints(run.state);
+    ASSERT_LT(graph_report::pageY(points[2].y), graph_report::kTop)
         << "the fixture must reach above the frame";
-    ASSERT_GT(graph_report::pageY(run.state.plotPoints[3].y), graph_report::kBottom);
+    ASSERT_GT(graph_report::pageY(points[3].y), graph_report::kBottom);
 
     const ClipRect frame{3000, 2500, 13605, 9940};
     const auto &lines = run.printer.lines();

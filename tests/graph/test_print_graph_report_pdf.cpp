@@ -46,9 +46,10 @@ TEST(GraphReportPdf, LinesToPointsBeyondTheScaleStopAtTheFrame)
     ASSERT_FALSE(page.isNull());
     ASSERT_GT(page.width(), page.height()) << "landscape";
     using namespace graph_report;
-    const PlotPoint &inside = state.plotPoints[1];
-    const PlotPoint &above = state.plotPoints[2];
-    const PlotPoint &below = state.plotPoints[3];
+    const PlotPoints points = testing::graphPoints(state);
+    const PlotPoint &inside = points[1];
+    const PlotPoint &above = points[2];
+    const PlotPoint &below = points[3];
     ASSERT_LT(pageY(above.y), 0) << "the fixture must reach past the page's top";
     // Where the segment from `from` to `to` crosses page height y (twips), in pixels.
     const auto crossing = [](const PlotPoint &from, const PlotPoint &to, double y) {

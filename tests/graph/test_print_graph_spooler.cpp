@@ -50,8 +50,9 @@ TEST_F(GraphReportSpooler, OneLandscapePageWithInkWhereThePointsAre)
         return turned ? QPoint(int(y + 0.5), int(page.height() - x + 0.5))
                       : QPoint(int(x + 0.5), int(y + 0.5));
     };
+    const PlotPoints points = testing::graphPoints(state);
     for (std::int32_t i = 1; i <= 40; ++i) {
-        const PlotPoint &p = state.plotPoints[i];
+        const PlotPoint &p = points[i];
         const QPoint at = pixel(graph_report::pageX(p.x), graph_report::pageY(p.y));
         EXPECT_TRUE(testing::hasInkIn(page, QRect(at - QPoint(1, 1), QSize(3, 3))))
             << "point " << i;

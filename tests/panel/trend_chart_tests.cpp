@@ -105,9 +105,9 @@ TEST_F(TrendChartTest, PointsLandOnTheGridForTheirValues)
 
     const int ys[] = {23, 123, 223, 73};
     for (int i = 1; i <= 4; ++i) {
-        EXPECT_EQ(state->plotPoints[i].record, i);
-        EXPECT_EQ(state->plotPoints[i].x, 4 * i);
-        EXPECT_EQ(state->plotPoints[i].y, ys[i - 1]);
+        EXPECT_EQ(form->trendChart()->points()[i].record, i);
+        EXPECT_EQ(form->trendChart()->points()[i].x, 4 * i);
+        EXPECT_EQ(form->trendChart()->points()[i].y, ys[i - 1]);
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(TrendChartTest, ValueAboveTheBoxIsClippedAtItsTopEdge)
 {
     showPage({500}); // y -2: the dot spans rows -4 to 0
     const QImage image = picture();
-    EXPECT_EQ(state->plotPoints[1].y, -2);
+    EXPECT_EQ(form->trendChart()->points()[1].y, -2);
     EXPECT_EQ(at(image, 4, 0), kRed);
     EXPECT_NE(at(image, 4, 1), kRed);
 
@@ -143,7 +143,7 @@ TEST_F(TrendChartTest, ScaleChangeRedrawsAtTheNewScale)
     combo->setCurrentIndex(combo->findText("10"));
     emit combo->activated(combo->currentIndex());
     const QImage image = picture();
-    EXPECT_EQ(state->plotPoints[1].y, 23);
+    EXPECT_EQ(form->trendChart()->points()[1].y, 23);
     EXPECT_EQ(at(image, 4, 23), kRed);
     EXPECT_NE(at(image, 4, 120), kRed);
 }
