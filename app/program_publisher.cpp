@@ -11,6 +11,9 @@
 namespace ampertrace
 {
 
+namespace
+{
+// From the journal's file when there is one, else live.
 Publisher::Config programPublisherConfig(PublishSetup setup, ProgramJournal *journal)
 {
     Publisher::Config config;
@@ -19,6 +22,7 @@ Publisher::Config programPublisherConfig(PublishSetup setup, ProgramJournal *jou
         config.journal = journal->writer().path();
     return config;
 }
+} // namespace
 
 ProgramPublisher::ProgramPublisher(PublishSetup setup, ProgramJournal *journal,
                                    RecordingPipeline &pipeline, StartUpLink &startUp,
@@ -73,11 +77,10 @@ void ProgramPublisher::stop()
 void ProgramPublisher::recordStored(const StoredRecord &stored)
 {
     const DataRecord &record = stored.record;
-    std::string json = recordJsonLine(std::nullopt, record.number, stored.utcMs, record.function,
-                                      record.data, record.value, record.unit, stored.frame,
-                                      m_simulated && m_simulated());
-    json.pop_back(); // the newline
-    m_publisher.publishLive(std::move(json), stored.frame);
+    m_publisher.publishLive(recordJson(std::nullopt, record.number, stored.utcMs, record.function,
+                                       record.data, record.value, record.unit, stored.frame,
+                                       m_simulated && m_simulated()),
+                            stored.frame);
 }
 
 void ProgramPublisher::changed(const PublisherStatus &status)

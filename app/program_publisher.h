@@ -57,7 +57,4 @@ private:
     std::function<bool()> m_simulated;
 };
 
-// The configuration for the program's publisher.
-Publisher::Config programPublisherConfig(PublishSetup setup, ProgramJournal *journal);
-
 } // namespace ampertrace

@@ -199,20 +199,13 @@ JournalStatus Journal::beginSession(const SessionInfo &info, std::int64_t nowMs,
 {
     if (info.publishTarget.empty())
         return insertSession(info, nowMs, id);
-    JournalStatus result = m_db.execute("BEGIN IMMEDIATE");
-    if (!result)
-        return result;
     std::int64_t made = 0;
-    result = insertSession(info, nowMs, made);
+    const JournalStatus result = inTransaction([&] {
+        JournalStatus inserted = insertSession(info, nowMs, made);
+        return inserted ? registerPublishing(info.publishTarget, made) : inserted;
+    });
     if (result)
-        result = registerPublishing(info.publishTarget, made);
-    if (result)
-        result = m_db.execute("COMMIT");
-    if (!result) {
-        m_db.execute("ROLLBACK");
-        return result;
-    }
-    id = made;
+        id = made;
     return result;
 }
 
@@ -429,63 +422,65 @@ JournalStatus Journal::publishBacklog(std::string_view target, std::vector<Publi
 JournalStatus Journal::setPublished(std::string_view target,
                                     const std::vector<std::pair<std::int64_t, std::int64_t>> &acked)
 {
-    JournalStatus result = m_db.execute("BEGIN IMMEDIATE");
-    if (!result)
+    return inTransaction([&] {
+        JournalStatus result;
+        SqliteStatement update = m_db.prepare(
+            "INSERT INTO published(target, session, acked) VALUES(?1, ?2, ?3)"
+            " ON CONFLICT(target, session) DO UPDATE SET acked = max(acked, excluded.acked)",
+            result);
+        for (const auto &[session, number] : acked) {
+            if (!result)
+                break;
+            update.bind(1, target);
+            update.bind(2, session);
+            update.bind(3, number);
+            result = update.run();
+        }
         return result;
-    SqliteStatement update = m_db.prepare(
-        "INSERT INTO published(target, session, acked) VALUES(?1, ?2, ?3)"
-        " ON CONFLICT(target, session) DO UPDATE SET acked = max(acked, excluded.acked)",
-        result);
-    for (const auto &[session, number] : acked) {
-        if (!result)
-            break;
-        update.bind(1, target);
-        update.bind(2, session);
-        update.bind(3, number);
-        result = update.run();
-    }
-    update = {};
-    if (result)
-        result = m_db.execute("COMMIT");
-    if (!result)
-        m_db.execute("ROLLBACK");
-    return result;
+    });
 }
 
 JournalStatus Journal::prune(std::int64_t cutoffMs, std::int64_t &pruned)
 {
-    pruned = 0;
-    JournalStatus result = m_db.execute("BEGIN IMMEDIATE");
-    if (!result)
-        return result;
-    constexpr const char *kOld =
-        "(SELECT id FROM sessions WHERE started_ms < ?1 AND (end_kind <> 'open' OR seen = 1))";
-    for (const char *table : {"records", "published"}) {
-        if (!result)
-            break;
-        SqliteStatement rows = m_db.prepare(
-            (std::string("DELETE FROM ") + table + " WHERE session IN " + kOld).c_str(), result);
-        if (result) {
+    std::int64_t gone = 0;
+    const JournalStatus result = inTransaction([&] {
+        constexpr const char *kOld = "(SELECT id FROM sessions WHERE started_ms < ?1 AND"
+                                     " (end_kind <> 'open' OR seen = 1))";
+        JournalStatus deleted;
+        // A session's records and publishing marks first: they refer to it.
+        for (const char *table : {"records", "published"}) {
+            SqliteStatement rows = m_db.prepare(
+                (std::string("DELETE FROM ") + table + " WHERE session IN " + kOld).c_str(),
+                deleted);
+            if (!deleted)
+                return deleted;
             rows.bind(1, cutoffMs);
-            result = rows.run();
+            if (deleted = rows.run(); !deleted)
+                return deleted;
         }
-    }
-    SqliteStatement sessionsGone;
-    if (result)
-        sessionsGone = m_db.prepare(
+        SqliteStatement sessionsGone = m_db.prepare(
             "DELETE FROM sessions WHERE started_ms < ?1 AND (end_kind <> 'open' OR seen = 1)",
-            result);
-    if (result) {
+            deleted);
+        if (!deleted)
+            return deleted;
         sessionsGone.bind(1, cutoffMs);
-        result = sessionsGone.run();
-        pruned = sqlite3_changes64(m_db.handle());
-    }
+        deleted = sessionsGone.run();
+        gone = sqlite3_changes64(m_db.handle());
+        return deleted;
+    });
+    pruned = result ? gone : 0;
+    return result;
+}
+
+JournalStatus Journal::inTransaction(const std::function<JournalStatus()> &work)
+{
+    if (JournalStatus begun = m_db.execute("BEGIN IMMEDIATE"); !begun)
+        return begun;
+    JournalStatus result = work();
     if (result)
         result = m_db.execute("COMMIT");
-    if (!result) {
+    if (!result)
         m_db.execute("ROLLBACK");
-        pruned = 0;
-    }
     return result;
 }
 

@@ -155,6 +155,9 @@ private:
     JournalStatus migrate();
     JournalStatus prepareWriters();
     JournalStatus insertSession(const SessionInfo &info, std::int64_t nowMs, std::int64_t &id);
+    // Runs `work` in one write transaction: committed when it succeeds, else
+    // rolled back (its statements must be finished when it returns).
+    JournalStatus inTransaction(const std::function<JournalStatus()> &work);
 
     std::filesystem::path m_path;
     SqliteDatabase m_db;

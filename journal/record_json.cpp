@@ -8,10 +8,9 @@
 namespace ampertrace
 {
 
-std::string recordJsonLine(std::optional<std::int64_t> session, std::int64_t number,
-                           std::int64_t utcMs, const std::string &function, const std::string &data,
-                           double value, const std::string &unit, const MeterFrame &frame,
-                           bool simulated)
+std::string recordJson(std::optional<std::int64_t> session, std::int64_t number, std::int64_t utcMs,
+                       const std::string &function, const std::string &data, double value,
+                       const std::string &unit, const MeterFrame &frame, bool simulated)
 {
     return "{\"session\":" + (session ? std::to_string(*session) : std::string("null")) +
            ",\"number\":" + std::to_string(number) +
@@ -19,7 +18,15 @@ std::string recordJsonLine(std::optional<std::int64_t> session, std::int64_t num
            ",\"function\":" + jsonString(function) + ",\"data\":" + jsonString(data) +
            ",\"value\":" + (isOverloadText(data) ? std::string("null") : csvNumber(value)) +
            ",\"unit\":" + jsonString(unit) + ",\"simulated\":" + (simulated ? "true" : "false") +
-           ",\"decoded\":" + readingJson(decodeFrame(frame)) + "}\n";
+           ",\"decoded\":" + readingJson(decodeFrame(frame)) + "}";
+}
+
+std::string recordJsonLine(std::optional<std::int64_t> session, std::int64_t number,
+                           std::int64_t utcMs, const std::string &function, const std::string &data,
+                           double value, const std::string &unit, const MeterFrame &frame,
+                           bool simulated)
+{
+    return recordJson(session, number, utcMs, function, data, value, unit, frame, simulated) + '\n';
 }
 
 } // namespace ampertrace

@@ -13,7 +13,12 @@
 namespace ampertrace
 {
 
-// The line, ending with a newline. `session` none: no journal.
+// The object, without a newline. `session` none: no journal.
+std::string recordJson(std::optional<std::int64_t> session, std::int64_t number, std::int64_t utcMs,
+                       const std::string &function, const std::string &data, double value,
+                       const std::string &unit, const MeterFrame &frame, bool simulated);
+
+// The same as a line, ending with a newline.
 std::string recordJsonLine(std::optional<std::int64_t> session, std::int64_t number,
                            std::int64_t utcMs, const std::string &function, const std::string &data,
                            double value, const std::string &unit, const MeterFrame &frame,

@@ -42,13 +42,6 @@ std::string hexOf(const MeterFrame &frame)
     return text;
 }
 
-std::string withoutNewline(std::string line)
-{
-    if (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    return line;
-}
-
 } // namespace
 
 const char *publisherStateName(PublisherState state)
@@ -286,7 +279,6 @@ void Publisher::run()
         if (m_client->publish(m_config.setup.topic("status"), kOffline, true, &mid) ==
             MOSQ_ERR_SUCCESS) {
             const auto until = Clock::now() + milliseconds(1000);
-            m_linkPublished = false;
             while (m_connected && m_client->wantWrite() && Clock::now() < until) {
                 pollfd fd{m_client->socket(), POLLOUT, 0};
                 ::poll(&fd, 1, 100);
@@ -457,10 +449,9 @@ bool Publisher::sendRecord(std::int64_t session, Cursor &cursor, const JournalRe
 {
     MeterFrame frame{};
     std::copy(record.frame.begin(), record.frame.end(), frame.begin());
-    const std::string json =
-        withoutNewline(recordJsonLine(session, record.number, record.utcMs, record.function,
-                                      record.data, record.value, record.unit, frame,
-                                      cursor.simulated));
+    const std::string json = recordJson(session, record.number, record.utcMs, record.function,
+                                        record.data, record.value, record.unit, frame,
+                                        cursor.simulated);
     if (!send(m_config.setup.topic("reading"), json, false, session, record.number))
         return false;
     cursor.sent = record.number;

@@ -443,11 +443,10 @@ void Recorder::onReading(const Reading &reading)
                                  record.value, record.unit, m_frame, m_simulated));
     }
     if (m_publisher && !m_journal) {
-        std::string json = recordJsonLine(std::nullopt, record.number, utc, record.function,
-                                          record.data, record.value, record.unit, m_frame,
-                                          m_simulated);
-        json.pop_back(); // the newline
-        m_publisher->publishLive(std::move(json), m_frame);
+        m_publisher->publishLive(recordJson(std::nullopt, record.number, utc, record.function,
+                                            record.data, record.value, record.unit, m_frame,
+                                            m_simulated),
+                                 m_frame);
     }
     if (m_csv) {
         std::string row;
