@@ -130,8 +130,12 @@ void RecordingPipeline::reachLimit()
         if (!written) {
             // Clearing now would lose 50000 readings: keep the log full, so
             // the toolbar can still save it and "new" clear it.
-            m_services.prompts->showMessage(kMessageTitle,
-                                            std::string(kSaveErrorText) + "\n" + written.error);
+            // Appended, not added up from temporaries: GCC 12 takes the
+            // latter for an overflow (a false -Warray-bounds).
+            std::string message(kSaveErrorText);
+            message += '\n';
+            message += written.error;
+            m_services.prompts->showMessage(kMessageTitle, message);
             return;
         }
     }

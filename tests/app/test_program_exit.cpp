@@ -1,7 +1,9 @@
 // The whole program in one process against a virtual meter on a
 // pseudo-terminal: frames until the grid, the counter, the panel and the
 // chart show them, then the exit through its real message boxes and file
-// dialog, answered the way a user would.
+// dialog, answered the way a user would. The frames stream in real time once;
+// every other way the exit can go is taken by a program of its own that is
+// given the same frames through the receive handler's steps.
 #include "data_form.h"
 #include "data_grid.h"
 #include "decode_frame.h"
@@ -14,6 +16,7 @@
 #include "meter_scenarios.h"
 #include "modal_driver.h"
 #include "qt_serial_control.h"
+#include "recording_pipeline.h"
 #include "show_form.h"
 #include "trend_chart.h"
 #include "virtual_meter.h"
@@ -91,6 +94,37 @@ struct ExitCase {
     bool written;
 };
 
+// The program on the meter's port, with a fixed clock and its own dialogs and boxes.
+class ExitingProgram
+{
+public:
+    explicit ExitingProgram(VirtualMeter &meter)
+    {
+        services.clock = &clock;
+        StartOptions start;
+        start.port = meter.devicePath();
+        form = std::make_unique<MainForm>(start, services);
+        form->show();
+    }
+
+    // The frames, as the receive handler hands a frame it has read to the
+    // program: the record opened, the reading on the panel, then recorded.
+    void receive(const std::vector<MeterFrame> &frames)
+    {
+        const ReceiveSteps steps = form->pipeline().receiveSteps();
+        for (const MeterFrame &frame : frames) {
+            steps.openRecord(frame);
+            const Reading reading = decodeFrame(frame);
+            steps.applyReading(reading);
+            steps.recordReading(reading);
+        }
+    }
+
+    FixedStampClock clock{kStamp};
+    MainForm::Services services;
+    std::unique_ptr<MainForm> form;
+};
+
 TEST(ProgramExit, FramesInThenTheExitAsksSavesOrNot)
 {
     QTemporaryDir dir;
@@ -100,6 +134,7 @@ TEST(ProgramExit, FramesInThenTheExitAsksSavesOrNot)
 
     const QString target = dir.filePath(QStringLiteral("readings.txt"));
     const QString vanished = dir.filePath(QStringLiteral("gone/readings.txt"));
+    // The first case is the program the frames streamed into.
     const std::vector<ExitCase> cases = {
         {"Yes, then a file", true, {target}, Outcome::Saved, 0, true},
         {"No", false, {}, Outcome::Declined, 0, false},
@@ -122,6 +157,7 @@ TEST(ProgramExit, FramesInThenTheExitAsksSavesOrNot)
 
     for (const ExitCase &c : cases) {
         SCOPED_TRACE(c.name);
+        const bool streamed = &c == &cases.front();
         QFile::remove(target);
 
         VirtualMeterOptions meterOptions;
@@ -132,15 +168,13 @@ TEST(ProgramExit, FramesInThenTheExitAsksSavesOrNot)
         meterOptions.rate = 10;
         meterOptions.count = frames.size();
         VirtualMeter meter(makeReplayScenario(frames), meterOptions);
-        FixedStampClock clock{kStamp};
-        MainForm::Services services; // the program's own dialogs and boxes, fixed clock
-        services.clock = &clock;
-        StartOptions start;
-        start.port = meter.devicePath();
-        MainForm form(start, services);
-        form.show();
+        ExitingProgram program(meter);
+        MainForm &form = *program.form;
         ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 3000));
-        meter.start();
+        if (streamed)
+            meter.start();
+        else
+            program.receive(frames);
 
         // The grid, the counter, the panel and the chart show every frame.
         ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() == n; }, 10000));

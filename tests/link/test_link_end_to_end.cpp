@@ -6,7 +6,6 @@
 #include "frame_fields.h"
 #include "function_code.h"
 #include "link_controller.h"
-#include "meter_line.h"
 #include "paced_writer.h"
 #include "page_operations.h"
 #include "pseudo_terminal.h"
@@ -25,7 +24,6 @@
 #include <iostream>
 #include <memory>
 #include <numeric>
-#include <optional>
 
 namespace ampertrace
 {
@@ -193,21 +191,15 @@ TEST_F(LinkEndToEnd, EveryFrameAtTheMetersPaceArrivesOnceInOrder)
     EXPECT_EQ(link->receiveHandler()->counters().accepted, 30);
 }
 
-// Faults on the line, delivered byte by byte and as a USB bridge with jitter.
-struct FaultDelivery {
-    const char *name;
-    std::optional<std::chrono::microseconds> usbJitter;
-    // The longest gap the delivery itself puts between a 14th and a 15th byte.
-    std::chrono::microseconds longestGap;
-};
-
-class LinkFaults : public LinkEndToEnd, public ::testing::WithParamInterface<FaultDelivery>
+// Faults on the line in real time, delivered as a USB bridge with jitter
+// delivers them: one run through the real serial layer. Every fault, delivery
+// and hold-up of the program is judged on the test's own clock in the
+// receive timeline's table.
+TEST_F(LinkEndToEnd, LostExtraAndGarbageBytesNeverGiveAWrongReading)
 {
-};
-
-TEST_P(LinkFaults, LostExtraAndGarbageBytesNeverGiveAWrongReading)
-{
-    const FaultDelivery &delivery = GetParam();
+    constexpr std::chrono::microseconds kUsbJitter{2000};
+    // The longest gap this delivery itself puts between a 14th and a 15th byte.
+    constexpr std::chrono::microseconds kLongestGap{3000};
     ASSERT_TRUE(connectTo(pty->devicePath()));
     ASSERT_TRUE(waitOnline());
     std::vector<LineChunk> chunks = frames(0, 16, std::chrono::milliseconds(50));
@@ -217,14 +209,14 @@ TEST_P(LinkFaults, LostExtraAndGarbageBytesNeverGiveAWrongReading)
     chunks[12].bytes.push_back(std::uint8_t{0x22});                          // ... at the end
     chunks.insert(chunks.begin() + 14,
                   LineChunk{{0xFF, 0x00, 0x3B, 0x11, 0x22}, std::chrono::milliseconds(50)});
-    line->start(chunks, delivery.usbJitter);
+    line->start(chunks, kUsbJitter);
     waitLineDone();
 
     // A run of 15 bytes is recognised by its 15th byte arriving within the
     // quiet time after the 14th. A sender held up for longer than the quiet
     // time leaves is no line a meter drives: such chunks are named, and only
     // the frames the hold-up cannot have touched are judged.
-    const auto tolerance = kQuietAfterFrame - delivery.longestGap;
+    const auto tolerance = kQuietAfterFrame - kLongestGap;
     std::vector<bool> heldUp(chunks.size());
     bool anyHeldUp = false;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
@@ -259,15 +251,6 @@ TEST_P(LinkFaults, LostExtraAndGarbageBytesNeverGiveAWrongReading)
         }
     EXPECT_TRUE(link->isOnline());
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Deliveries, LinkFaults,
-    ::testing::Values(
-        FaultDelivery{"PerByte", std::nullopt,
-                      std::chrono::duration_cast<std::chrono::microseconds>(meter_line::kByteTime)},
-        FaultDelivery{"UsbBridgeWithJitter", std::chrono::milliseconds(2),
-                      std::chrono::milliseconds(3)}),
-    [](const ::testing::TestParamInfo<FaultDelivery> &param) { return param.param.name; });
 
 TEST_F(LinkEndToEnd, DeviceGoingAwayShowsOfflineAndConnectWorksAgain)
 {

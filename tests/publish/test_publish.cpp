@@ -269,7 +269,18 @@ TEST_F(PublishTest, ABrokerAwayMidStreamMissesNoReading)
     // recording's thread is not held up.
     QTimer::singleShot(1500, [&] { m_broker->freeze(); });
     QTimer::singleShot(2500, [&] { m_broker->stop(TestBroker::Wait::No); });
-    QTimer::singleShot(3500, [&] { EXPECT_TRUE(m_broker->restart(TestBroker::Wait::No)); });
+    // Started again from a second later, once it has ended: waiting here for
+    // its end would hold up the recording, which runs on this thread, and
+    // lose frames on the line.
+    QTimer again;
+    again.setInterval(20);
+    QObject::connect(&again, &QTimer::timeout, &again, [&] {
+        if (!m_broker->ended())
+            return;
+        again.stop();
+        EXPECT_TRUE(m_broker->restart(TestBroker::Wait::No));
+    });
+    QTimer::singleShot(3500, &again, [&] { again.start(); });
     ASSERT_EQ(record(optionsFor({}), sent), 0) << m_err.str();
     EXPECT_NE(m_err.str().find("MQTT unreachable"), std::string::npos) << m_err.str();
 

@@ -179,6 +179,9 @@ public:
         }
     }
 
+    // Whether its process has ended, as far as the event loop has seen.
+    bool ended() const { return m_process.state() == QProcess::NotRunning; }
+
     // SIGSTOP: the broker takes nothing more in and acknowledges nothing, as
     // over a network gone quiet, until it is stopped.
     void freeze() { ::kill(static_cast<pid_t>(m_process.processId()), SIGSTOP); }
