@@ -1,6 +1,7 @@
 // Ampertrace: desktop companion of a handheld digital multimeter.
-#include "main_form.h"
-#include "start_options.h"
+#include "app/main_form.h"
+#include "app/start_options.h"
+#include "log/exit_codes.h"
 
 #include <QApplication>
 
@@ -18,13 +19,13 @@ int main(int argc, char *argv[])
     switch (options.action) {
     case StartOptions::Action::Help:
         std::fputs(startUsageText().c_str(), stdout);
-        return EXIT_SUCCESS;
+        return kExitOk;
     case StartOptions::Action::Version:
         std::printf("ampertrace %s\n", AMPERTRACE_VERSION);
-        return EXIT_SUCCESS;
+        return kExitOk;
     case StartOptions::Action::Error:
         std::fprintf(stderr, "ampertrace: %s\n%s", options.error.c_str(), startUsageText().c_str());
-        return 2;
+        return kExitUsage;
     case StartOptions::Action::Run:
         break;
     }
@@ -36,7 +37,7 @@ int main(int argc, char *argv[])
         std::string error;
         if (!resolvePublishing(options.publish, "meter", checked, error)) {
             std::fprintf(stderr, "ampertrace: %s\n", error.c_str());
-            return 2;
+            return kExitOptionsRefused;
         }
     }
 
@@ -49,7 +50,7 @@ int main(int argc, char *argv[])
         options.toolkitArguments);
     if (!noDisplay.empty()) {
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
-        return 3;
+        return kExitNoDisplay;
     }
 
     QApplication app(argc, argv);

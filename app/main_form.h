@@ -5,10 +5,10 @@
 // look-up once first painted and the exit when closed.
 #pragma once
 
-#include "log_state.h"
-#include "page_operations.h"
-#include "shutdown_sequence.h"
-#include "start_options.h"
+#include "app/shutdown_sequence.h"
+#include "app/start_options.h"
+#include "log/log_state.h"
+#include "log/page_operations.h"
 
 #include <QMainWindow>
 

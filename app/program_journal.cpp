@@ -1,8 +1,8 @@
-#include "program_journal.h"
+#include "app/program_journal.h"
 
-#include "recording_pipeline.h"
-#include "start_up.h"
-#include "user_prompts.h"
+#include "app/start_up.h"
+#include "datalog/recording_pipeline.h"
+#include "datalog/user_prompts.h"
 
 #include <QDateTime>
 #include <QLocale>

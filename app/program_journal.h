@@ -5,7 +5,7 @@
 // it can. A clean exit ends the session.
 #pragma once
 
-#include "journal_writer.h"
+#include "journal/journal_writer.h"
 
 #include <QObject>
 #include <QTimer>

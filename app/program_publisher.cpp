@@ -1,10 +1,10 @@
-#include "program_publisher.h"
+#include "app/program_publisher.h"
 
-#include "link_controller.h"
-#include "program_journal.h"
-#include "record_json.h"
-#include "recording_pipeline.h"
-#include "start_up.h"
+#include "app/program_journal.h"
+#include "app/start_up.h"
+#include "datalog/recording_pipeline.h"
+#include "link/link_controller.h"
+#include "log/record_json.h"
 
 #include <cstdio>
 

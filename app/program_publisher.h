@@ -4,8 +4,8 @@
 // and on the strip's note while recording goes on.
 #pragma once
 
-#include "publisher.h"
-#include "record_listener.h"
+#include "log/record_listener.h"
+#include "publish/publisher.h"
 
 #include <QObject>
 

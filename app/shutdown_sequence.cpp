@@ -1,6 +1,6 @@
-#include "shutdown_sequence.h"
+#include "app/shutdown_sequence.h"
 
-#include "log_writers.h"
+#include "log/log_writers.h"
 
 #include <optional>
 

@@ -4,10 +4,10 @@
 // interfaces, so tests answer them and the program shows message boxes.
 #pragma once
 
-#include "reading_log.h"
-#include "save_path_prompt.h"
-#include "serial_control.h"
-#include "stamp_clock.h"
+#include "link/serial_control.h"
+#include "log/reading_log.h"
+#include "log/save_path_prompt.h"
+#include "log/stamp_clock.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "start_options.h"
+#include "app/start_options.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // window exists, so that --help and a missing display need no windowing system.
 #pragma once
 
-#include "publish_options.h"
+#include "publish/publish_options.h"
 
 #include <functional>
 #include <string>

@@ -1,10 +1,10 @@
-#include "start_up.h"
+#include "app/start_up.h"
 
-#include "bridge_lookup.h"
-#include "link_controller.h"
-#include "meter_scenarios.h"
-#include "serial_control.h"
-#include "virtual_meter.h"
+#include "link/bridge_lookup.h"
+#include "link/link_controller.h"
+#include "link/serial_control.h"
+#include "simulator/meter_scenarios.h"
+#include "simulator/virtual_meter.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -5,8 +5,8 @@
 // simulated, and why a bridge that is present could not be opened.
 #pragma once
 
-#include "serial_control.h"
-#include "start_options.h"
+#include "app/start_options.h"
+#include "link/serial_control.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "chart_math.h"
+#include "chart/chart_math.h"
 
-#include "bar_scale.h"
-#include "rounding.h"
+#include "decoder/bar_scale.h"
+#include "decoder/rounding.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,9 +4,9 @@
 // the Y-axis labels.
 #pragma once
 
-#include "chart_geometry.h"
-#include "data_record.h"
-#include "log_state.h"
+#include "chart/chart_geometry.h"
+#include "log/data_record.h"
+#include "log/log_state.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "chart_painter.h"
+#include "chart/chart_painter.h"
 
-#include "chart_math.h"
+#include "chart/chart_math.h"
 
 #include <QPainter>
 #include <QPen>

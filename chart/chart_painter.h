@@ -1,8 +1,8 @@
 // Draws a chart of the current page from its computed points; it computes nothing.
 #pragma once
 
-#include "chart_geometry.h"
-#include "page_window.h"
+#include "chart/chart_geometry.h"
+#include "log/page_window.h"
 
 #include <QColor>
 

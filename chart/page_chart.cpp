@@ -1,7 +1,7 @@
-#include "page_chart.h"
+#include "chart/page_chart.h"
 
-#include "chart_math.h"
-#include "chart_painter.h"
+#include "chart/chart_math.h"
+#include "chart/chart_painter.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -5,8 +5,8 @@
 // geometry and their readout.
 #pragma once
 
-#include "chart_geometry.h"
-#include "log_state.h"
+#include "chart/chart_geometry.h"
+#include "log/log_state.h"
 
 #include <QWidget>
 

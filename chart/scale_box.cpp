@@ -1,7 +1,7 @@
-#include "scale_box.h"
+#include "chart/scale_box.h"
 
-#include "chart_math.h"
-#include "qt_text.h"
+#include "chart/chart_math.h"
+#include "platform/widgets/qt_text.h"
 
 #include <QLineEdit>
 

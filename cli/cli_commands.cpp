@@ -1,13 +1,13 @@
-#include "cli_commands.h"
+#include "cli/cli_commands.h"
 
-#include "decode_frame.h"
-#include "hex_frames.h"
-#include "journal_commands.h"
-#include "locale_clock.h"
-#include "meter_line.h"
-#include "reading_json.h"
-#include "record_options.h"
-#include "recorder.h"
+#include "cli/journal_commands.h"
+#include "decoder/decode_frame.h"
+#include "decoder/meter_line.h"
+#include "decoder/reading_json.h"
+#include "platform/clock/locale_clock.h"
+#include "recorder/record_options.h"
+#include "recorder/recorder.h"
+#include "simulator/hex_frames.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,7 +1,8 @@
 // The commands of ampertrace-cli, callable in-process for tests.
 #pragma once
 
-#include "virtual_meter.h"
+#include "log/exit_codes.h"
+#include "simulator/virtual_meter.h"
 
 #include <iosfwd>
 #include <string>
@@ -9,11 +10,6 @@
 
 namespace ampertrace
 {
-
-// Exit statuses.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1; // bad input, unreadable file, failed write
-inline constexpr int kExitUsage = 2;   // unknown command or option
 
 // The whole tool: args are the words after the program name.
 int runCli(const std::vector<std::string> &args, std::istream &in, std::ostream &out,

@@ -1,13 +1,13 @@
-#include "journal_commands.h"
+#include "cli/journal_commands.h"
 
-#include "cli_commands.h"
-#include "decode_frame.h"
-#include "journal.h"
-#include "journal_path.h"
-#include "log_writers.h"
-#include "reading_json.h"
-#include "record_json.h"
-#include "save_path_prompt.h"
+#include "cli/cli_commands.h"
+#include "decoder/decode_frame.h"
+#include "decoder/reading_json.h"
+#include "journal/journal.h"
+#include "journal/journal_path.h"
+#include "log/log_writers.h"
+#include "log/record_json.h"
+#include "log/save_path_prompt.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 // them through the same writers as the program's save and export.
 #pragma once
 
-#include "stamp_clock.h"
+#include "log/stamp_clock.h"
 
 #include <iosfwd>
 #include <string>

@@ -1,5 +1,5 @@
 // ampertrace-cli: decode meter frames, or run a virtual meter.
-#include "cli_commands.h"
+#include "cli/cli_commands.h"
 
 #include <iostream>
 

@@ -1,12 +1,12 @@
-#include "data_form.h"
+#include "datalog/data_form.h"
 
-#include "data_grid.h"
-#include "font_map.h"
-#include "key_toolbar.h"
-#include "qt_text.h"
-#include "stamp_clock.h"
-#include "svg_pixmap.h"
-#include "twips.h"
+#include "datalog/key_toolbar.h"
+#include "log/stamp_clock.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/font_map.h"
+#include "platform/widgets/qt_text.h"
+#include "platform/widgets/svg_pixmap.h"
+#include "platform/widgets/twips.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // a toolbar whose keys clear, save, export and print the log.
 #pragma once
 
-#include "svg_pixmap.h"
+#include "platform/widgets/svg_pixmap.h"
 
 #include <QPixmap>
 #include <QString>

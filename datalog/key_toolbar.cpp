@@ -1,4 +1,4 @@
-#include "key_toolbar.h"
+#include "datalog/key_toolbar.h"
 
 #include <QIcon>
 #include <QToolButton>

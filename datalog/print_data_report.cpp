@@ -1,4 +1,4 @@
-#include "print_data_report.h"
+#include "datalog/print_data_report.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 // footer with the page number and the date.
 #pragma once
 
-#include "printer.h"
-#include "reading_log.h"
+#include "log/reading_log.h"
+#include "platform/printer/printer.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "print_data_report_default.h"
+#include "datalog/print_data_report_default.h"
 
-#include "qt_printer.h"
+#include "platform/printer/qt_printer.h"
 
 namespace ampertrace
 {

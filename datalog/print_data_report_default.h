@@ -1,7 +1,7 @@
 // The printed data report on the system's default printer, without a dialog.
 #pragma once
 
-#include "print_data_report.h"
+#include "datalog/print_data_report.h"
 
 namespace ampertrace
 {

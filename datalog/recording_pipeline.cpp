@@ -1,16 +1,16 @@
-#include "recording_pipeline.h"
+#include "datalog/recording_pipeline.h"
 
-#include "data_form.h"
-#include "data_grid.h"
-#include "extremes.h"
-#include "log_writers.h"
-#include "page_operations.h"
-#include "qt_text.h"
-#include "save_path_prompt.h"
-#include "show_form.h"
-#include "stamp_clock.h"
-#include "unit_scale.h"
-#include "user_prompts.h"
+#include "datalog/data_form.h"
+#include "datalog/user_prompts.h"
+#include "decoder/unit_scale.h"
+#include "log/extremes.h"
+#include "log/log_writers.h"
+#include "log/page_operations.h"
+#include "log/save_path_prompt.h"
+#include "log/stamp_clock.h"
+#include "panel/show_form.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/qt_text.h"
 
 #include <chrono>
 

@@ -5,10 +5,10 @@
 // and prints the log through the same object.
 #pragma once
 
-#include "log_state.h"
-#include "reading.h"
-#include "record_listener.h"
-#include "receive_handler.h"
+#include "decoder/reading.h"
+#include "link/receive_handler.h"
+#include "log/log_state.h"
+#include "log/record_listener.h"
 
 #include <QObject>
 #include <QString>

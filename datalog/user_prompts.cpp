@@ -1,4 +1,4 @@
-#include "user_prompts.h"
+#include "datalog/user_prompts.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "bar_scale.h"
+#include "decoder/bar_scale.h"
 
 #include <charconv>
 #include <system_error>

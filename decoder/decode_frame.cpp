@@ -1,9 +1,9 @@
-#include "decode_frame.h"
+#include "decoder/decode_frame.h"
 
-#include "frame_fields.h"
-#include "function_code.h"
-#include "function_table.h"
-#include "rounding.h"
+#include "decoder/frame_fields.h"
+#include "decoder/function_code.h"
+#include "decoder/function_table.h"
+#include "decoder/rounding.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "meter_frame.h"
-#include "reading.h"
+#include "decoder/meter_frame.h"
+#include "decoder/reading.h"
 
 namespace ampertrace
 {

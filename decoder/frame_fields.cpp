@@ -1,4 +1,4 @@
-#include "frame_fields.h"
+#include "decoder/frame_fields.h"
 
 #include <initializer_list>
 

@@ -2,7 +2,7 @@
 // reads. Used by the virtual meter and by tests.
 #pragma once
 
-#include "meter_frame.h"
+#include "decoder/meter_frame.h"
 
 #include <array>
 #include <cstdint>

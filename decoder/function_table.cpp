@@ -1,6 +1,6 @@
-#include "function_table.h"
+#include "decoder/function_table.h"
 
-#include "function_code.h"
+#include "decoder/function_code.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // flags select, and the texts, decimal position and full scale of its range.
 #pragma once
 
-#include "reading.h"
+#include "decoder/reading.h"
 
 #include <string_view>
 

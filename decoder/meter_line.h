@@ -3,7 +3,7 @@
 // link times its watch and its judgement of arrivals from them.
 #pragma once
 
-#include "meter_frame.h"
+#include "decoder/meter_frame.h"
 
 #include <chrono>
 

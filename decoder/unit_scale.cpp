@@ -1,4 +1,4 @@
-#include "unit_scale.h"
+#include "decoder/unit_scale.h"
 
 #include <array>
 #include <cmath>

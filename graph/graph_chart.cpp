@@ -1,8 +1,8 @@
-#include "graph_chart.h"
+#include "graph/graph_chart.h"
 
-#include "chart_math.h"
-#include "control_table.h"
-#include "shape_controls.h"
+#include "chart/chart_math.h"
+#include "platform/widgets/control_table.h"
+#include "platform/widgets/shape_controls.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // its pointer readout of three labels and a line. Its window gives it its size.
 #pragma once
 
-#include "page_chart.h"
+#include "chart/page_chart.h"
 
 class QLabel;
 

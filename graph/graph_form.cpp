@@ -1,14 +1,14 @@
-#include "graph_form.h"
+#include "graph/graph_form.h"
 
-#include "chart_math.h"
-#include "graph_chart.h"
-#include "graph_layout.h"
-#include "locale_clock.h"
-#include "page_operations.h"
-#include "picture_button.h"
-#include "print_graph_report_default.h"
-#include "qt_printer.h"
-#include "twips.h"
+#include "chart/chart_math.h"
+#include "graph/graph_chart.h"
+#include "graph/graph_layout.h"
+#include "graph/print_graph_report_default.h"
+#include "log/page_operations.h"
+#include "platform/clock/locale_clock.h"
+#include "platform/printer/qt_printer.h"
+#include "platform/widgets/picture_button.h"
+#include "platform/widgets/twips.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

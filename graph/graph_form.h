@@ -3,10 +3,10 @@
 // pointer readout and a "Print" button for the printed graph report.
 #pragma once
 
-#include "chart_view.h"
-#include "log_state.h"
-#include "print_graph_report.h"
-#include "scale_box.h"
+#include "chart/scale_box.h"
+#include "graph/print_graph_report.h"
+#include "log/chart_view.h"
+#include "log/log_state.h"
 
 #include <QString>
 #include <QWidget>

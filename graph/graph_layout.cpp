@@ -1,6 +1,6 @@
-#include "graph_layout.h"
+#include "graph/graph_layout.h"
 
-#include "artwork.h"
+#include "panel/artwork.h"
 
 #include <vector>
 

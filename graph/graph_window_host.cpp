@@ -1,6 +1,6 @@
-#include "graph_window_host.h"
+#include "graph/graph_window_host.h"
 
-#include "show_form.h"
+#include "panel/show_form.h"
 
 namespace ampertrace
 {

@@ -3,7 +3,7 @@
 // anew on the next opening.
 #pragma once
 
-#include "graph_form.h"
+#include "graph/graph_form.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "print_graph_report.h"
+#include "graph/print_graph_report.h"
 
 namespace ampertrace
 {

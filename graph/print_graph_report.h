@@ -3,8 +3,8 @@
 // labels as the window shows them, a framed grid and the page's points.
 #pragma once
 
-#include "page_window.h"
-#include "printer.h"
+#include "log/page_window.h"
+#include "platform/printer/printer.h"
 
 #include <array>
 #include <cstdint>

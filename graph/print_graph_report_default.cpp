@@ -1,5 +1,5 @@
-#include "print_graph_report_default.h"
-#include "qt_printer.h"
+#include "graph/print_graph_report_default.h"
+#include "platform/printer/qt_printer.h"
 
 namespace ampertrace
 {

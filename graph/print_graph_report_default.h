@@ -1,7 +1,7 @@
 // The printed graph report on the system's default printer, without a dialog.
 #pragma once
 
-#include "print_graph_report.h"
+#include "graph/print_graph_report.h"
 
 namespace ampertrace
 {

@@ -1,6 +1,6 @@
-#include "durable_sync.h"
+#include "journal/durable_sync.h"
 
-#include "sqlite_database.h"
+#include "journal/sqlite_database.h"
 
 #include <fcntl.h>
 #include <unistd.h>

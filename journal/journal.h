@@ -3,7 +3,8 @@
 // cut or a careless click loses none of them.
 #pragma once
 
-#include "sqlite_database.h"
+#include "journal/sqlite_database.h"
+#include "log/iso_time.h"
 
 #include <array>
 #include <cstdint>
@@ -165,10 +166,5 @@ private:
     SqliteStatement m_insertSession;
     SqliteStatement m_endSession;
 };
-
-// The moment `utcMs` as ISO 8601 in local time with milliseconds and the UTC
-// offset: "2026-12-13T17:55:01.250+01:00".
-std::string isoLocalTime(std::int64_t utcMs);
-std::int64_t utcNowMs();
 
 } // namespace ampertrace

@@ -1,4 +1,4 @@
-#include "journal_path.h"
+#include "journal/journal_path.h"
 
 #include <cstdlib>
 

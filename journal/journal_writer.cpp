@@ -1,4 +1,4 @@
-#include "journal_writer.h"
+#include "journal/journal_writer.h"
 
 #include <cstdio>
 #include <ctime>

@@ -5,10 +5,10 @@
 // is written once the journal can be written again.
 #pragma once
 
-#include "durable_sync.h"
-#include "journal.h"
-#include "record_listener.h"
-#include "session_lock.h"
+#include "journal/durable_sync.h"
+#include "journal/journal.h"
+#include "journal/session_lock.h"
+#include "log/record_listener.h"
 
 #include <cstddef>
 #include <deque>

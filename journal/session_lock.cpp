@@ -1,4 +1,4 @@
-#include "session_lock.h"
+#include "journal/session_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "sqlite_database.h"
+#include "journal/sqlite_database.h"
 
 namespace ampertrace
 {

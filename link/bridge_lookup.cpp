@@ -1,6 +1,6 @@
-#include "bridge_lookup.h"
+#include "link/bridge_lookup.h"
 
-#include "win_registry.h"
+#include "platform/winreg/win_registry.h"
 
 #include <algorithm>
 #include <array>

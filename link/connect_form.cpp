@@ -1,6 +1,6 @@
-#include "connect_form.h"
+#include "link/connect_form.h"
 
-#include "picture_button.h"
+#include "platform/widgets/picture_button.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

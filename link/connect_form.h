@@ -4,7 +4,7 @@
 // out from one table of the shared kind (control_table.h).
 #pragma once
 
-#include "control_table.h"
+#include "platform/widgets/control_table.h"
 
 #include <QPixmap>
 #include <QSize>

@@ -1,8 +1,8 @@
-#include "link_controller.h"
+#include "link/link_controller.h"
 
-#include "bridge_lookup.h"
-#include "meter_line.h"
-#include "port_names.h"
+#include "decoder/meter_line.h"
+#include "link/bridge_lookup.h"
+#include "link/port_names.h"
 
 #include <QMessageBox>
 

@@ -5,13 +5,13 @@
 // the strip and the panel show.
 #pragma once
 
-#include "connect_form.h"
-#include "link_reception.h"
-#include "meter_frame.h"
-#include "port_names.h"
-#include "qt_link_timer.h"
-#include "receive_handler.h"
-#include "serial_control.h"
+#include "decoder/meter_frame.h"
+#include "link/connect_form.h"
+#include "link/link_reception.h"
+#include "link/port_names.h"
+#include "link/qt_link_timer.h"
+#include "link/receive_handler.h"
+#include "link/serial_control.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "link_reception.h"
+#include "link/link_reception.h"
 
 namespace ampertrace
 {

@@ -6,9 +6,9 @@
 // clock.
 #pragma once
 
-#include "reading_log.h"
-#include "receive_handler.h"
-#include "serial_control.h"
+#include "link/receive_handler.h"
+#include "link/serial_control.h"
+#include "log/reading_log.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "port_names.h"
+#include "link/port_names.h"
 
 #include <filesystem>
 
-#include "serial_control.h"
+#include "link/serial_control.h"
 
 namespace ampertrace
 {

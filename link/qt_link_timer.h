@@ -2,7 +2,7 @@
 // controller and the recorder own the timers; the reception decides).
 #pragma once
 
-#include "link_reception.h"
+#include "link/link_reception.h"
 
 #include <QTimer>
 

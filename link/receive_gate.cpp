@@ -1,6 +1,6 @@
-#include "receive_gate.h"
+#include "link/receive_gate.h"
 
-#include "reading_log.h"
+#include "log/reading_log.h"
 
 #include <algorithm>
 #include <iterator>

@@ -2,9 +2,9 @@
 // from the bytes and the times they arrived, without touching the port.
 #pragma once
 
-#include "meter_frame.h"
-#include "meter_line.h"
-#include "serial_control.h"
+#include "decoder/meter_frame.h"
+#include "decoder/meter_line.h"
+#include "link/serial_control.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "receive_handler.h"
+#include "link/receive_handler.h"
 
-#include "decode_frame.h"
+#include "decoder/decode_frame.h"
 
 namespace ampertrace
 {

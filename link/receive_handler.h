@@ -2,10 +2,10 @@
 // shown on the panel and recorded; anything else waiting is thrown away.
 #pragma once
 
-#include "reading.h"
-#include "reading_log.h"
-#include "receive_gate.h"
-#include "serial_control.h"
+#include "decoder/reading.h"
+#include "link/receive_gate.h"
+#include "link/serial_control.h"
+#include "log/reading_log.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // picture of it instead of opening a window.
 //
 //   ampertrace-strip-view [--online] [--screenshot FILE.png]
-#include "connect_form.h"
+#include "link/connect_form.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

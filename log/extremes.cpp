@@ -1,4 +1,4 @@
-#include "extremes.h"
+#include "log/extremes.h"
 
 namespace ampertrace
 {

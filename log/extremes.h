@@ -3,7 +3,7 @@
 // different ranges compare by what they measure (150 mV is less than 1.5 V).
 #pragma once
 
-#include "log_state.h"
+#include "log/log_state.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 // Windows half of the log writers: replacing a file through a temporary one
 // with the system's own replace call, and the report text in the ANSI code page.
-#include "log_writers.h"
+#include "log/log_writers.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

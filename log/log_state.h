@@ -2,8 +2,8 @@
 // window; every window reads and writes it on the user-interface thread.
 #pragma once
 
-#include "page_window.h"
-#include "reading_log.h"
+#include "log/page_window.h"
+#include "log/reading_log.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "log_writers.h"
+#include "log/log_writers.h"
 
 #include <cerrno>
 #include <charconv>

@@ -5,8 +5,8 @@
 // written.
 #pragma once
 
-#include "reading_log.h"
-#include "stamp_clock.h"
+#include "log/reading_log.h"
+#include "log/stamp_clock.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "page_operations.h"
+#include "log/page_operations.h"
 
-#include "chart_view.h"
+#include "log/chart_view.h"
 
 namespace ampertrace
 {

@@ -2,7 +2,7 @@
 // by the refresh of the panel chart and, when due, the graph chart.
 #pragma once
 
-#include "log_state.h"
+#include "log/log_state.h"
 
 namespace ampertrace
 {

@@ -1,4 +1,4 @@
-#include "reading_log.h"
+#include "log/reading_log.h"
 
 #include <memory>
 #include <new>

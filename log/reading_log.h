@@ -1,7 +1,7 @@
 // The fixed table of stored readings, numbered 1 to 50000.
 #pragma once
 
-#include "data_record.h"
+#include "log/data_record.h"
 
 #include <cstddef>
 #include <cstdint>

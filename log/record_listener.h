@@ -2,7 +2,7 @@
 // and each clearing of the log. The journal is one such listener.
 #pragma once
 
-#include "data_record.h"
+#include "log/data_record.h"
 
 #include <array>
 #include <cstdint>

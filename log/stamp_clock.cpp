@@ -1,4 +1,4 @@
-#include "stamp_clock.h"
+#include "log/stamp_clock.h"
 
 namespace ampertrace
 {

@@ -2,7 +2,7 @@
 // the size at which the panel shows it.
 #pragma once
 
-#include "svg_pixmap.h"
+#include "platform/widgets/svg_pixmap.h"
 
 namespace ampertrace
 {

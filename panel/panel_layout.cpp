@@ -1,6 +1,6 @@
-#include "panel_layout.h"
+#include "panel/panel_layout.h"
 
-#include "artwork.h"
+#include "panel/artwork.h"
 
 #include <vector>
 

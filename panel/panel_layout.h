@@ -2,7 +2,7 @@
 // colour of each, in the order they are made (later ones lie on top).
 #pragma once
 
-#include "control_table.h"
+#include "platform/widgets/control_table.h"
 
 #include <array>
 #include <span>

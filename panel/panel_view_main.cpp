@@ -3,13 +3,13 @@
 // of it instead of opening a window.
 //
 //   ampertrace-panel-view [--live] [--pointer X,Y] [--screenshot FILE.png]
-#include "decode_frame.h"
-#include "frame_fields.h"
-#include "function_code.h"
-#include "log_state.h"
-#include "page_operations.h"
-#include "show_form.h"
-#include "trend_chart.h"
+#include "decoder/decode_frame.h"
+#include "decoder/frame_fields.h"
+#include "decoder/function_code.h"
+#include "log/log_state.h"
+#include "log/page_operations.h"
+#include "panel/show_form.h"
+#include "panel/trend_chart.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

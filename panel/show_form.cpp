@@ -1,15 +1,15 @@
-#include "show_form.h"
+#include "panel/show_form.h"
 
-#include "artwork.h"
-#include "bar_scale.h"
-#include "chart_math.h"
-#include "function_code.h"
-#include "page_operations.h"
-#include "panel_layout.h"
-#include "picture_button.h"
-#include "qt_text.h"
-#include "shape_controls.h"
-#include "trend_chart.h"
+#include "chart/chart_math.h"
+#include "decoder/bar_scale.h"
+#include "decoder/function_code.h"
+#include "log/page_operations.h"
+#include "panel/artwork.h"
+#include "panel/panel_layout.h"
+#include "panel/trend_chart.h"
+#include "platform/widgets/picture_button.h"
+#include "platform/widgets/qt_text.h"
+#include "platform/widgets/shape_controls.h"
 
 #include <QComboBox>
 #include <QFrame>

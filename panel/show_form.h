@@ -3,11 +3,11 @@
 // boxes with their RESET button and carries the trend chart of the current page.
 #pragma once
 
-#include "artwork.h"
-#include "chart_view.h"
-#include "log_state.h"
-#include "reading.h"
-#include "scale_box.h"
+#include "chart/scale_box.h"
+#include "decoder/reading.h"
+#include "log/chart_view.h"
+#include "log/log_state.h"
+#include "panel/artwork.h"
 
 #include <QPixmap>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "trend_chart.h"
+#include "panel/trend_chart.h"
 
-#include "chart_math.h"
-#include "font_map.h"
-#include "shape_controls.h"
+#include "chart/chart_math.h"
+#include "platform/widgets/font_map.h"
+#include "platform/widgets/shape_controls.h"
 
 #include <QLabel>
 

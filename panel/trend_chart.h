@@ -2,7 +2,7 @@
 // the chart's origin, with its pointer readout box and pointer line.
 #pragma once
 
-#include "page_chart.h"
+#include "chart/page_chart.h"
 
 class QLabel;
 

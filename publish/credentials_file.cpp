@@ -1,4 +1,4 @@
-#include "credentials_file.h"
+#include "publish/credentials_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "mqtt_address.h"
+#include "publish/mqtt_address.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "mqtt_client.h"
+#include "publish/mqtt_client.h"
 
 #include <mosquitto.h>
 

@@ -1,4 +1,4 @@
-#include "publish_options.h"
+#include "publish/publish_options.h"
 
 namespace ampertrace
 {

@@ -3,8 +3,8 @@
 // meter's name in the topics.
 #pragma once
 
-#include "credentials_file.h"
-#include "mqtt_address.h"
+#include "publish/credentials_file.h"
+#include "publish/mqtt_address.h"
 
 #include <cstddef>
 #include <optional>

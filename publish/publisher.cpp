@@ -1,7 +1,7 @@
-#include "publisher.h"
+#include "publish/publisher.h"
 
-#include "mqtt_client.h"
-#include "record_json.h"
+#include "log/record_json.h"
+#include "publish/mqtt_client.h"
 
 #include <mosquitto.h>
 

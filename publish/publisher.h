@@ -17,9 +17,9 @@
 // as the connection's last will, so that a killed process is seen too.
 #pragma once
 
-#include "journal.h"
-#include "meter_frame.h"
-#include "publish_options.h"
+#include "decoder/meter_frame.h"
+#include "journal/journal.h"
+#include "publish/publish_options.h"
 
 #include <atomic>
 #include <chrono>

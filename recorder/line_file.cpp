@@ -1,4 +1,4 @@
-#include "line_file.h"
+#include "recorder/line_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "record_options.h"
+#include "recorder/record_options.h"
 
 #include <charconv>
 #include <cmath>

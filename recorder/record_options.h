@@ -1,9 +1,9 @@
 // The command line of `ampertrace-cli record`.
 #pragma once
 
-#include "port_names.h"
-#include "publish_options.h"
-#include "rotating_file.h"
+#include "link/port_names.h"
+#include "publish/publish_options.h"
+#include "recorder/rotating_file.h"
 
 #include <optional>
 #include <string>

@@ -5,14 +5,15 @@
 // on in the same session when it is back.
 #pragma once
 
-#include "journal_writer.h"
-#include "link_reception.h"
-#include "publisher.h"
-#include "qt_link_timer.h"
-#include "qt_serial_control.h"
-#include "reading_log.h"
-#include "record_options.h"
-#include "rotating_file.h"
+#include "journal/journal_writer.h"
+#include "link/link_reception.h"
+#include "link/qt_link_timer.h"
+#include "log/exit_codes.h"
+#include "log/reading_log.h"
+#include "platform/serial/qt_serial_control.h"
+#include "publish/publisher.h"
+#include "recorder/record_options.h"
+#include "recorder/rotating_file.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -27,11 +28,6 @@ namespace ampertrace
 {
 
 class VirtualMeter;
-
-// Exit statuses of `record`, besides 0 (ended) and 2 (usage).
-inline constexpr int kExitNoMeter = 3;      // no bridge, or it cannot be opened
-inline constexpr int kExitOutputFailed = 4; // an output cannot be written
-inline constexpr int kExitOptionsRefused = 2; // as for a usage error: the options cannot be used
 
 class Recorder : public QObject
 {

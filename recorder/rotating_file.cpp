@@ -1,4 +1,4 @@
-#include "rotating_file.h"
+#include "recorder/rotating_file.h"
 
 #include <charconv>
 #include <ctime>

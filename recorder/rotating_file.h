@@ -5,7 +5,7 @@
 // again. Without rotation the file is the one asked for.
 #pragma once
 
-#include "line_file.h"
+#include "recorder/line_file.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "c_do_reg.h"
+#include "registry/c_do_reg.h"
 
 #include <charconv>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "win_registry.h"
+#include "platform/winreg/win_registry.h"
 
 namespace ampertrace
 {

@@ -1,4 +1,4 @@
-#include "hex_frames.h"
+#include "simulator/hex_frames.h"
 
 #include <cstdint>
 

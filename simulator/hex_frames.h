@@ -1,7 +1,7 @@
 // Frames as hex text: 28 hex digits a line, blanks anywhere ignored.
 #pragma once
 
-#include "meter_frame.h"
+#include "decoder/meter_frame.h"
 
 #include <cstddef>
 #include <istream>

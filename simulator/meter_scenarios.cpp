@@ -1,8 +1,8 @@
-#include "meter_scenarios.h"
+#include "simulator/meter_scenarios.h"
 
-#include "decode_frame.h"
-#include "function_code.h"
-#include "function_table.h"
+#include "decoder/decode_frame.h"
+#include "decoder/function_code.h"
+#include "decoder/function_table.h"
 
 #include <algorithm>
 #include <array>

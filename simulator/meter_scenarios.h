@@ -1,8 +1,8 @@
 // What the virtual meter shows, frame after frame.
 #pragma once
 
-#include "frame_fields.h"
-#include "meter_frame.h"
+#include "decoder/frame_fields.h"
+#include "decoder/meter_frame.h"
 
 #include <cstdint>
 #include <memory>

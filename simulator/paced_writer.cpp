@@ -1,7 +1,7 @@
-#include "paced_writer.h"
+#include "simulator/paced_writer.h"
 
-#include "meter_line.h"
-#include "usb_bridge.h"
+#include "decoder/meter_line.h"
+#include "simulator/usb_bridge.h"
 
 #include <algorithm>
 #include <cerrno>

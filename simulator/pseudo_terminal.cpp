@@ -1,4 +1,4 @@
-#include "pseudo_terminal.h"
+#include "simulator/pseudo_terminal.h"
 
 #include <cerrno>
 #include <system_error>

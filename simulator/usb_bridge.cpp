@@ -1,4 +1,4 @@
-#include "usb_bridge.h"
+#include "simulator/usb_bridge.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "virtual_meter.h"
+#include "simulator/virtual_meter.h"
 
-#include "meter_line.h"
-#include "paced_writer.h"
-#include "usb_bridge.h"
+#include "decoder/meter_line.h"
+#include "simulator/paced_writer.h"
+#include "simulator/usb_bridge.h"
 
 #include <random>
 #include <stdexcept>

@@ -3,8 +3,8 @@
 // run without the hardware.
 #pragma once
 
-#include "meter_scenarios.h"
-#include "pseudo_terminal.h"
+#include "simulator/meter_scenarios.h"
+#include "simulator/pseudo_terminal.h"
 
 #include <atomic>
 #include <chrono>

@@ -7,15 +7,15 @@
 // - the program's resident memory with an empty log, and after 50000
 //   records fed through its receive handler.
 // Offscreen unless QT_QPA_PLATFORM says otherwise.
-#include "fake_serial_control.h"
-#include "first_paint.h"
-#include "frame_fields.h"
-#include "main_form.h"
-#include "receive_handler.h"
-#include "recording_pipeline.h"
-#include "save_path_prompt.h"
-#include "start_up.h"
-#include "user_prompts.h"
+#include "app/main_form.h"
+#include "app/start_up.h"
+#include "bench/app/first_paint.h"
+#include "datalog/recording_pipeline.h"
+#include "datalog/user_prompts.h"
+#include "decoder/frame_fields.h"
+#include "link/receive_handler.h"
+#include "log/save_path_prompt.h"
+#include "tests/support/fake_serial_control.h"
 
 #include <QApplication>
 #include <QTimer>

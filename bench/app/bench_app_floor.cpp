@@ -1,6 +1,6 @@
 // The toolkit's floor: a minimal Qt Widgets program showing one empty
 // 950 x 678 window, timed to its first paint by bench_app.
-#include "first_paint.h"
+#include "bench/app/first_paint.h"
 
 #include <QApplication>
 #include <QWidget>

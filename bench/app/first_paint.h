@@ -3,7 +3,7 @@
 // window has been painted for the first time, then ends.
 #pragma once
 
-#include "process_memory.h"
+#include "bench/support/process_memory.h"
 
 #include <QCoreApplication>
 #include <QEvent>

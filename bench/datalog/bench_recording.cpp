@@ -3,16 +3,16 @@
 // offscreen unless a platform is set), each followed by the event loop's
 // paint; then a full log saved and exported. Prints time per frame over the
 // first and the last 1000 records, the file times and the peak memory.
-#include "data_form.h"
-#include "decode_frame.h"
-#include "fake_serial_control.h"
-#include "frame_fields.h"
-#include "log_state.h"
-#include "main_form.h"
-#include "process_memory.h"
-#include "receive_handler.h"
-#include "recording_pipeline.h"
-#include "scripted_services.h"
+#include "app/main_form.h"
+#include "bench/support/process_memory.h"
+#include "datalog/data_form.h"
+#include "datalog/recording_pipeline.h"
+#include "decoder/decode_frame.h"
+#include "decoder/frame_fields.h"
+#include "link/receive_handler.h"
+#include "log/log_state.h"
+#include "tests/support/fake_serial_control.h"
+#include "tests/support/scripted_services.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

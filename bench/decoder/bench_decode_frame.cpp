@@ -1,7 +1,7 @@
 // Time to decode one frame (goal: well under a microsecond).
-#include "decode_frame.h"
-#include "frame_fields.h"
-#include "function_code.h"
+#include "decoder/decode_frame.h"
+#include "decoder/frame_fields.h"
+#include "decoder/function_code.h"
 
 #include <benchmark/benchmark.h>
 

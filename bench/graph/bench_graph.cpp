@@ -1,14 +1,14 @@
 // Cost of a full-page paint of the graph window's chart: the drawing of 100
 // points as its paint event does it (goal: under 1 ms), and the same through
 // the widget. Runs offscreen unless a platform is set.
-#include "chart_math.h"
-#include "chart_painter.h"
-#include "decode_frame.h"
-#include "frame_fields.h"
-#include "function_code.h"
-#include "graph_chart.h"
-#include "graph_layout.h"
-#include "log_state.h"
+#include "chart/chart_math.h"
+#include "chart/chart_painter.h"
+#include "decoder/decode_frame.h"
+#include "decoder/frame_fields.h"
+#include "decoder/function_code.h"
+#include "graph/graph_chart.h"
+#include "graph/graph_layout.h"
+#include "log/log_state.h"
 
 #include <QImage>
 #include <QPainter>

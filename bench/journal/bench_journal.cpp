@@ -10,18 +10,18 @@
 //   both charts show it, and the program's memory then;
 // - the program's start to its start-up look-up with no journal and with an
 //   empty one.
-#include "data_form.h"
-#include "data_grid.h"
-#include "frame_records.h"
-#include "graph_window_host.h"
-#include "journal_writer.h"
-#include "made_records.h"
-#include "main_form.h"
-#include "process_memory.h"
-#include "save_path_prompt.h"
-#include "show_form.h"
-#include "test_files.h"
-#include "user_prompts.h"
+#include "app/main_form.h"
+#include "bench/support/made_records.h"
+#include "bench/support/process_memory.h"
+#include "datalog/data_form.h"
+#include "datalog/user_prompts.h"
+#include "graph/graph_window_host.h"
+#include "journal/journal_writer.h"
+#include "log/save_path_prompt.h"
+#include "panel/show_form.h"
+#include "platform/grid/data_grid.h"
+#include "tests/support/frame_records.h"
+#include "tests/support/test_files.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,10 +4,10 @@
 // meter panel. Prints how many readings were shown, how many frames were
 // dropped, and how many shown readings the meter never showed (goal: none).
 //   bench_link_faults [FRAMES (5000)] [FRAMES A SECOND (25)]
-#include "frame_records.h"
-#include "online_panel.h"
-#include "shown_readings.h"
-#include "virtual_meter.h"
+#include "bench/link/online_panel.h"
+#include "simulator/virtual_meter.h"
+#include "tests/support/frame_records.h"
+#include "tests/support/shown_readings.h"
 
 #include <QApplication>
 

@@ -1,12 +1,12 @@
 // Measures, through a real pseudo-terminal, the time from the last byte of a
 // frame leaving the meter's side to the panel showing the reading, and the
 // program's CPU use while online with no data. Prints its figures.
-#include "frame_fields.h"
-#include "function_code.h"
-#include "meter_line.h"
-#include "online_panel.h"
-#include "paced_writer.h"
-#include "pseudo_terminal.h"
+#include "bench/link/online_panel.h"
+#include "decoder/frame_fields.h"
+#include "decoder/function_code.h"
+#include "decoder/meter_line.h"
+#include "simulator/paced_writer.h"
+#include "simulator/pseudo_terminal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

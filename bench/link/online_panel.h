@@ -2,11 +2,11 @@
 // device (a pseudo-terminal): what the link benchmarks measure through.
 #pragma once
 
-#include "connect_form.h"
-#include "link_controller.h"
-#include "page_operations.h"
-#include "qt_serial_control.h"
-#include "show_form.h"
+#include "link/connect_form.h"
+#include "link/link_controller.h"
+#include "log/page_operations.h"
+#include "panel/show_form.h"
+#include "platform/serial/qt_serial_control.h"
 
 #include <QEventLoop>
 #include <QString>

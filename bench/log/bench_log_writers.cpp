@@ -1,8 +1,8 @@
 // The two log writers on a full 50000-record log, each next to one raw write
 // of the same bytes; prints how many times slower than the raw write each
 // writer is (goal: within 4 times).
-#include "log_writers.h"
-#include "save_path_prompt.h"
+#include "log/log_writers.h"
+#include "log/save_path_prompt.h"
 
 #include <benchmark/benchmark.h>
 

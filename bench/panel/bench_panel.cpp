@@ -1,14 +1,14 @@
 // Cost of the panel's two per-frame jobs: writing a reading onto the panel and
 // painting a full page of the trend chart. Runs offscreen unless a platform is set.
-#include "chart_math.h"
-#include "chart_painter.h"
-#include "decode_frame.h"
-#include "frame_fields.h"
-#include "function_code.h"
-#include "log_state.h"
-#include "page_operations.h"
-#include "show_form.h"
-#include "trend_chart.h"
+#include "chart/chart_math.h"
+#include "chart/chart_painter.h"
+#include "decoder/decode_frame.h"
+#include "decoder/frame_fields.h"
+#include "decoder/function_code.h"
+#include "log/log_state.h"
+#include "log/page_operations.h"
+#include "panel/show_form.h"
+#include "panel/trend_chart.h"
 
 #include <QImage>
 #include <QPainter>

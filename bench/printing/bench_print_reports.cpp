@@ -2,13 +2,13 @@
 // a full log (50000 records, 1389 pages; goal under 10 s) and the graph
 // report of a full page (goal under 200 ms). Prints its figures; runs
 // offscreen unless a platform is set. Usage: bench_print_reports [folder]
-#include "chart_math.h"
-#include "frame_records.h"
-#include "log_state.h"
-#include "print_data_report.h"
-#include "print_graph_report.h"
-#include "qt_printer.h"
-#include "recording_printer.h"
+#include "chart/chart_math.h"
+#include "datalog/print_data_report.h"
+#include "graph/print_graph_report.h"
+#include "log/log_state.h"
+#include "platform/printer/qt_printer.h"
+#include "platform/printer/recording_printer.h"
+#include "tests/support/frame_records.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

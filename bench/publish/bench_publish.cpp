@@ -7,12 +7,12 @@
 // - a backlog of 100000 readings in the journal, as an outage leaves it:
 //   how fast it drains once the broker is there, while live readings keep
 //   coming at the same rate (goal: at least 5000 readings a second).
-#include "frame_records.h"
-#include "journal_writer.h"
-#include "made_records.h"
-#include "mqtt_broker.h"
-#include "publisher.h"
-#include "test_files.h"
+#include "bench/support/made_records.h"
+#include "journal/journal_writer.h"
+#include "publish/publisher.h"
+#include "tests/support/frame_records.h"
+#include "tests/support/mqtt_broker.h"
+#include "tests/support/test_files.h"
 
 #include <QCoreApplication>
 

@@ -8,14 +8,14 @@
 // up to 2 ms of jitter and now and then a byte dropped or added; prints the
 // readings, the frames lost and the wrong readings (any reading that is no
 // frame the meter sent, in the order sent).
-#include "frame_records.h"
-#include "journal.h"
-#include "meter_scenarios.h"
-#include "process_memory.h"
-#include "recorder.h"
-#include "shown_readings.h"
-#include "test_files.h"
-#include "virtual_meter.h"
+#include "bench/support/process_memory.h"
+#include "journal/journal.h"
+#include "recorder/recorder.h"
+#include "simulator/meter_scenarios.h"
+#include "simulator/virtual_meter.h"
+#include "tests/support/frame_records.h"
+#include "tests/support/shown_readings.h"
+#include "tests/support/test_files.h"
 
 #include <QCoreApplication>
 #include <QTimer>

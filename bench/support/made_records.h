@@ -2,8 +2,8 @@
 // through decodeFrame, and handed to a journal writer as the log stores them.
 #pragma once
 
-#include "decode_frame.h"
-#include "journal_writer.h"
+#include "decoder/decode_frame.h"
+#include "journal/journal_writer.h"
 
 #include <cstdint>
 #include <string>

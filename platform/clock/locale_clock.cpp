@@ -1,4 +1,4 @@
-#include "locale_clock.h"
+#include "platform/clock/locale_clock.h"
 
 #include <utility>
 

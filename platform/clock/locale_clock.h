@@ -1,7 +1,7 @@
 // The program's clock: the current date and time as the user's locale writes them.
 #pragma once
 
-#include "stamp_clock.h"
+#include "log/stamp_clock.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "qt_save_path_prompt.h"
+#include "platform/dialogs/qt_save_path_prompt.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 // The save question on Qt's own file dialog.
 #pragma once
 
-#include "save_path_prompt.h"
+#include "log/save_path_prompt.h"
 
 #include <QPointer>
 #include <QString>

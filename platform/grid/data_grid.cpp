@@ -1,4 +1,4 @@
-#include "data_grid.h"
+#include "platform/grid/data_grid.h"
 
 #include <QHeaderView>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // Row, Col, Text, Clear, Rows, Cols, TextArray) and shown in a QTableView.
 #pragma once
 
-#include "grid_model.h"
+#include "platform/grid/grid_model.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "printer.h"
+#include "platform/printer/printer.h"
 
 #include <exception>
 

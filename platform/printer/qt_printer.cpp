@@ -1,6 +1,6 @@
-#include "qt_printer.h"
+#include "platform/printer/qt_printer.h"
 
-#include "font_map.h"
+#include "platform/widgets/font_map.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // same way; a QGuiApplication must exist while they are used.
 #pragma once
 
-#include "printer.h"
+#include "platform/printer/printer.h"
 
 #include <memory>
 #include <string>

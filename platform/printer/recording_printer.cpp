@@ -1,4 +1,4 @@
-#include "recording_printer.h"
+#include "platform/printer/recording_printer.h"
 
 #include <cmath>
 #include <sstream>

@@ -3,7 +3,7 @@
 // windowing toolkit. It can also be told to fail at a chosen operation.
 #pragma once
 
-#include "printer.h"
+#include "platform/printer/printer.h"
 
 #include <array>
 #include <cstddef>

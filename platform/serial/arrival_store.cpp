@@ -1,4 +1,4 @@
-#include "arrival_store.h"
+#include "platform/serial/arrival_store.h"
 
 namespace ampertrace
 {

@@ -3,7 +3,7 @@
 // which adds, and the user-interface thread, which counts and takes.
 #pragma once
 
-#include "serial_control.h"
+#include "link/serial_control.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "qt_serial_control.h"
+#include "platform/serial/qt_serial_control.h"
 
-#include "serial_probe.h"
+#include "platform/serial/serial_probe.h"
 
 #include <QSerialPortInfo>
 #include <QMetaObject>

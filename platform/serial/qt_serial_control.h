@@ -5,9 +5,9 @@
 // and every call of the interface stay on the user-interface thread.
 #pragma once
 
-#include "arrival_store.h"
-#include "serial_control.h"
-#include "serial_reader.h"
+#include "link/serial_control.h"
+#include "platform/serial/arrival_store.h"
+#include "platform/serial/serial_reader.h"
 
 #include <QObject>
 #include <QThread>

@@ -1,6 +1,6 @@
-#include "serial_errors.h"
+#include "platform/serial/serial_errors.h"
 
-#include "meter_line.h"
+#include "decoder/meter_line.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 // the operating system's words. Shared by the serial control and the probe.
 #pragma once
 
-#include "serial_control.h"
+#include "link/serial_control.h"
 
 #include <QSerialPort>
 

@@ -1,6 +1,6 @@
-#include "serial_probe.h"
+#include "platform/serial/serial_probe.h"
 
-#include "serial_errors.h"
+#include "platform/serial/serial_errors.h"
 
 #include <QSerialPort>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "serial_reader.h"
+#include "platform/serial/serial_reader.h"
 
-#include "serial_errors.h"
+#include "platform/serial/serial_errors.h"
 
 #include <chrono>
 

@@ -5,8 +5,8 @@
 // visible even when both reach the program during one stall.
 #pragma once
 
-#include "arrival_store.h"
-#include "serial_errors.h"
+#include "platform/serial/arrival_store.h"
+#include "platform/serial/serial_errors.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -1,10 +1,10 @@
-#include "control_table.h"
+#include "platform/widgets/control_table.h"
 
-#include "font_map.h"
-#include "hand_cursor.h"
-#include "picture_button.h"
-#include "shape_controls.h"
-#include "twips.h"
+#include "platform/widgets/font_map.h"
+#include "platform/widgets/hand_cursor.h"
+#include "platform/widgets/picture_button.h"
+#include "platform/widgets/shape_controls.h"
+#include "platform/widgets/twips.h"
 
 #include <QComboBox>
 #include <QFrame>

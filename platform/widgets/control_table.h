@@ -3,7 +3,7 @@
 // the controls; tests read the same table.
 #pragma once
 
-#include "svg_pixmap.h"
+#include "platform/widgets/svg_pixmap.h"
 
 #include <QRect>
 #include <QRgb>

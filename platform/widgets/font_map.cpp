@@ -1,4 +1,4 @@
-#include "font_map.h"
+#include "platform/widgets/font_map.h"
 
 #include <QFontInfo>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "hand_cursor.h"
+#include "platform/widgets/hand_cursor.h"
 
-#include "svg_pixmap.h"
+#include "platform/widgets/svg_pixmap.h"
 
 namespace ampertrace
 {

@@ -1,4 +1,4 @@
-#include "picture_button.h"
+#include "platform/widgets/picture_button.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "shape_controls.h"
+#include "platform/widgets/shape_controls.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "svg_pixmap.h"
+#include "platform/widgets/svg_pixmap.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "registry_store.h"
+#include "platform/winreg/registry_store.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // ".name" file; all values of a key in its ".values" file, replaced atomically.
 #pragma once
 
-#include "win_registry.h"
+#include "platform/winreg/win_registry.h"
 
 #include <cstdint>
 #include <filesystem>

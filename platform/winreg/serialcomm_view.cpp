@@ -1,4 +1,4 @@
-#include "serialcomm_view.h"
+#include "platform/winreg/serialcomm_view.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 // Default locations of the registry layer.
-#include "win_registry.h"
+#include "platform/winreg/win_registry.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // The registry calls on our own layer: key handles over the persistent store
 // and over the read-only serial-port map built from the kernel's device tree.
-#include "registry_store.h"
-#include "serialcomm_view.h"
-#include "win_registry.h"
+#include "platform/winreg/registry_store.h"
+#include "platform/winreg/serialcomm_view.h"
+#include "platform/winreg/win_registry.h"
 
 #include <algorithm>
 #include <array>

@@ -1,20 +1,20 @@
 // The main window as the user meets it: its size, buttons and child windows,
 // and the whole program in one process reading a virtual meter on a
 // pseudo-terminal, through to the exit with its question and the report.
-#include "connect_form.h"
-#include "data_form.h"
-#include "event_wait.h"
-#include "fixture_device_tree.h"
-#include "graph_window_host.h"
-#include "link_controller.h"
-#include "main_form.h"
-#include "meter_scenarios.h"
-#include "modal_driver.h"
-#include "qt_serial_control.h"
-#include "show_form.h"
-#include "stamp_clock.h"
-#include "start_up.h"
-#include "virtual_meter.h"
+#include "app/main_form.h"
+#include "app/start_up.h"
+#include "datalog/data_form.h"
+#include "graph/graph_window_host.h"
+#include "link/connect_form.h"
+#include "link/link_controller.h"
+#include "log/stamp_clock.h"
+#include "panel/show_form.h"
+#include "platform/serial/qt_serial_control.h"
+#include "simulator/meter_scenarios.h"
+#include "simulator/virtual_meter.h"
+#include "tests/app/modal_driver.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/fixture_device_tree.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // The exit on its own: closing the port and the graph window, the question,
 // the save dialog and the report, with the answers given by the test.
-#include "fake_serial_control.h"
-#include "frame_records.h"
-#include "log_writers.h"
-#include "shutdown_sequence.h"
+#include "app/shutdown_sequence.h"
+#include "log/log_writers.h"
+#include "tests/support/fake_serial_control.h"
+#include "tests/support/frame_records.h"
 
 #include <gtest/gtest.h>
 

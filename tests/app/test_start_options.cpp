@@ -1,5 +1,5 @@
 // The program's command line and the display check, before any window exists.
-#include "start_options.h"
+#include "app/start_options.h"
 
 #include <gtest/gtest.h>
 

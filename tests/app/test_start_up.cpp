@@ -1,16 +1,16 @@
 // Which meter the program reads at start-up, on a fixture of the kernel's
 // device tree: the bridge when present (even when it cannot be opened), a
 // virtual meter, plainly marked, only when no bridge is present at all.
-#include "connect_form.h"
-#include "event_wait.h"
-#include "fake_serial_control.h"
-#include "fixture_device_tree.h"
-#include "link_controller.h"
-#include "main_form.h"
-#include "qt_serial_control.h"
-#include "show_form.h"
-#include "start_up.h"
-#include "virtual_meter.h"
+#include "app/main_form.h"
+#include "app/start_up.h"
+#include "link/connect_form.h"
+#include "link/link_controller.h"
+#include "panel/show_form.h"
+#include "platform/serial/qt_serial_control.h"
+#include "simulator/virtual_meter.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/fake_serial_control.h"
+#include "tests/support/fixture_device_tree.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 // The charts' arithmetic for the panel's trend chart and the graph window's
 // chart: value to pixel, the page's points, nearest point, readout boxes,
 // scale ladder, typed scales and the Y-axis labels.
-#include "chart_math.h"
+#include "chart/chart_math.h"
 
 #include <gtest/gtest.h>
 

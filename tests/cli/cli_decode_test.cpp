@@ -1,8 +1,8 @@
 // ampertrace-cli decode: hex and raw frames to JSON, and rejecting bad input.
-#include "cli_commands.h"
-#include "decode_frame.h"
-#include "hex_frames.h"
-#include "meter_scenarios.h"
+#include "cli/cli_commands.h"
+#include "decoder/decode_frame.h"
+#include "simulator/hex_frames.h"
+#include "simulator/meter_scenarios.h"
 
 #include <gtest/gtest.h>
 

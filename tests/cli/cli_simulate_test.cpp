@@ -1,8 +1,8 @@
 // ampertrace-cli simulate: the device path, the frames that come out of it,
 // the options, and a clean stop.
-#include "cli_commands.h"
-#include "hex_frames.h"
-#include "meter_scenarios.h"
+#include "cli/cli_commands.h"
+#include "simulator/hex_frames.h"
+#include "simulator/meter_scenarios.h"
 
 #include <gtest/gtest.h>
 

@@ -3,21 +3,21 @@
 // and scripted message boxes and file dialogs.
 #pragma once
 
-#include "data_form.h"
-#include "data_grid.h"
-#include "decode_frame.h"
-#include "fake_serial_control.h"
-#include "frame_fields.h"
-#include "frame_fields_support.h"
-#include "log_state.h"
-#include "page_operations.h"
-#include "receive_handler.h"
-#include "recording_pipeline.h"
-#include "save_path_prompt.h"
-#include "scripted_prompts.h"
-#include "show_form.h"
-#include "stamp_clock.h"
-#include "user_prompts.h"
+#include "datalog/data_form.h"
+#include "datalog/recording_pipeline.h"
+#include "datalog/user_prompts.h"
+#include "decoder/decode_frame.h"
+#include "decoder/frame_fields.h"
+#include "link/receive_handler.h"
+#include "log/log_state.h"
+#include "log/page_operations.h"
+#include "log/save_path_prompt.h"
+#include "log/stamp_clock.h"
+#include "panel/show_form.h"
+#include "platform/grid/data_grid.h"
+#include "tests/support/fake_serial_control.h"
+#include "tests/support/frame_fields_support.h"
+#include "tests/support/scripted_prompts.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 // The data window as the user sees it: its controls by name and place, the
 // grid's fixed row and column, the clock and the toolbar keys.
-#include "data_form.h"
-#include "data_grid.h"
-#include "event_wait.h"
-#include "key_toolbar.h"
-#include "layout_check.h"
-#include "qt_text.h"
-#include "stamp_clock.h"
+#include "datalog/data_form.h"
+#include "datalog/key_toolbar.h"
+#include "log/stamp_clock.h"
+#include "platform/grid/data_grid.h"
+#include "platform/widgets/qt_text.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/layout_check.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The grid layer: the members the windows call, with the meanings they rely
 // on, and what an insertion at the top costs the item view.
-#include "data_grid.h"
+#include "platform/grid/data_grid.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

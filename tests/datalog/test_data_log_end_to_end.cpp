@@ -1,18 +1,18 @@
 // The program window with a virtual meter on a pseudo-terminal: every frame
 // sent becomes a record, a grid row and a line of the CSV export.
-#include "datalog_fixture.h"
-#include "event_wait.h"
-#include "link_controller.h"
-#include "log_writers.h"
-#include "main_form.h"
-#include "meter_scenarios.h"
-#include "qt_serial_control.h"
-#include "scripted_services.h"
-#include "virtual_meter.h"
+#include "app/main_form.h"
+#include "link/link_controller.h"
+#include "log/log_writers.h"
+#include "platform/serial/qt_serial_control.h"
+#include "simulator/meter_scenarios.h"
+#include "simulator/virtual_meter.h"
+#include "tests/datalog/datalog_fixture.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/scripted_services.h"
 
 #include <QToolButton>
 
-#include "key_toolbar.h"
+#include "datalog/key_toolbar.h"
 
 namespace ampertrace
 {

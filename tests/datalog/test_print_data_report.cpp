@@ -1,8 +1,8 @@
 // The printed data report's layout on the recording printer: the exact order
 // of operations, rows and page breaks, fonts, footers and failures.
-#include "frame_records.h"
-#include "print_data_report.h"
-#include "recording_printer.h"
+#include "datalog/print_data_report.h"
+#include "platform/printer/recording_printer.h"
+#include "tests/support/frame_records.h"
 
 #include <gtest/gtest.h>
 

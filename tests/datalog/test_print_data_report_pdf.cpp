@@ -1,9 +1,9 @@
 // The data report written by the printer layer straight to a PDF file keeps
 // its text: title, header, rows and footers read back with pdftotext.
-#include "frame_records.h"
-#include "pdf_tools.h"
-#include "print_data_report.h"
-#include "qt_printer.h"
+#include "datalog/print_data_report.h"
+#include "platform/printer/qt_printer.h"
+#include "tests/support/frame_records.h"
+#include "tests/support/pdf_tools.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

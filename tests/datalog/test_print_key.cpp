@@ -2,11 +2,11 @@
 // printer known to the system (the suite runs against a print server that
 // does not exist): the user is told "print data error!", nothing is printed
 // and the log is kept.
-#include "datalog_fixture.h"
-#include "key_toolbar.h"
-#include "main_form.h"
-#include "qt_printer.h"
-#include "scripted_services.h"
+#include "app/main_form.h"
+#include "datalog/key_toolbar.h"
+#include "platform/printer/qt_printer.h"
+#include "tests/datalog/datalog_fixture.h"
+#include "tests/support/scripted_services.h"
 
 #include <QToolButton>
 

@@ -1,9 +1,9 @@
 // With no default printer known to the system (the suite runs against a
 // print server that does not exist), the data report says "print data
 // error!" and prints nothing.
-#include "frame_records.h"
-#include "print_data_report_default.h"
-#include "qt_printer.h"
+#include "datalog/print_data_report_default.h"
+#include "platform/printer/qt_printer.h"
+#include "tests/support/frame_records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The data report through the real print spooler onto its PDF printer: the
 // pages that arrive, ink where the rows are, and a document that fails part
 // way never arriving, neither alone nor glued to the next one.
-#include "frame_records.h"
-#include "print_data_report.h"
-#include "print_spooler_support.h"
-#include "qt_printer.h"
+#include "datalog/print_data_report.h"
+#include "platform/printer/qt_printer.h"
+#include "tests/support/frame_records.h"
+#include "tests/support/print_spooler_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Frames through the receive handler into the log, the grid, the counter,
 // the panel's MIN and MAX boxes and the charts' page.
-#include "datalog_fixture.h"
+#include "tests/datalog/datalog_fixture.h"
 
-#include "log_writers.h"
+#include "log/log_writers.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

@@ -1,8 +1,8 @@
 // The data window's toolbar keys and the 50000-record limit: clearing,
 // saving, exporting and printing the log, and what the user is told.
-#include "datalog_fixture.h"
+#include "tests/datalog/datalog_fixture.h"
 
-#include "log_writers.h"
+#include "log/log_writers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Any 14 bytes decode into a consistent reading (run under the sanitizers too).
-#include "decode_frame.h"
+#include "decoder/decode_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The four scale numbers under the bar graph.
-#include "bar_scale.h"
+#include "decoder/bar_scale.h"
 
 #include <gtest/gtest.h>
 

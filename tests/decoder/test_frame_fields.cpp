@@ -1,5 +1,5 @@
 // Codes, digits and flags taken straight from the frame's bytes.
-#include "frame_fields_support.h"
+#include "tests/support/frame_fields_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Function and range selection, scaling and clamping.
-#include "frame_fields_support.h"
-#include "function_table.h"
+#include "decoder/function_table.h"
+#include "tests/support/frame_fields_support.h"
 
 #include <gtest/gtest.h>
 

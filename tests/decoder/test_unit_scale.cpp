@@ -1,9 +1,9 @@
 // Readings of different ranges in the base unit of their quantity: one amount
 // read on two ranges gives the same number, and each range's unit names the
 // quantity it measures.
-#include "frame_fields_support.h"
-#include "function_code.h"
-#include "unit_scale.h"
+#include "decoder/function_code.h"
+#include "decoder/unit_scale.h"
+#include "tests/support/frame_fields_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Value text, sign, overload and bar graph.
-#include "frame_fields_support.h"
+#include "tests/support/frame_fields_support.h"
 
 #include <gtest/gtest.h>
 

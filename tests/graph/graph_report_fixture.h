@@ -2,10 +2,10 @@
 // inputs made from them as the graph window makes them.
 #pragma once
 
-#include "chart_math.h"
-#include "frame_records.h"
-#include "log_state.h"
-#include "print_graph_report.h"
+#include "chart/chart_math.h"
+#include "graph/print_graph_report.h"
+#include "log/log_state.h"
+#include "tests/support/frame_records.h"
 
 #include <string>
 

@@ -2,16 +2,16 @@
 // chart's pixels where the values must land, the pointer readout, the scale
 // kept in step with the panel's, opening, closing and reopening, paging from
 // either window and the printed report's inputs.
-#include "control_spec_rows.h"
-#include "frame_records.h"
-#include "graph_chart.h"
-#include "graph_form.h"
-#include "graph_layout.h"
-#include "graph_window_host.h"
-#include "page_operations.h"
-#include "picture_button.h"
-#include "recording_printer.h"
-#include "show_form.h"
+#include "graph/graph_chart.h"
+#include "graph/graph_form.h"
+#include "graph/graph_layout.h"
+#include "graph/graph_window_host.h"
+#include "log/page_operations.h"
+#include "panel/show_form.h"
+#include "platform/printer/recording_printer.h"
+#include "platform/widgets/picture_button.h"
+#include "tests/support/control_spec_rows.h"
+#include "tests/support/frame_records.h"
 
 #include <QApplication>
 #include <QComboBox>

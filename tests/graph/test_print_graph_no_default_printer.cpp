@@ -1,8 +1,8 @@
 // With no default printer known to the system (the suite runs against a
 // print server that does not exist), the graph report says "printer error!".
-#include "graph_report_fixture.h"
-#include "print_graph_report_default.h"
-#include "qt_printer.h"
+#include "graph/print_graph_report_default.h"
+#include "platform/printer/qt_printer.h"
+#include "tests/graph/graph_report_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The printed graph report's layout on the recording printer: order of
 // operations, labels as given, frame, ticks, dotted grid, points and dots,
 // and failures.
-#include "graph_report_fixture.h"
-#include "recording_printer.h"
+#include "platform/printer/recording_printer.h"
+#include "tests/graph/graph_report_fixture.h"
 
 #include <gtest/gtest.h>
 

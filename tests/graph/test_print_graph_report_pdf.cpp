@@ -1,8 +1,8 @@
 // The graph report painted into a PDF file and rasterised: what lies beyond
 // the scale is cut off at the frame on paper, as on screen.
-#include "graph_report_fixture.h"
-#include "pdf_tools.h"
-#include "qt_printer.h"
+#include "platform/printer/qt_printer.h"
+#include "tests/graph/graph_report_fixture.h"
+#include "tests/support/pdf_tools.h"
 
 #include <QTemporaryDir>
 

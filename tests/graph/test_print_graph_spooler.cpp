@@ -1,9 +1,9 @@
 // The graph report through the real print spooler onto its PDF printer: one
 // landscape page with ink where the points are, and a report that fails
 // part way never coming out.
-#include "graph_report_fixture.h"
-#include "print_spooler_support.h"
-#include "qt_printer.h"
+#include "platform/printer/qt_printer.h"
+#include "tests/graph/graph_report_fixture.h"
+#include "tests/support/print_spooler_support.h"
 
 #include <gtest/gtest.h>
 

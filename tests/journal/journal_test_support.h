@@ -2,10 +2,10 @@
 // through decodeFrame, with the grid's texts and the frame itself.
 #pragma once
 
-#include "frame_records.h"
-#include "journal_writer.h"
-#include "record_listener.h"
-#include "test_files.h"
+#include "journal/journal_writer.h"
+#include "log/record_listener.h"
+#include "tests/support/frame_records.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

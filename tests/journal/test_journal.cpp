@@ -1,8 +1,8 @@
 // The journal's file: what it keeps, and how it behaves when the file is not
 // a database, is damaged, was torn by a kill, or is shared.
-#include "journal.h"
-#include "journal_path.h"
-#include "journal_test_support.h"
+#include "journal/journal.h"
+#include "journal/journal_path.h"
+#include "tests/journal/journal_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The journal following the recording: sessions per log, what a crash
 // leaves to restore, and writing on through a full disk, a missing folder
 // and another program's lock.
-#include "journal_test_support.h"
+#include "tests/journal/journal_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Connection strip: controls and places, start state, the two user signals, and what the
 // faces look like on screen.
-#include "connect_form.h"
-#include "control_spec_rows.h"
+#include "link/connect_form.h"
+#include "tests/support/control_spec_rows.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // The link controller on a fake port: the start-up look-up, the link watch,
 // the connect button's blink and the timers it owns.
-#include "connect_form.h"
-#include "fake_serial_control.h"
-#include "fixture_device_tree.h"
-#include "link_controller.h"
-#include "meter_line.h"
+#include "decoder/meter_line.h"
+#include "link/connect_form.h"
+#include "link/link_controller.h"
+#include "tests/support/fake_serial_control.h"
+#include "tests/support/fixture_device_tree.h"
 
 #include <QTest>
 #include <QTimer>

@@ -1,17 +1,17 @@
 // The serial link from a meter on a pseudo-terminal to the panel: opening,
 // alignment to frame starts, faults on the line, the device going away, the
 // port list and the probe.
-#include "connect_form.h"
-#include "event_wait.h"
-#include "frame_fields.h"
-#include "function_code.h"
-#include "link_controller.h"
-#include "paced_writer.h"
-#include "page_operations.h"
-#include "pseudo_terminal.h"
-#include "qt_serial_control.h"
-#include "receive_gate.h"
-#include "show_form.h"
+#include "decoder/frame_fields.h"
+#include "decoder/function_code.h"
+#include "link/connect_form.h"
+#include "link/link_controller.h"
+#include "link/receive_gate.h"
+#include "log/page_operations.h"
+#include "panel/show_form.h"
+#include "platform/serial/qt_serial_control.h"
+#include "simulator/paced_writer.h"
+#include "simulator/pseudo_terminal.h"
+#include "tests/support/event_wait.h"
 
 #include <QComboBox>
 #include <QLabel>

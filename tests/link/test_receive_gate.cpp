@@ -1,9 +1,9 @@
 // The receive handler's gate, judging the bytes waiting at a receive event
 // and the times they arrived.
-#include "frame_fields.h"
-#include "meter_line.h"
-#include "reading_log.h"
-#include "receive_gate.h"
+#include "decoder/frame_fields.h"
+#include "decoder/meter_line.h"
+#include "link/receive_gate.h"
+#include "log/reading_log.h"
 
 #include <gtest/gtest.h>
 

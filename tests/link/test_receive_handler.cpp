@@ -1,8 +1,8 @@
 // The receive handler's steps in order, and what it does with frames it refuses.
-#include "bridge_lookup.h"
-#include "fake_serial_control.h"
-#include "frame_fields.h"
-#include "receive_handler.h"
+#include "decoder/frame_fields.h"
+#include "link/bridge_lookup.h"
+#include "link/receive_handler.h"
+#include "tests/support/fake_serial_control.h"
 
 #include <gtest/gtest.h>
 

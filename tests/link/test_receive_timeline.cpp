@@ -4,15 +4,15 @@
 // packets with and without jitter), faults on the line, and the
 // user-interface thread held up at chosen moments. Each case states how many
 // readings come out, and no reading may differ from what the meter showed.
-#include "fake_serial_control.h"
-#include "frame_fields.h"
-#include "link_reception.h"
-#include "meter_line.h"
-#include "meter_scenarios.h"
-#include "reading_log.h"
-#include "receive_gate.h"
-#include "shown_readings.h"
-#include "usb_bridge.h"
+#include "decoder/frame_fields.h"
+#include "decoder/meter_line.h"
+#include "link/link_reception.h"
+#include "link/receive_gate.h"
+#include "log/reading_log.h"
+#include "simulator/meter_scenarios.h"
+#include "simulator/usb_bridge.h"
+#include "tests/support/fake_serial_control.h"
+#include "tests/support/shown_readings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The text report and the CSV export: their exact bytes, and how writing a
 // file replaces the old one or fails without harm.
-#include "decode_frame.h"
-#include "frame_fields.h"
-#include "log_writers.h"
-#include "save_path_prompt.h"
-#include "test_files.h"
+#include "decoder/decode_frame.h"
+#include "decoder/frame_fields.h"
+#include "log/log_writers.h"
+#include "log/save_path_prompt.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

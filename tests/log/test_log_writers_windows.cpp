@@ -1,10 +1,10 @@
 // The writers where Windows differs: text mode, renaming over an existing
 // file, paths outside ASCII, the ANSI code page, files other programs hold.
-#include "decode_frame.h"
-#include "frame_fields.h"
-#include "log_writers.h"
-#include "save_path_prompt.h"
-#include "test_files.h"
+#include "decoder/decode_frame.h"
+#include "decoder/frame_fields.h"
+#include "log/log_writers.h"
+#include "log/save_path_prompt.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The four page operations: their guards, the page they move to, and the
 // refresh they send to the two charts.
-#include "chart_view.h"
-#include "log_state.h"
-#include "page_operations.h"
+#include "log/chart_view.h"
+#include "log/log_state.h"
+#include "log/page_operations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The fixed table of records: numbering from 1, the limit, and clearing.
-#include "reading_log.h"
+#include "log/reading_log.h"
 
 #include <gtest/gtest.h>
 

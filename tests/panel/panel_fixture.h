@@ -2,11 +2,11 @@
 // object name, to feed it frames and to fill the reading log.
 #pragma once
 
-#include "decode_frame.h"
-#include "frame_fields.h"
-#include "log_state.h"
-#include "page_operations.h"
-#include "show_form.h"
+#include "decoder/decode_frame.h"
+#include "decoder/frame_fields.h"
+#include "log/log_state.h"
+#include "log/page_operations.h"
+#include "panel/show_form.h"
 
 #include <QApplication>
 #include <QLabel>

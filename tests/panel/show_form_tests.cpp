@@ -1,12 +1,12 @@
 // The meter panel as a user sees it: places, captions and visibility of its
 // controls after the look switch, frame sequences, RESET, the scale box and
 // the page and zoom buttons.
-#include "panel_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
-#include "control_spec_rows.h"
+#include "tests/support/control_spec_rows.h"
 
-#include "panel_layout.h"
-#include "picture_button.h"
+#include "panel/panel_layout.h"
+#include "platform/widgets/picture_button.h"
 
 #include <QComboBox>
 #include <QFontInfo>

@@ -1,11 +1,11 @@
 // The trend chart as drawn: grid, ticks and red points at the pixels where the
 // values must land, the pointer readout at the edges of a page, and zoom
 // buttons that repaint nothing at the ends of the scale ladder.
-#include "panel_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
-#include "chart_math.h"
-#include "frame_records.h"
-#include "trend_chart.h"
+#include "chart/chart_math.h"
+#include "panel/trend_chart.h"
+#include "tests/support/frame_records.h"
 
 #include <QComboBox>
 #include <QImage>

@@ -3,18 +3,18 @@
 // subscriber that keeps what arrives. Every reading arrives as the meter
 // sent it, none is lost while the broker is away or across a restart, a
 // killed recorder is seen offline, and logins and certificates are checked.
-#include "decode_frame.h"
-#include "event_wait.h"
-#include "frame_records.h"
-#include "journal.h"
-#include "journal_contents.h"
-#include "log_writers.h"
-#include "meter_scenarios.h"
-#include "mqtt_broker.h"
-#include "recorder.h"
-#include "shown_readings.h"
-#include "test_files.h"
-#include "virtual_meter.h"
+#include "decoder/decode_frame.h"
+#include "journal/journal.h"
+#include "log/log_writers.h"
+#include "recorder/recorder.h"
+#include "simulator/meter_scenarios.h"
+#include "simulator/virtual_meter.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/frame_records.h"
+#include "tests/support/journal_contents.h"
+#include "tests/support/mqtt_broker.h"
+#include "tests/support/shown_readings.h"
+#include "tests/support/test_files.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

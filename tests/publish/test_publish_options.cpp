@@ -1,9 +1,9 @@
 // The publishing options: the broker's address, the meter's name in the
 // topics, the credentials file and when credentials may travel unencrypted.
-#include "credentials_file.h"
-#include "mqtt_address.h"
-#include "publish_options.h"
-#include "test_files.h"
+#include "publish/credentials_file.h"
+#include "publish/mqtt_address.h"
+#include "publish/publish_options.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

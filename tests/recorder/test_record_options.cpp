@@ -1,5 +1,5 @@
 // The command line of `ampertrace-cli record`.
-#include "record_options.h"
+#include "recorder/record_options.h"
 
 #include <gtest/gtest.h>
 

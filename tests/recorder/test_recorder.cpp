@@ -1,18 +1,18 @@
 // The recorder against virtual meters on pseudo-terminals: what it writes
 // equals what the meter sent, it survives an unplug, it ends whole on
 // SIGTERM, and it exits with its documented statuses.
-#include "decode_frame.h"
-#include "event_wait.h"
-#include "fixture_device_tree.h"
-#include "frame_records.h"
-#include "journal.h"
-#include "journal_contents.h"
-#include "log_writers.h"
-#include "meter_scenarios.h"
-#include "recorder.h"
-#include "shown_readings.h"
-#include "test_files.h"
-#include "virtual_meter.h"
+#include "decoder/decode_frame.h"
+#include "journal/journal.h"
+#include "log/log_writers.h"
+#include "recorder/recorder.h"
+#include "simulator/meter_scenarios.h"
+#include "simulator/virtual_meter.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/fixture_device_tree.h"
+#include "tests/support/frame_records.h"
+#include "tests/support/journal_contents.h"
+#include "tests/support/shown_readings.h"
+#include "tests/support/test_files.h"
 
 #include <QProcess>
 #include <QTimer>

@@ -1,6 +1,6 @@
 // The recorder's files starting anew each day, each hour or at a size.
-#include "rotating_file.h"
-#include "test_files.h"
+#include "recorder/rotating_file.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 // use start empty and are removed again.
 #pragma once
 
-#include "test_files.h"
+#include "tests/support/test_files.h"
 #ifndef _WIN32
-#include "fixture_device_tree.h"
+#include "tests/support/fixture_device_tree.h"
 #endif
-#include "win_registry.h"
+#include "platform/winreg/win_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The start-up look-up of the meter's bridge in the system's serial-port map,
 // HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM, with fixture values
 // written into a scratch Wine prefix's registry.
-#include "bridge_lookup.h"
-#include "registry_sandbox.h"
-#include "win_registry.h"
+#include "link/bridge_lookup.h"
+#include "platform/winreg/win_registry.h"
+#include "tests/registry/registry_sandbox.h"
 
 #include <gtest/gtest.h>
 

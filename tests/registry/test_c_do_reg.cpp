@@ -1,8 +1,8 @@
 // CDoReg over the registry layer's store in a temporary folder, and on
 // Windows over the system's registry in a scratch Wine prefix.
-#include "c_do_reg.h"
-#include "registry_sandbox.h"
-#include "win_registry.h"
+#include "platform/winreg/win_registry.h"
+#include "registry/c_do_reg.h"
+#include "tests/registry/registry_sandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // own store off Windows, the system's registry on Windows (a scratch Wine
 // prefix). Return codes are checked against their documented numbers, so the
 // two sides must agree on them too.
-#include "registry_sandbox.h"
-#include "win_registry.h"
+#include "platform/winreg/win_registry.h"
+#include "tests/registry/registry_sandbox.h"
 
 #include <gtest/gtest.h>
 

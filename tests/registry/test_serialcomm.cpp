@@ -1,8 +1,8 @@
 // The serial-port map HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM on
 // fixture trees of the kernel's tty devices.
-#include "registry_sandbox.h"
-#include "serialcomm_view.h"
-#include "win_registry.h"
+#include "platform/winreg/serialcomm_view.h"
+#include "platform/winreg/win_registry.h"
+#include "tests/registry/registry_sandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The registry layer's own store: return codes, the query protocol, handles,
 // enumeration, letter case, deletion, and names that try to leave the store.
-#include "registry_sandbox.h"
-#include "registry_store.h"
-#include "win_registry.h"
+#include "platform/winreg/registry_store.h"
+#include "platform/winreg/win_registry.h"
+#include "tests/registry/registry_sandbox.h"
 
 #include <gtest/gtest.h>
 

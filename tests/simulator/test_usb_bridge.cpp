@@ -1,6 +1,6 @@
 // The virtual meter's USB bridge: which bytes go out together, and when.
-#include "meter_line.h"
-#include "usb_bridge.h"
+#include "decoder/meter_line.h"
+#include "simulator/usb_bridge.h"
 
 #include <gtest/gtest.h>
 

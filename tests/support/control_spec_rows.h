@@ -1,8 +1,8 @@
 // Rows of the layout check (layout_check.h) from a window's ControlSpec table.
 #pragma once
 
-#include "control_table.h"
-#include "layout_check.h"
+#include "platform/widgets/control_table.h"
+#include "tests/support/layout_check.h"
 
 #include <span>
 #include <vector>

@@ -3,8 +3,8 @@
 // start-up look-up and the serial-port map see only the devices a test adds.
 #pragma once
 
-#include "test_files.h"
-#include "win_registry.h"
+#include "platform/winreg/win_registry.h"
+#include "tests/support/test_files.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
 // Building frames for the tests from the fields that matter.
 #pragma once
 
-#include "decode_frame.h"
-#include "frame_fields.h"
+#include "decoder/decode_frame.h"
+#include "decoder/frame_fields.h"
 
 #include <array>
 

@@ -2,10 +2,10 @@
 // frames through decodeFrame, with function and unit as the panel shows them.
 #pragma once
 
-#include "decode_frame.h"
-#include "frame_fields.h"
-#include "function_code.h"
-#include "reading_log.h"
+#include "decoder/decode_frame.h"
+#include "decoder/frame_fields.h"
+#include "decoder/function_code.h"
+#include "log/reading_log.h"
 
 #include <array>
 #include <cstdint>

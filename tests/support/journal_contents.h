@@ -2,7 +2,7 @@
 // tests that check what a recording left in the file.
 #pragma once
 
-#include "journal.h"
+#include "journal/journal.h"
 
 #include <gtest/gtest.h>
 

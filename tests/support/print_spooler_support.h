@@ -2,8 +2,8 @@
 // PDF printer as the default, and the files its jobs leave in ~/PDF.
 #pragma once
 
-#include "pdf_tools.h"
-#include "printer.h"
+#include "platform/printer/printer.h"
+#include "tests/support/pdf_tools.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,8 +2,8 @@
 // waits for a user, and that remember what they were shown.
 #pragma once
 
-#include "save_path_prompt.h"
-#include "user_prompts.h"
+#include "datalog/user_prompts.h"
+#include "log/save_path_prompt.h"
 
 #include <functional>
 #include <optional>

@@ -3,9 +3,9 @@
 // an answer).
 #pragma once
 
-#include "main_form.h"
-#include "scripted_prompts.h"
-#include "stamp_clock.h"
+#include "app/main_form.h"
+#include "log/stamp_clock.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace ampertrace::testing
 {

@@ -3,9 +3,9 @@
 // in the order it showed them.
 #pragma once
 
-#include "decode_frame.h"
-#include "meter_frame.h"
-#include "reading.h"
+#include "decoder/decode_frame.h"
+#include "decoder/meter_frame.h"
+#include "decoder/reading.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,5 +1,5 @@
 // The clock's date and time texts for fixed locales and a fixed instant.
-#include "locale_clock.h"
+#include "platform/clock/locale_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The save dialog on Qt's file dialog, driven headless: a timer finds the
 // modal dialog, checks how it is set up, and types a name or cancels.
-#include "qt_save_path_prompt.h"
+#include "platform/dialogs/qt_save_path_prompt.h"
 
 #include <gtest/gtest.h>
 

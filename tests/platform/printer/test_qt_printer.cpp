@@ -1,8 +1,8 @@
 // The painting printer on a PDF file, read back with the poppler tools:
 // positions in twips from the top left, fonts, pages, orientation, and a
 // document that fails or is aborted leaving no trace.
-#include "pdf_tools.h"
-#include "qt_printer.h"
+#include "platform/printer/qt_printer.h"
+#include "tests/support/pdf_tools.h"
 
 #include <QAbstractButton>
 #include <QApplication>

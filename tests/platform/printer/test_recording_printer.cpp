@@ -1,5 +1,5 @@
 // The printer interface's common rules, on the recorder the report tests use.
-#include "recording_printer.h"
+#include "platform/printer/recording_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The serial control against a pseudo-terminal: line settings, the receive
 // threshold, discarding, arrival times and losing the device.
-#include "event_wait.h"
-#include "meter_line.h"
-#include "meter_scenarios.h"
-#include "paced_writer.h"
-#include "pseudo_terminal.h"
-#include "qt_serial_control.h"
-#include "receive_gate.h"
-#include "virtual_meter.h"
+#include "decoder/meter_line.h"
+#include "link/receive_gate.h"
+#include "platform/serial/qt_serial_control.h"
+#include "simulator/meter_scenarios.h"
+#include "simulator/paced_writer.h"
+#include "simulator/pseudo_terminal.h"
+#include "simulator/virtual_meter.h"
+#include "tests/support/event_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The device probe: free, held, missing and refused devices.
-#include "pseudo_terminal.h"
-#include "qt_serial_control.h"
-#include "serial_probe.h"
+#include "platform/serial/qt_serial_control.h"
+#include "platform/serial/serial_probe.h"
+#include "simulator/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 

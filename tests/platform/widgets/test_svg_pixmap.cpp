@@ -1,8 +1,8 @@
 // SVG artwork drawn beforehand on a second thread: the windows get the very
 // pictures they would have drawn themselves.
-#include "data_form.h"
-#include "show_form.h"
-#include "svg_pixmap.h"
+#include "datalog/data_form.h"
+#include "panel/show_form.h"
+#include "platform/widgets/svg_pixmap.h"
 
 #include <QImage>
 #include <QPixmapCache>

@@ -1,7 +1,7 @@
 // A decoded reading as one line of JSON.
 #pragma once
 
-#include "reading.h"
+#include "decoder/reading.h"
 
 #include <string>
 #include <string_view>

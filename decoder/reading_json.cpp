@@ -1,6 +1,6 @@
-#include "reading_json.h"
+#include "decoder/reading_json.h"
 
-#include "bar_scale.h"
+#include "decoder/bar_scale.h"
 
 #include <array>
 #include <charconv>

@@ -1,9 +1,9 @@
-#include "record_json.h"
+#include "log/record_json.h"
 
-#include "decode_frame.h"
-#include "journal.h"
-#include "log_writers.h"
-#include "reading_json.h"
+#include "decoder/decode_frame.h"
+#include "decoder/reading_json.h"
+#include "log/iso_time.h"
+#include "log/log_writers.h"
 
 namespace ampertrace
 {

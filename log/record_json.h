@@ -4,7 +4,7 @@
 // decoded again.
 #pragma once
 
-#include "meter_frame.h"
+#include "decoder/meter_frame.h"
 
 #include <cstdint>
 #include <optional>
