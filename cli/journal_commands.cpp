@@ -1,6 +1,7 @@
 #include "cli/journal_commands.h"
 
 #include "cli/cli_commands.h"
+#include "cli/journal_plot.h"
 #include "decoder/decode_frame.h"
 #include "decoder/reading_json.h"
 #include "journal/journal.h"
@@ -30,7 +31,8 @@ std::string journalUsageText()
            "      Writes a session as the program saves (--report) and exports (--csv)\n"
            "      its log, or as JSON lines; - is standard output.\n"
            "      The journal is $XDG_STATE_HOME/ampertrace/journal.db, else\n"
-           "      ~/.local/state/ampertrace/journal.db, unless --journal PATH.\n";
+           "      ~/.local/state/ampertrace/journal.db, unless --journal PATH.\n" +
+           journalPlotUsageText();
 }
 
 namespace
@@ -102,6 +104,8 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
     if (args.empty())
         return usage("list or export?");
     const std::string &verb = args[0];
+    if (verb == "plot")
+        return runJournalPlot({args.begin() + 1, args.end()}, out, err);
     std::filesystem::path path;
     bool json = false;
     std::optional<ExportFormat> format;

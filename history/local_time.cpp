@@ -139,4 +139,11 @@ std::string durationText(std::int64_t ms)
     return negative ? std::string("-") + text : std::string(text);
 }
 
+std::string spanText(std::int64_t fromMs, std::int64_t toMs)
+{
+    return localDateTimeText(fromMs, ClockPrecision::Milliseconds) + " to " +
+           localDateTimeText(toMs, ClockPrecision::Milliseconds) + " (" +
+           durationText(toMs - fromMs) + ")";
+}
+
 } // namespace ampertrace

@@ -41,5 +41,8 @@ std::string localDateTimeText(std::int64_t utcMs, ClockPrecision precision);
 // A length of time as people say it: "850 ms", "12.5 s", "4 min 05 s",
 // "3 h 20 min", "5 d 04 h".
 std::string durationText(std::int64_t ms);
+// A span as written above the chart: "2026-03-29 02:30:05.250 to
+// 2026-03-29 04:00:00.000 (1 h 29 min)".
+std::string spanText(std::int64_t fromMs, std::int64_t toMs);
 
 } // namespace ampertrace

@@ -85,8 +85,8 @@ inline MeterFrame voltsFrame(double volts, bool millivoltRange = false)
 }
 
 // A night of readings every 500 ms from `startMs`: a slow wave with noise,
-// a stretch in the millivolt range, overloads, a port lost and back for
-// `portLostMs`, a silence of 30 s, and one reading far above the rest at
+// a stretch in the millivolt range, overloads, the port lost and back after
+// ten minutes, a silence of five minutes, and one reading far above the rest at
 // index `spikeAt`.
 struct GeneratedSession {
     std::vector<FrameRow> rows;
@@ -112,11 +112,11 @@ inline GeneratedSession generateSession(std::size_t count, std::int64_t startMs,
         t += 500 + jitter(random);
         if (i == lostAt) {
             g.events.push_back({t + 200, {}, kPortLostEvent, "gone"});
-            t += 45000;
+            t += 600000;
             g.events.push_back({t - 300, {}, kPortBackEvent, {}});
         }
         if (i == silenceAt)
-            t += 30000;
+            t += 300000;
         MeterFrame frame;
         if (i == spikeAt) {
             frame = voltsFrame(g.spikeVolts);

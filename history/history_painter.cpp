@@ -1,0 +1,309 @@
+#include "history/history_painter.h"
+
+#include "history/local_time.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+constexpr int kFontPixels = 11;
+constexpr int kLaneGap = 10;
+constexpr int kRightMargin = 14;
+constexpr int kTopMargin = 8;
+constexpr int kTickLength = 4;
+constexpr int kOverloadMark = 5;
+
+QString qs(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+int toInt(double v)
+{
+    return static_cast<int>(std::lround(std::clamp(v, -1e7, 1e7)));
+}
+
+// The axis of a lane: the typed limits, or the readings in view with a little room.
+ValueRange rangeOf(const ChartLane &lane, const Trace &trace)
+{
+    if (lane.limits)
+        return *lane.limits;
+    if (trace.inView.count > 0)
+        return fitValueRange(trace.inView.min, trace.inView.max);
+    return {0, 1};
+}
+
+} // namespace
+
+QFont chartFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(kFontPixels);
+    return font;
+}
+
+double xOfTime(const QRect &plot, const ChartScene &scene, std::int64_t utcMs)
+{
+    return plot.left() + timeToX(utcMs, scene.fromMs, scene.toMs, plot.width());
+}
+
+std::int64_t timeOfX(const QRect &plot, const ChartScene &scene, double x)
+{
+    return xToTime(x - plot.left(), scene.fromMs, scene.toMs, plot.width());
+}
+
+ChartLayout layoutChart(const ChartScene &scene, const QRect &area)
+{
+    ChartLayout layout;
+    layout.area = area;
+    const QFontMetrics metrics(chartFont());
+    const int line = metrics.height();
+    int top = area.top() + kTopMargin;
+    if (!scene.header.empty()) {
+        layout.header = QRect(area.left() + 8, top, area.width() - 16, line + 4);
+        top = layout.header.bottom() + 6;
+    }
+    // The time axis: its labels and a second row for the dates.
+    const int bottom = area.bottom() - 2 * line - kTickLength - 6;
+    const std::size_t lanes = std::max<std::size_t>(1, scene.lanes.size());
+    const int laneHeight = std::max(20, (bottom - top - kLaneGap * static_cast<int>(lanes - 1)) /
+                                            static_cast<int>(lanes));
+
+    // The value axes first with a guess of their width, then with the width of their texts.
+    int axisWidth = metrics.horizontalAdvance(QStringLiteral("-0000.00")) + 12;
+    for (int pass = 0; pass < 2; ++pass) {
+        layout.lanes.clear();
+        int widest = 0;
+        const int plotWidth = std::max(10, area.right() - kRightMargin - (area.left() + axisWidth));
+        for (std::size_t i = 0; i < scene.lanes.size(); ++i) {
+            const ChartLane &lane = scene.lanes[i];
+            LanePlot plot;
+            const int laneTop = top + static_cast<int>(i) * (laneHeight + kLaneGap);
+            // A line of room at the top for the lane's name and unit.
+            plot.plot = QRect(area.left() + axisWidth, laneTop + line + 2, plotWidth,
+                              std::max(10, laneHeight - line - 2));
+            if (lane.series)
+                plot.trace = traceOf(*lane.series, scene.fromMs, scene.toMs, plotWidth);
+            const std::string quantity = lane.series ? lane.series->quantity() : std::string();
+            plot.axis = valueAxis(rangeOf(lane, plot.trace), quantity, plot.plot.height());
+            for (const ValueTick &tick : plot.axis.ticks)
+                widest = std::max(widest, metrics.horizontalAdvance(qs(tick.label)));
+            layout.lanes.push_back(std::move(plot));
+        }
+        // Wider texts than the guess: once more with room for them.
+        const int needed = widest + kTickLength + 8;
+        if (needed <= axisWidth)
+            break;
+        axisWidth = needed;
+    }
+    const int plotWidth = layout.lanes.empty() ? area.width() : layout.lanes.front().plot.width();
+    TimeLabelWidths widths;
+    widths.milliseconds = metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + 16;
+    widths.seconds = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 16;
+    widths.minutes = metrics.horizontalAdvance(QStringLiteral("00:00")) + 16;
+    widths.dates = metrics.horizontalAdvance(QStringLiteral("0000-00-00")) + 16;
+    widths.months = metrics.horizontalAdvance(QStringLiteral("0000-00")) + 16;
+    widths.years = metrics.horizontalAdvance(QStringLiteral("0000")) + 16;
+    layout.step = chooseTimeStep(scene.toMs - scene.fromMs, plotWidth, widths);
+    layout.ticks = timeTicks(scene.fromMs, scene.toMs, layout.step);
+    return layout;
+}
+
+namespace
+{
+
+void paintGaps(QPainter &painter, const ChartScene &scene, const ChartLane &lane, const QRect &plot)
+{
+    for (const TimeGap &gap : lane.gaps) {
+        if (gap.toMs < scene.fromMs || gap.fromMs > scene.toMs)
+            continue;
+        const double left = std::max<double>(plot.left(), xOfTime(plot, scene, gap.fromMs));
+        const double right = std::min<double>(plot.right() + 1, xOfTime(plot, scene, gap.toMs));
+        // At least a pixel wide, so that a short gap in a long view still shows.
+        const QRectF shaded(left, plot.top(), std::max(1.0, right - left), plot.height());
+        painter.fillRect(shaded, ChartColours::gap());
+        painter.fillRect(shaded, QBrush(QColor(0xc8, 0xc8, 0xc8), Qt::BDiagPattern));
+    }
+}
+
+void paintTrace(QPainter &painter, const LanePlot &lane)
+{
+    const QRect &plot = lane.plot;
+    const double top = plot.top();
+    const double bottom = plot.bottom();
+    const auto y = [&](double value) { return valueToY(value, lane.axis.range, top, bottom); };
+    painter.setPen(QPen(ChartColours::line(), 1));
+    if (lane.trace.envelope) {
+        for (const TraceRun &run : lane.trace.runs) {
+            const TraceColumn *previous = nullptr;
+            for (const TraceColumn &c : run.columns) {
+                int high = toInt(y(c.max));
+                int low = toInt(y(c.min));
+                const int x = plot.left() + c.x;
+                if (previous && previous->x == c.x - 1) {
+                    // Reach over to the column before, so that the line is unbroken.
+                    const int previousHigh = toInt(y(previous->max));
+                    const int previousLow = toInt(y(previous->min));
+                    low = std::max(low, previousHigh);
+                    high = std::min(high, previousLow);
+                } else if (previous) {
+                    painter.drawLine(
+                        QPointF(plot.left() + previous->x, y((previous->min + previous->max) / 2)),
+                        QPointF(x, y((c.min + c.max) / 2)));
+                }
+                // A single pixel as a square: a line of no length is not drawn
+                // in every format.
+                if (low > high)
+                    painter.drawLine(x, high, x, low);
+                else
+                    painter.fillRect(x, high, 1, 1, ChartColours::line());
+                previous = &c;
+            }
+        }
+        return;
+    }
+    // Few readings: lines between them, and each reading marked where they lie apart.
+    for (const TraceRun &run : lane.trace.runs) {
+        for (const std::vector<TracePoint> &line : run.lines) {
+            QPolygonF points;
+            points.reserve(static_cast<qsizetype>(line.size()));
+            for (const TracePoint &p : line)
+                points.append(QPointF(plot.left() + p.x, y(p.value)));
+            if (points.size() > 1)
+                painter.drawPolyline(points);
+            const bool apart = line.size() < 2 || (line[1].x - line[0].x) >= 6;
+            if (apart)
+                for (const QPointF &p : points)
+                    painter.fillRect(QRectF(p.x() - 1.5, p.y() - 1.5, 3, 3), ChartColours::line());
+        }
+    }
+}
+
+void paintOverloads(QPainter &painter, const LanePlot &lane)
+{
+    // Marks at the top edge: an overload has no value to draw.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ChartColours::overload());
+    int last = -100;
+    for (const int column : lane.trace.overloadColumns) {
+        if (column - last < 2)
+            continue;
+        last = column;
+        const double x = lane.plot.left() + column + 0.5;
+        const double top = lane.plot.top();
+        const QPointF triangle[3] = {QPointF(x - kOverloadMark, top),
+                                     QPointF(x + kOverloadMark, top),
+                                     QPointF(x, top + kOverloadMark + 2)};
+        painter.drawPolygon(triangle, 3);
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
+void paintValueAxis(QPainter &painter, const LanePlot &lane, const ChartLane &scene,
+                    const QFontMetrics &metrics)
+{
+    const QRect &plot = lane.plot;
+    painter.setPen(Qt::black);
+    for (const ValueTick &tick : lane.axis.ticks) {
+        const int yy = toInt(valueToY(tick.value, lane.axis.range, plot.top(), plot.bottom()));
+        if (yy < plot.top() || yy > plot.bottom())
+            continue;
+        painter.setPen(ChartColours::grid());
+        painter.drawLine(plot.left(), yy, plot.right(), yy);
+        painter.setPen(Qt::black);
+        painter.drawLine(plot.left() - kTickLength, yy, plot.left(), yy);
+        const QString label = qs(tick.label);
+        painter.drawText(QRect(plot.left() - kTickLength - 4 - 200, yy - metrics.height() / 2, 200,
+                               metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, label);
+    }
+    // The unit above the axis, the lane's name beside it.
+    const int nameTop = plot.top() - metrics.height() - 2;
+    painter.drawText(QRect(plot.left() - 200 - 4, nameTop, 200, metrics.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, qs(lane.axis.unit));
+    painter.drawText(QRect(plot.left() + 4, nameTop, plot.width() - 8, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(qs(scene.name), Qt::ElideRight, plot.width() - 8));
+}
+
+} // namespace
+
+void paintChart(QPainter &painter, const ChartScene &scene, const ChartLayout &layout)
+{
+    painter.save();
+    painter.setFont(chartFont());
+    const QFontMetrics metrics(chartFont());
+    painter.fillRect(layout.area, Qt::white);
+    if (!scene.header.empty()) {
+        painter.setPen(Qt::black);
+        painter.drawText(
+            layout.header, Qt::AlignLeft | Qt::AlignVCenter,
+            metrics.elidedText(qs(scene.header), Qt::ElideRight, layout.header.width()));
+    }
+    for (std::size_t i = 0; i < layout.lanes.size() && i < scene.lanes.size(); ++i) {
+        const LanePlot &lane = layout.lanes[i];
+        const QRect &plot = lane.plot;
+        painter.setClipping(false);
+        paintValueAxis(painter, lane, scene.lanes[i], metrics);
+        painter.setClipRect(plot.adjusted(0, 0, 1, 1));
+        if (scene.markerA && scene.markerB) {
+            const double a = xOfTime(plot, scene, std::min(*scene.markerA, *scene.markerB));
+            const double b = xOfTime(plot, scene, std::max(*scene.markerA, *scene.markerB));
+            painter.fillRect(QRectF(a, plot.top(), std::max(1.0, b - a), plot.height()),
+                             ChartColours::markedSpan());
+        }
+        paintGaps(painter, scene, scene.lanes[i], plot);
+        // Vertical grid at the time ticks.
+        painter.setPen(ChartColours::grid());
+        for (const TimeTick &tick : layout.ticks) {
+            const int x = toInt(xOfTime(plot, scene, tick.utcMs));
+            painter.drawLine(x, plot.top(), x, plot.bottom());
+        }
+        paintTrace(painter, lane);
+        paintOverloads(painter, lane);
+        painter.setPen(QPen(ChartColours::markers(), 1, Qt::DashLine));
+        for (const std::optional<std::int64_t> &marker : {scene.markerA, scene.markerB})
+            if (marker) {
+                const int x = toInt(xOfTime(plot, scene, *marker));
+                painter.drawLine(x, plot.top(), x, plot.bottom());
+            }
+        painter.setClipping(false);
+        painter.setPen(Qt::black);
+        painter.drawRect(plot);
+    }
+    // The time axis under the last lane.
+    if (!layout.lanes.empty()) {
+        const QRect &plot = layout.lanes.back().plot;
+        painter.setPen(Qt::black);
+        const int labelTop = plot.bottom() + kTickLength + 2;
+        int lastRight = std::numeric_limits<int>::min();
+        for (const TimeTick &tick : layout.ticks) {
+            const int x = toInt(xOfTime(plot, scene, tick.utcMs));
+            painter.drawLine(x, plot.bottom(), x, plot.bottom() + kTickLength);
+            const QString label = qs(tick.label);
+            const int width = metrics.horizontalAdvance(label);
+            const int left = x - width / 2;
+            if (left <= lastRight)
+                continue;
+            painter.drawText(QRect(left, labelTop, width + 2, metrics.height()),
+                             Qt::AlignLeft | Qt::AlignTop, label);
+            if (!tick.dateLabel.empty())
+                painter.drawText(QRect(left, labelTop + metrics.height(), 200, metrics.height()),
+                                 Qt::AlignLeft | Qt::AlignTop, qs(tick.dateLabel));
+            lastRight = left + width + 4;
+        }
+    }
+    painter.restore();
+}
+
+} // namespace ampertrace
