@@ -8,7 +8,9 @@
 #include "datalog/recording_pipeline.h"
 #include "datalog/user_prompts.h"
 #include "graph/graph_window_host.h"
+#include "history/history_window.h"
 #include "journal/journal_path.h"
+#include "journal/session_reader.h"
 #include "link/connect_form.h"
 #include "link/link_controller.h"
 #include "panel/show_form.h"
@@ -17,6 +19,7 @@
 #include "platform/serial/qt_serial_control.h"
 #include "platform/widgets/svg_pixmap.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -72,6 +75,13 @@ public:
 private:
     UserPrompts &m_prompts;
 };
+
+// The journal the history reads: the program's own, even when it keeps none itself.
+std::filesystem::path historyJournalPath(const StartOptions &options)
+{
+    return options.journalPath.empty() ? defaultJournalPath()
+                                       : std::filesystem::path(options.journalPath);
+}
 
 } // namespace
 
@@ -180,9 +190,9 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
                                    kProgramSource, AMPERTRACE_VERSION,
                                    m_publisher ? m_publisher->setup().target() : std::string()};
             };
-            m_journal = new ProgramJournal(path, m_options.journalKeepDays, *m_pipeline,
-                                           *services.prompts, *m_startUp, std::move(sessionInfo),
-                                           this);
+            m_journal =
+                new ProgramJournal(path, m_options.journalKeepDays, *m_pipeline, *services.prompts,
+                                   *m_startUp, std::move(sessionInfo), this);
         }
     }
     // The graph window: a top-level window of its own, opened from the panel.
@@ -191,6 +201,30 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     // The printed graph report shows the data window's clock as it reads then.
     graphLinks.clockText = [this] { return m_data->clockText(); };
     m_graph->setLinks(std::move(graphLinks));
+
+    // The history window: a shortcut and an entry of the window's context
+    // menu, as the fixed layout has no room for a button.
+    m_historyAction = new QAction(QStringLiteral("&History…"), this);
+    m_historyAction->setObjectName(QStringLiteral("historyAction"));
+    m_historyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    m_historyAction->setShortcutContext(Qt::WindowShortcut);
+    m_historyAction->setToolTip(QStringLiteral("Every recording in the journal, on a time axis"));
+    connect(m_historyAction, &QAction::triggered, this, [this] { openHistory(); });
+    addAction(m_historyAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    // "last" is the newest session before this start: looked up now, before
+    // this program's own session can begin.
+    if (m_options.history) {
+        if (*m_options.history == "last") {
+            SessionReader reader;
+            std::int64_t newest = 0;
+            if (reader.open(historyJournalPath(m_options)) && reader.newestSessionId(newest) &&
+                newest > 0)
+                m_historyAtStart = newest;
+        } else {
+            m_historyAtStart = std::stoll(*m_options.history);
+        }
+    }
 
     // Centred on the screen at first.
     resize(kOuterSize);
@@ -249,6 +283,50 @@ void MainForm::load()
     // painted by then (started minimised) runs it all the same.
     m_strip->installEventFilter(this);
     QTimer::singleShot(kLookUpAtLatestMs, this, &MainForm::runStartUpLookUp);
+    if (m_options.history)
+        QTimer::singleShot(0, this, &MainForm::openHistoryAtStart);
+}
+
+void MainForm::openHistoryAtStart()
+{
+    if (m_historyAtStart) {
+        openHistory(m_historyAtStart);
+        return;
+    }
+    // The journal held no session before this start.
+    HistoryWindow &history = historyWindowMade();
+    history.show();
+    history.tellNoSession();
+}
+
+HistoryWindow &MainForm::historyWindowMade()
+{
+    if (!m_history) {
+        RecordingJournal journal;
+        journal.path = historyJournalPath(m_options);
+        journal.recordingSession = [this] {
+            return m_journal ? m_journal->writer().currentSession() : std::int64_t{0};
+        };
+        m_history = new HistoryWindow(std::move(journal), this);
+    }
+    return *m_history;
+}
+
+HistoryWindow *MainForm::historyWindow() const
+{
+    return m_history;
+}
+
+void MainForm::openHistory(std::optional<std::int64_t> session)
+{
+    historyWindowMade();
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+    if (session)
+        m_history->openSession(*session);
+    else if (!m_history->shownSession() && !m_history->isLoading())
+        m_history->openNewest();
 }
 
 bool MainForm::eventFilter(QObject *watched, QEvent *event)
@@ -290,9 +368,9 @@ void MainForm::startPublishing()
         m_startUp->setPublishNote(QStringLiteral("NOT PUBLISHING"), QString::fromStdString(error));
         return;
     }
-    m_publisher = new ProgramPublisher(std::move(setup), m_journal, *m_pipeline, *m_startUp,
-                                       *m_link, [this] { return m_startUp->readingsSimulated(); },
-                                       this);
+    m_publisher = new ProgramPublisher(
+        std::move(setup), m_journal, *m_pipeline, *m_startUp, *m_link,
+        [this] { return m_startUp->readingsSimulated(); }, this);
     m_publisher->start(false);
 }
 
@@ -330,6 +408,8 @@ void MainForm::closeEvent(QCloseEvent *event)
         if (GraphForm *graph = m_graph->graphForm())
             graph->close(); // closing destroys it
     };
+    if (m_history)
+        m_history->close();
     m_link->stopReconnecting(); // the port closes for good now
     ShutdownSequence sequence({*m_comm, m_state->log, *m_services.mainDialog, *m_exitPrompts,
                                *m_services.clock, closeGraphWindow});

@@ -11,11 +11,13 @@
 #include "log/page_operations.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <memory>
 #include <optional>
 
+class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 
@@ -24,6 +26,7 @@ namespace ampertrace
 
 class ConnectForm;
 class DataForm;
+class HistoryWindow;
 class GraphWindowHost;
 class LinkController;
 class ProgramJournal;
@@ -76,6 +79,12 @@ public:
     ProgramJournal *journal() const { return m_journal; }
     ProgramPublisher *publisher() const { return m_publisher; }
 
+    // The history window (Ctrl+H, or the window's context menu): opened on
+    // `session`, else on the newest session. None until first opened.
+    void openHistory(std::optional<std::int64_t> session = std::nullopt);
+    HistoryWindow *historyWindow() const;
+    QAction *historyAction() const { return m_historyAction; }
+
     // True once the load (first showing) has run; the start-up look-up
     // follows the window's first paint.
     bool loaded() const { return m_loaded; }
@@ -96,6 +105,8 @@ private:
     void runStartUpLookUp();
     void startPublishing();
     void holdOuterSize();
+    void openHistoryAtStart();
+    HistoryWindow &historyWindowMade();
 
     StartOptions m_options;
     std::unique_ptr<LogState> m_state;
@@ -120,6 +131,11 @@ private:
     GraphWindowHost *m_graph = nullptr; // opens the graph window from the panel
     ProgramJournal *m_journal = nullptr;
     ProgramPublisher *m_publisher = nullptr;
+    QAction *m_historyAction = nullptr;
+    QPointer<HistoryWindow> m_history;
+    // --history: the session to show once the window is up, found before
+    // this start's own session could begin; none when there was none.
+    std::optional<std::int64_t> m_historyAtStart;
     bool m_loaded = false;
     bool m_lookUpRun = false;
     std::optional<ShutdownSequence::Outcome> m_shutdown;

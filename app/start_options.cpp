@@ -84,6 +84,17 @@ StartOptions parseStartOptions(const std::vector<std::string> &arguments)
                 return failure(refused);
         } else if (argument == "--no-virtual-meter") {
             options.virtualMeter = false;
+        } else if (argument == "--history") {
+            // An id or "last" may follow; without either, the newest session.
+            options.history = "last";
+            if (i + 1 < arguments.size()) {
+                const std::string &next = arguments[i + 1];
+                const bool id = !next.empty() && next.size() <= 18 &&
+                                std::all_of(next.begin(), next.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+                if (id || next == "last")
+                    options.history = arguments[++i];
+            }
         } else if (argument == "--no-journal") {
             options.journal = false;
         } else if (argument == "--journal" || argument == "--journal-keep-days") {
@@ -95,7 +106,8 @@ StartOptions parseStartOptions(const std::vector<std::string> &arguments)
                 continue;
             }
             int days = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), days);
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), days);
             if (error != std::errc() || end != value.data() + value.size() || days < 0 ||
                 days > 100000)
                 return failure("--journal-keep-days needs a number of days (0 keeps all), not \"" +
@@ -138,7 +150,10 @@ std::string startUsageText()
            "  --no-journal        Keep readings in memory only.\n"
            "  --journal-keep-days N\n"
            "                      Remove ended sessions older than N days at start-up\n"
-           "                      (default 30; 0 keeps everything).\n" +
+           "                      (default 30; 0 keeps everything).\n"
+           "  --history [ID|last] Open the history window on session ID, or on the\n"
+           "                      newest session before this start (the default);\n"
+           "                      with --journal PATH, that journal's sessions.\n" +
            publishUsageText() +
            "  -h, --help          Show this help and exit.\n"
            "  -v, --version       Show the version and exit.\n"

@@ -5,6 +5,7 @@
 #include "publish/publish_options.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,13 @@ struct StartOptions {
     // has it on (at the default place unless --journal PATH); a window made
     // without one, as in tests, has it off.
     bool journal = false;
-    std::string journalPath;   // empty: the default place
-    int journalKeepDays = 30;  // ended sessions older than this go at start-up; 0 keeps all
-    PublishOptions publish;    // readings to an MQTT broker
-    std::string error;        // for Action::Error: what was wrong
+    std::string journalPath;  // empty: the default place
+    int journalKeepDays = 30; // ended sessions older than this go at start-up; 0 keeps all
+    PublishOptions publish;   // readings to an MQTT broker
+    // The history window opened at start on this session: an id, or "last"
+    // for the newest session that existed before this start.
+    std::optional<std::string> history;
+    std::string error;                         // for Action::Error: what was wrong
     std::vector<std::string> toolkitArguments; // handed on to the toolkit (-platform ...)
 };
 

@@ -103,4 +103,53 @@ std::string valueWithUnit(double value, std::string_view quantity)
     return text;
 }
 
+std::optional<double> parseTypedValue(std::string_view text, std::string_view quantity)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    // A decimal comma is taken as a point.
+    std::string number;
+    std::size_t at = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')
+            number += c;
+        else if (c == ',')
+            number += '.';
+        else
+            break;
+    }
+    double value = 0;
+    const auto [end, failed] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || failed != std::errc() || end != number.data() + number.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    std::string_view rest = text.substr(at);
+    while (!rest.empty() && blank(rest.front()))
+        rest.remove_prefix(1);
+    if (rest.empty() || rest == quantity)
+        return value;
+    SiPrefix prefix = kPrefixes[3];
+    bool found = false;
+    for (const SiPrefix &p : kPrefixes)
+        if (!p.text.empty() && rest.substr(0, p.text.size()) == p.text) {
+            prefix = p;
+            found = true;
+            rest.remove_prefix(p.text.size());
+            break;
+        }
+    if (!found && rest.front() == 'u') { // "u" for micro, as the meter's table writes it
+        prefix = kPrefixes[1];
+        found = true;
+        rest.remove_prefix(1);
+    }
+    if (!found || !takesPrefixes(quantity) || (!rest.empty() && rest != quantity))
+        return std::nullopt;
+    return prefix.exponent >= 0 ? value * powerOfTen(prefix.exponent)
+                                : value / powerOfTen(-prefix.exponent);
+}
+
 } // namespace ampertrace

@@ -2,6 +2,7 @@
 // prefix chosen for the values in view, and the texts of such values.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,11 @@ std::string fixedText(double value, int decimals);
 // A value in the base unit shown with a prefix of its own and five
 // significant digits at most, with its unit: "150.00 mV", "1.2345 V", "0 V".
 std::string valueWithUnit(double value, std::string_view quantity);
+
+// A value typed by the user for an axis of `quantity`: a number, with or
+// without a prefix and the unit ("150 mV", "150m", "0.15", "1.5 V"), in the
+// base unit. None for anything else.
+std::optional<double> parseTypedValue(std::string_view text, std::string_view quantity);
 
 // Whether readings of `quantity` are currents (their charge is counted).
 inline bool isCurrent(std::string_view quantity)

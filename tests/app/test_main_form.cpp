@@ -5,6 +5,8 @@
 #include "app/start_up.h"
 #include "datalog/data_form.h"
 #include "graph/graph_window_host.h"
+#include "history/history_window.h"
+#include "journal/journal.h"
 #include "link/connect_form.h"
 #include "link/link_controller.h"
 #include "log/stamp_clock.h"
@@ -15,12 +17,18 @@
 #include "tests/app/modal_driver.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_device_tree.h"
+#include "tests/support/frame_records.h"
+#include "tests/support/made_sessions.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -129,6 +137,92 @@ TEST_F(MainWindow, PanelsGraphButtonOpensTheGraphWindowWithTheDataWindowsClock)
     EXPECT_EQ(graph->scaleText(), form.showForm().scaleText());
     EXPECT_EQ(graph->reportTexts().clockText, "2024-05-03 14:07:09");
     EXPECT_EQ(form.dataForm().clockText(), QStringLiteral("2024-05-03 14:07:09"));
+}
+
+// A journal of its own in a temporary folder with two sessions, for the history.
+class MainWindowHistory : public MainWindow
+{
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(settingsFolder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+        journalPath = folder.filePath(QStringLiteral("journal.db")).toStdString();
+        Journal journal;
+        ASSERT_TRUE(journal.open(journalPath));
+        for (int session = 0; session < 2; ++session) {
+            testing::SessionMaker maker(journal, 1774900000000 + session * 3600000);
+            for (int i = 0; i < 10 + session; ++i)
+                maker.add(1774900000000 + session * 3600000 + i * 500,
+                          testing::voltageFrame(1000 * i));
+            maker.end(1774900000000 + session * 3600000 + 10000);
+            ids.push_back(maker.id());
+        }
+    }
+
+    StartOptions historyStart(std::optional<std::string> history)
+    {
+        StartOptions options = offlineStart();
+        options.journalPath = journalPath;
+        options.history = std::move(history);
+        return options;
+    }
+
+    QTemporaryDir folder;
+    QTemporaryDir settingsFolder;
+    std::string journalPath;
+    std::vector<std::int64_t> ids;
+};
+
+TEST_F(MainWindowHistory, CtrlHAndTheContextMenuOpenTheHistoryOnTheNewestSession)
+{
+    MainForm form(historyStart(std::nullopt));
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.loaded(); }, 1000));
+    EXPECT_EQ(form.historyWindow(), nullptr);
+    // No room in the fixed layout for a button: the window's context menu has the entry.
+    EXPECT_EQ(form.contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_TRUE(form.actions().contains(form.historyAction()));
+    EXPECT_EQ(form.historyAction()->text(), QStringLiteral("&History\u2026"));
+    EXPECT_EQ(form.historyAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form.dataForm(), Qt::Key_H, Qt::ControlModifier);
+    ASSERT_NE(form.historyWindow(), nullptr);
+    EXPECT_TRUE(form.historyWindow()->isVisible());
+    ASSERT_TRUE(
+        waitUntil([&] { return form.historyWindow()->shownSession() == ids.back(); }, 5000));
+    EXPECT_EQ(form.historyWindow()->sessionData()->readingCount(), 11);
+    // The main window keeps its fixed layout.
+    EXPECT_EQ(form.mdiArea().geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(form.frameGeometry().size(), QSize(950, 678));
+    form.close();
+    EXPECT_FALSE(form.historyWindow() && form.historyWindow()->isVisible());
+}
+
+TEST_F(MainWindowHistory, TheCommandLineOpensTheHistoryOnASessionOrSaysThereIsNone)
+{
+    for (const auto &[history, shown] :
+         {std::pair{std::optional<std::string>(std::to_string(ids.front())), ids.front()},
+          std::pair{std::optional<std::string>("last"), ids.back()}}) {
+        MainForm form(historyStart(history));
+        form.show();
+        ASSERT_TRUE(waitUntil(
+            [&] { return form.historyWindow() && form.historyWindow()->shownSession() == shown; },
+            5000))
+            << *history;
+        form.close();
+    }
+    MainForm unknown(historyStart("99"));
+    unknown.show();
+    ASSERT_TRUE(waitUntil(
+        [&] { return unknown.historyWindow() && unknown.historyWindow()->messageBox(); }, 5000));
+    EXPECT_TRUE(
+        unknown.historyWindow()->messageBox()->text().contains(QStringLiteral("no session 99")));
+    unknown.close();
 }
 
 TEST_F(MainWindow, TheSizeSnapsBackAndMinimisingAndRestoringWork)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,31 @@ TEST(StartOptions, CommandLines)
         EXPECT_EQ(options.virtualMeter, c.virtualMeter);
         EXPECT_EQ(options.toolkitArguments, c.toolkit);
     }
+}
+
+TEST(StartOptions, HistoryTakesAnIdOrLastOrNothing)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> history;
+        std::string port;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, ""},
+        {{"--history"}, "last", ""},
+        {{"--history", "last"}, "last", ""},
+        {{"--history", "12"}, "12", ""},
+        {{"--history", "/dev/ttyUSB0"}, "last", "/dev/ttyUSB0"},
+        {{"--history", "COM3", "--journal", "/tmp/copy.db"}, "last", "COM3"},
+        {{"/dev/ttyUSB1", "--history", "7"}, "7", "/dev/ttyUSB1"},
+    };
+    for (const Case &c : cases) {
+        const StartOptions options = parseStartOptions(c.arguments);
+        EXPECT_EQ(options.action, Action::Run);
+        EXPECT_EQ(options.history, c.history);
+        EXPECT_EQ(options.port, c.port);
+    }
+    EXPECT_NE(startUsageText().find("--history [ID|last]"), std::string::npos);
 }
 
 struct JournalCase {
