@@ -31,8 +31,9 @@ JournalStatus SessionReader::openWith(const std::string &uri)
 {
     close();
     sqlite3 *db = nullptr;
-    const int opened =
-        sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    // One reader is used by one thread at a time: no mutex around each call.
+    const int opened = sqlite3_open_v2(
+        uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db.reset(db);
     if (opened != SQLITE_OK) {
         JournalStatus failed = statusOf(db, opened);
