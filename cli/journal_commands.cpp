@@ -2,6 +2,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/journal_plot.h"
+#include "cli/journal_stats.h"
 #include "decoder/decode_frame.h"
 #include "decoder/reading_json.h"
 #include "journal/journal.h"
@@ -32,7 +33,7 @@ std::string journalUsageText()
            "      its log, or as JSON lines; - is standard output.\n"
            "      The journal is $XDG_STATE_HOME/ampertrace/journal.db, else\n"
            "      ~/.local/state/ampertrace/journal.db, unless --journal PATH.\n" +
-           journalPlotUsageText();
+           journalPlotUsageText() + journalStatsUsageText();
 }
 
 namespace
@@ -106,6 +107,8 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
     const std::string &verb = args[0];
     if (verb == "plot")
         return runJournalPlot({args.begin() + 1, args.end()}, out, err);
+    if (verb == "stats")
+        return runJournalStats({args.begin() + 1, args.end()}, out, err);
     std::filesystem::path path;
     bool json = false;
     std::optional<ExportFormat> format;

@@ -1,22 +1,40 @@
 #include "history/history_window.h"
 
+#include "decoder/unit_scale.h"
 #include "history/local_time.h"
-#include "history/plot_files.h"
+#include "journal/journal.h"
+#include "log/iso_time.h"
+#include "log/log_writers.h"
+#include "log/replacing_file.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSplitter>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <set>
 
 namespace ampertrace
 {
@@ -42,12 +60,88 @@ enum Column {
     ColumnCount
 };
 
+// The statistics table's columns.
+const char *const kStatisticsHeaders[] = {"Lane",  "Readings", "Overloads", "Mean",   "Std dev",
+                                          "Min",   "Min at",   "Max",       "Max at", "Peak-peak",
+                                          "First", "Last",     "Duration",  "Charge"};
+
 QSettings windowSettings()
 {
     return QSettings(QStringLiteral("ampertrace"), QStringLiteral("history"));
 }
 
+// A quantity in a file name: letters only.
+std::string fileWord(std::string_view quantity)
+{
+    if (quantity == "\u03A9")
+        return "ohm";
+    if (quantity == "\u00B0C")
+        return "degC";
+    if (quantity == "%")
+        return "pct";
+    std::string word;
+    for (const char c : quantity)
+        word += (std::isalnum(static_cast<unsigned char>(c)) != 0) ? c : '-';
+    return word;
+}
+
+// Writes `lines` as they come into a file that replaces `path` once whole.
+class CsvFile
+{
+public:
+    WriteResult open(const std::filesystem::path &path)
+    {
+        WriteResult opened = m_file.open(path);
+        if (opened)
+            m_buffer = kCsvHeaderLine;
+        return opened;
+    }
+    void add(const DataRecord &record)
+    {
+        appendCsvRow(m_buffer, record);
+        if (m_buffer.size() > 65536)
+            flush();
+    }
+    WriteResult finish()
+    {
+        flush();
+        return m_failed ? m_failure : m_file.commit();
+    }
+
+private:
+    void flush()
+    {
+        if (!m_failed && !m_buffer.empty()) {
+            m_failure = m_file.write(toSystemCodePage(m_buffer));
+            m_failed = !m_failure;
+        }
+        m_buffer.clear();
+    }
+
+    ReplacingFile m_file;
+    std::string m_buffer;
+    WriteResult m_failure = WriteResult::success();
+    bool m_failed = false;
+};
+
 } // namespace
+
+const Series &HistoryWindow::Lane::shown() const
+{
+    static const Series none;
+    if (derived)
+        return derived->series();
+    return series < data->series().size() ? data->series()[series] : none;
+}
+
+std::string HistoryWindow::Lane::name() const
+{
+    if (derived)
+        return derivedName(derived->operation(), derived->first().quantity(),
+                           derived->second().quantity()) +
+               " (" + derived->series().quantity() + ")";
+    return laneName(data->summary.id, shown());
+}
 
 HistoryWindow::HistoryWindow(RecordingJournal journal, QWidget *parent)
     : QMainWindow(parent, Qt::Window), m_journal(std::move(journal))
@@ -65,10 +159,11 @@ HistoryWindow::HistoryWindow(RecordingJournal journal, QWidget *parent)
     connect(&m_watchTimer, &QTimer::timeout, this, &HistoryWindow::watchRecording);
     m_watchTimer.start();
 
-    resize(1100, 650);
+    resize(1150, 760);
     const QSettings settings = windowSettings();
     restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
     m_splitter->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
+    m_chartSplitter->restoreState(settings.value(QStringLiteral("chartSplitter")).toByteArray());
     m_seenRecording = m_journal.recordingSession ? m_journal.recordingSession() : 0;
     reloadSessions();
 }
@@ -78,6 +173,11 @@ HistoryWindow::~HistoryWindow()
     m_loader.cancel();
     if (m_lister.joinable())
         m_lister.join();
+}
+
+void HistoryWindow::setPrompts(HistoryPrompts prompts)
+{
+    m_prompts = std::move(prompts);
 }
 
 void HistoryWindow::buildControls()
@@ -96,47 +196,73 @@ void HistoryWindow::buildControls()
                                  QStringLiteral("Port"), QStringLiteral("Readings are"),
                                  QStringLiteral("Recorded by"), QStringLiteral("Ended")});
     m_sessions->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    connect(m_sessions, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
-        openSession(item->data(SessionColumn, Qt::UserRole).toLongLong());
-    });
-    connect(m_sessions, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        const std::int64_t id = item->data(SessionColumn, Qt::UserRole).toLongLong();
+    const auto idOf = [](const QTreeWidgetItem *item) {
+        return item->data(SessionColumn, Qt::UserRole).toLongLong();
+    };
+    connect(m_sessions, &QTreeWidget::itemActivated, this,
+            [this, idOf](QTreeWidgetItem *item) { openSession(idOf(item)); });
+    connect(m_sessions, &QTreeWidget::itemClicked, this, [this, idOf](QTreeWidgetItem *item) {
+        const std::int64_t id = idOf(item);
         if (shownSession() != id && m_loadingId != id)
             openSession(id);
     });
+    // Another session as a lane under those shown: from the list's context menu.
+    auto *addLane = new QAction(QStringLiteral("Add as a &lane"), m_sessions);
+    addLane->setObjectName(QStringLiteral("addLaneAction"));
+    addLane->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    addLane->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(addLane, &QAction::triggered, this, [this, idOf] {
+        if (const QTreeWidgetItem *item = m_sessions->currentItem())
+            addSessionLane(idOf(item));
+    });
+    m_sessions->addAction(addLane);
+    m_sessions->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    auto *right = new QWidget(m_splitter);
-    auto *column = new QVBoxLayout(right);
-    column->setContentsMargins(4, 4, 4, 4);
+    m_chartSplitter = new QSplitter(Qt::Vertical, m_splitter);
+    m_chartSplitter->setObjectName(QStringLiteral("chartSplitter"));
+    auto *top = new QWidget(m_chartSplitter);
+    auto *column = new QVBoxLayout(top);
+    column->setContentsMargins(4, 4, 4, 0);
 
-    auto *controls = new QHBoxLayout;
-    m_span = new QLabel(right);
+    m_span = new QLabel(top);
     m_span->setObjectName(QStringLiteral("spanLabel"));
     m_span->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    controls->addWidget(m_span, 1);
-    controls->addWidget(new QLabel(QStringLiteral("&Quantity:"), right));
-    m_quantity = new QComboBox(right);
+    column->addWidget(m_span);
+
+    auto *controls = new QHBoxLayout;
+    auto *laneLabel = new QLabel(QStringLiteral("La&ne:"), top);
+    controls->addWidget(laneLabel);
+    m_laneBox = new QComboBox(top);
+    m_laneBox->setObjectName(QStringLiteral("laneBox"));
+    m_laneBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    laneLabel->setBuddy(m_laneBox);
+    connect(m_laneBox, &QComboBox::activated, this, &HistoryWindow::lanePicked);
+    controls->addWidget(m_laneBox);
+    auto *quantityLabel = new QLabel(QStringLiteral("&Quantity:"), top);
+    controls->addWidget(quantityLabel);
+    m_quantity = new QComboBox(top);
     m_quantity->setObjectName(QStringLiteral("quantityBox"));
-    qobject_cast<QLabel *>(controls->itemAt(1)->widget())->setBuddy(m_quantity);
+    m_quantity->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    quantityLabel->setBuddy(m_quantity);
     connect(m_quantity, &QComboBox::activated, this, &HistoryWindow::quantityPicked);
     controls->addWidget(m_quantity);
-    auto *limitsLabel = new QLabel(QStringLiteral("&Axis from"), right);
+    auto *limitsLabel = new QLabel(QStringLiteral("&Axis from"), top);
     controls->addWidget(limitsLabel);
-    m_low = new QLineEdit(right);
+    m_low = new QLineEdit(top);
     m_low->setObjectName(QStringLiteral("lowLimit"));
     m_low->setPlaceholderText(QStringLiteral("auto"));
     m_low->setMaximumWidth(90);
     limitsLabel->setBuddy(m_low);
     controls->addWidget(m_low);
-    controls->addWidget(new QLabel(QStringLiteral("to"), right));
-    m_high = new QLineEdit(right);
+    controls->addWidget(new QLabel(QStringLiteral("to"), top));
+    m_high = new QLineEdit(top);
     m_high->setObjectName(QStringLiteral("highLimit"));
     m_high->setPlaceholderText(QStringLiteral("auto"));
     m_high->setMaximumWidth(90);
     controls->addWidget(m_high);
     for (QLineEdit *edit : {m_low, m_high})
         connect(edit, &QLineEdit::editingFinished, this, &HistoryWindow::limitsTyped);
-    m_fit = new QPushButton(QStringLiteral("&Fit"), right);
+    m_fit = new QPushButton(QStringLiteral("&Fit"), top);
     m_fit->setObjectName(QStringLiteral("fitButton"));
     m_fit->setToolTip(QStringLiteral("Fit the value axis to the readings in view"));
     connect(m_fit, &QPushButton::clicked, this, [this] {
@@ -145,32 +271,105 @@ void HistoryWindow::buildControls()
         limitsTyped();
     });
     controls->addWidget(m_fit);
+    controls->addStretch(1);
+
+    auto *derived = new QPushButton(QStringLiteral("&Derived…"), top);
+    derived->setObjectName(QStringLiteral("derivedLaneButton"));
+    derived->setToolTip(QStringLiteral("A lane of two lanes multiplied or divided (W = V × A)"));
+    connect(derived, &QPushButton::clicked, this, &HistoryWindow::askDerivedLane);
+    controls->addWidget(derived);
+    auto *remove = new QPushButton(QStringLiteral("&Remove lane"), top);
+    remove->setObjectName(QStringLiteral("removeLaneButton"));
+    connect(remove, &QPushButton::clicked, this, [this] { removeLane(m_currentLane); });
+    controls->addWidget(remove);
+    auto *exportButton = new QToolButton(top);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    exportButton->setText(QStringLiteral("&Export"));
+    exportButton->setPopupMode(QToolButton::InstantPopup);
+    auto *exportMenu = new QMenu(exportButton);
+    const auto exportAction = [&](const QString &text, const char *name, QKeySequence key,
+                                  auto slot) {
+        QAction *action = exportMenu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    };
+    exportAction(QStringLiteral("Picture as &PNG…"), "exportPngAction",
+                 QKeySequence(Qt::CTRL | Qt::Key_E), [this] { askExport(PlotFormat::Png); });
+    exportAction(QStringLiteral("Picture as &SVG…"), "exportSvgAction", QKeySequence(),
+                 [this] { askExport(PlotFormat::Svg); });
+    exportAction(QStringLiteral("Picture as P&DF…"), "exportPdfAction", QKeySequence(),
+                 [this] { askExport(PlotFormat::Pdf); });
+    exportAction(QStringLiteral("Readings of the span as &CSV…"), "exportCsvAction",
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { askCsv(); });
+    exportButton->setMenu(exportMenu);
+    controls->addWidget(exportButton);
     column->addLayout(controls);
 
-    m_progress = new QProgressBar(right);
+    m_progress = new QProgressBar(top);
     m_progress->setObjectName(QStringLiteral("loadProgress"));
     m_progress->setFormat(QStringLiteral("Reading the session: %p %"));
     m_progress->hide();
     column->addWidget(m_progress);
 
-    m_chart = new HistoryChart(right);
+    m_chart = new HistoryChart(top);
     m_chart->setObjectName(QStringLiteral("chart"));
+    m_chart->setToolTip(QStringLiteral(
+        "Wheel: zoom. Drag: zoom into a span. Shift or middle drag: pan. Click or A, B: "
+        "markers (Esc removes them). Home or double click: the whole session."));
     column->addWidget(m_chart, 1);
     connect(m_chart, &HistoryChart::viewChanged, this, &HistoryWindow::updateTexts);
+    connect(m_chart, &HistoryChart::viewChanged, this, &HistoryWindow::updateStatistics);
+    connect(m_chart, &HistoryChart::markersChanged, this, &HistoryWindow::updateStatistics);
     connect(m_chart, &HistoryChart::pointedChanged, this, &HistoryWindow::updateReadout);
 
-    m_readout = new QLabel(right);
+    m_readout = new QLabel(top);
     m_readout->setObjectName(QStringLiteral("readoutLabel"));
     m_readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_readout);
-    m_status = new QLabel(right);
+    m_status = new QLabel(top);
     m_status->setObjectName(QStringLiteral("statusLabel"));
     column->addWidget(m_status);
 
+    auto *bottom = new QWidget(m_chartSplitter);
+    auto *statistics = new QVBoxLayout(bottom);
+    statistics->setContentsMargins(4, 0, 4, 4);
+    auto *statisticsBar = new QHBoxLayout;
+    m_statisticsSpan = new QLabel(bottom);
+    m_statisticsSpan->setObjectName(QStringLiteral("statisticsSpan"));
+    statisticsBar->addWidget(m_statisticsSpan, 1);
+    auto *copy = new QPushButton(QStringLiteral("&Copy"), bottom);
+    copy->setObjectName(QStringLiteral("copyStatisticsButton"));
+    connect(copy, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(statisticsText()); });
+    statisticsBar->addWidget(copy);
+    auto *save = new QPushButton(QStringLiteral("&Save as JSON…"), bottom);
+    save->setObjectName(QStringLiteral("saveStatisticsButton"));
+    connect(save, &QPushButton::clicked, this, &HistoryWindow::askStatisticsFile);
+    statisticsBar->addWidget(save);
+    statistics->addLayout(statisticsBar);
+    m_statisticsTable =
+        new QTableWidget(0, static_cast<int>(std::size(kStatisticsHeaders)), bottom);
+    m_statisticsTable->setObjectName(QStringLiteral("statisticsTable"));
+    QStringList headers;
+    for (const char *header : kStatisticsHeaders)
+        headers << QString::fromUtf8(header);
+    m_statisticsTable->setHorizontalHeaderLabels(headers);
+    m_statisticsTable->verticalHeader()->hide();
+    m_statisticsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_statisticsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    statistics->addWidget(m_statisticsTable, 1);
+
+    m_chartSplitter->addWidget(top);
+    m_chartSplitter->addWidget(bottom);
+    m_chartSplitter->setStretchFactor(0, 3);
+    m_chartSplitter->setStretchFactor(1, 1);
+
     m_splitter->addWidget(m_sessions);
-    m_splitter->addWidget(right);
+    m_splitter->addWidget(m_chartSplitter);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({360, 740});
+    m_splitter->setSizes({330, 820});
 
     auto *reload = new QAction(QStringLiteral("Reload the sessions"), this);
     reload->setShortcut(QKeySequence::Refresh);
@@ -184,16 +383,24 @@ void HistoryWindow::buildControls()
 
 std::optional<std::int64_t> HistoryWindow::shownSession() const
 {
-    if (!m_data)
+    if (m_lanes.empty())
         return std::nullopt;
-    return m_data->summary.id;
+    return m_lanes.front().data->summary.id;
+}
+
+const SessionData *HistoryWindow::sessionData() const
+{
+    return m_lanes.empty() ? nullptr : m_lanes.front().data.get();
 }
 
 const Series *HistoryWindow::shownSeries() const
 {
-    if (!m_data || m_series >= m_data->series().size())
-        return nullptr;
-    return &m_data->series()[m_series];
+    return m_currentLane < m_lanes.size() ? &m_lanes[m_currentLane].shown() : nullptr;
+}
+
+const Series *HistoryWindow::laneSeries(std::size_t lane) const
+{
+    return lane < m_lanes.size() ? &m_lanes[lane].shown() : nullptr;
 }
 
 QMessageBox *HistoryWindow::messageBox() const
@@ -215,16 +422,29 @@ void HistoryWindow::tell(const QString &text)
 
 void HistoryWindow::openSession(std::int64_t id)
 {
-    stopLive();
+    startLoad(id, false);
+}
+
+void HistoryWindow::addSessionLane(std::int64_t id)
+{
+    startLoad(id, !m_lanes.empty());
+}
+
+void HistoryWindow::startLoad(std::int64_t id, bool asLane)
+{
+    if (!asLane)
+        stopLive();
     m_loadingId = id;
+    m_loadingLane = asLane;
     m_status->setText(QStringLiteral("Reading session %1 …").arg(id));
     m_progress->setRange(0, 0);
     m_progress->show();
     m_progressTimer.start();
     // The result comes back on the loader's thread: handed over to this one.
-    m_loader.start(m_journal.path, id, [this](SessionLoad load) {
+    m_loader.start(m_journal.path, id, [this, asLane](SessionLoad load) {
         QMetaObject::invokeMethod(
-            this, [this, load = std::move(load)] { loaded(load); }, Qt::QueuedConnection);
+            this, [this, load = std::move(load), asLane] { loaded(load, asLane); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -238,7 +458,7 @@ void HistoryWindow::showProgress()
         1000, m_loader.read() * 1000 / std::max<std::int64_t>(1, expected))));
 }
 
-void HistoryWindow::loaded(const SessionLoad &load)
+void HistoryWindow::loaded(const SessionLoad &load, bool asLane)
 {
     m_loader.cancel(); // the thread has ended: join it
     m_progressTimer.stop();
@@ -254,31 +474,35 @@ void HistoryWindow::loaded(const SessionLoad &load)
         emit sessionLoaded();
         return;
     }
-    m_data = load.data;
-    m_series = m_data->mainSeries();
-    m_limits.reset();
-    m_low->clear();
-    m_high->clear();
+    Lane lane;
+    lane.data = load.data;
+    lane.series = lane.data->mainSeries();
+    lane.live = sessionIsRecording(lane.data->summary);
     m_status->clear();
-    setWindowTitle(QStringLiteral("History: session %1").arg(m_data->summary.id));
-    updateQuantities();
-    m_chart->setMarkers(std::nullopt, std::nullopt);
-    const ViewSpan whole = wholeSpan(m_data->firstMs(), m_data->lastMs());
-    m_chart->setBounds(whole);
-    ChartScene scene;
-    scene.fromMs = whole.fromMs;
-    scene.toMs = whole.toMs;
-    m_chart->setScene(scene);
-    updateScene();
-    if (m_data->readingCount() == 0)
-        m_status->setText(QStringLiteral("Session %1 holds no reading yet.").arg(id));
-    // Select its row in the list.
-    for (int i = 0; i < m_sessions->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = m_sessions->topLevelItem(i);
-        if (item->data(SessionColumn, Qt::UserRole).toLongLong() == id)
-            m_sessions->setCurrentItem(item);
+    if (!asLane) {
+        m_lanes.clear();
+        m_lanes.push_back(std::move(lane));
+        m_currentLane = 0;
+        setWindowTitle(QStringLiteral("History: session %1").arg(id));
+        m_chart->setMarkers(std::nullopt, std::nullopt);
+        updateBounds();
+        m_chart->setView(m_chart->bounds());
+        // Select its row in the list.
+        for (int i = 0; i < m_sessions->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = m_sessions->topLevelItem(i);
+            if (item->data(SessionColumn, Qt::UserRole).toLongLong() == id)
+                m_sessions->setCurrentItem(item);
+        }
+    } else {
+        m_lanes.push_back(std::move(lane));
+        m_currentLane = m_lanes.size() - 1;
+        updateBounds();
     }
-    if (sessionIsRecording(m_data->summary)) {
+    if (m_lanes.back().data->readingCount() == 0)
+        m_status->setText(QStringLiteral("Session %1 holds no reading yet.").arg(id));
+    updateLaneBox();
+    updateScene();
+    if (m_lanes.back().live && !m_liveTimer.isActive()) {
         m_liveReader.close();
         m_liveTimer.start();
     }
@@ -290,6 +514,53 @@ bool HistoryWindow::sessionIsRecording(const SessionSummary &summary) const
 {
     const std::int64_t own = m_journal.recordingSession ? m_journal.recordingSession() : 0;
     return (own != 0 && own == summary.id) || isRecordingNow(m_journal.path, summary);
+}
+
+bool HistoryWindow::addDerivedLane(std::size_t first, std::size_t second, DerivedOperation op)
+{
+    if (first >= m_lanes.size() || second >= m_lanes.size() || first == second ||
+        m_lanes[first].derived || m_lanes[second].derived)
+        return false;
+    Lane lane;
+    lane.data = m_lanes[first].data;
+    lane.second = m_lanes[second].data;
+    lane.firstLane = first;
+    lane.secondLane = second;
+    lane.derived =
+        std::make_shared<DerivedSeries>(op, m_lanes[first].shown(), m_lanes[second].shown());
+    lane.derived->update(!m_lanes[second].live);
+    lane.live = m_lanes[first].live || m_lanes[second].live;
+    m_lanes.push_back(std::move(lane));
+    m_currentLane = m_lanes.size() - 1;
+    updateLaneBox();
+    updateScene();
+    return true;
+}
+
+void HistoryWindow::removeLane(std::size_t lane)
+{
+    if (lane == 0 || lane >= m_lanes.size())
+        return;
+    // The lane, the lanes derived from it, and the lane numbers after it.
+    std::vector<Lane> kept;
+    std::vector<std::size_t> renumbered(m_lanes.size(), 0);
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        const Lane &l = m_lanes[i];
+        if (i == lane || (l.derived && (l.firstLane == lane || l.secondLane == lane)))
+            continue;
+        renumbered[i] = kept.size();
+        kept.push_back(l);
+    }
+    for (Lane &l : kept)
+        if (l.derived) {
+            l.firstLane = renumbered[l.firstLane];
+            l.secondLane = renumbered[l.secondLane];
+        }
+    m_lanes = std::move(kept);
+    m_currentLane = 0;
+    updateBounds();
+    updateLaneBox();
+    updateScene();
 }
 
 void HistoryWindow::stopLive()
@@ -308,93 +579,169 @@ void HistoryWindow::watchRecording()
     }
 }
 
+void HistoryWindow::updateBounds()
+{
+    std::optional<std::int64_t> first;
+    std::optional<std::int64_t> last;
+    for (const Lane &lane : m_lanes) {
+        if (lane.derived || lane.data->readingCount() == 0)
+            continue;
+        first = std::min(first.value_or(lane.data->firstMs()), lane.data->firstMs());
+        last = std::max(last.value_or(lane.data->lastMs()), lane.data->lastMs());
+    }
+    if (first)
+        m_chart->setBounds(wholeSpan(*first, *last));
+}
+
 void HistoryWindow::refreshLive()
 {
-    if (!m_data)
+    if (m_lanes.empty())
         return;
     if (!m_liveReader.isOpen() && !m_liveReader.open(m_journal.path))
         return; // tried again at the next refresh
-    std::vector<JournalEvent> events;
-    std::optional<SessionSummary> summary;
-    const std::int64_t oldFirst = m_data->firstMs();
-    const std::int64_t oldLast = m_data->lastMs();
-    const std::int64_t oldCount = m_data->readingCount();
-    // Events and readings from one state of the file.
-    if (!m_liveReader.beginSnapshot())
-        return;
-    bool read = static_cast<bool>(m_liveReader.sessionInfo(m_data->summary.id, summary)) &&
-                summary && static_cast<bool>(m_liveReader.events(m_data->summary.id, events));
-    if (read) {
-        if (events.size() != m_data->events().size())
-            m_data->setEvents(std::move(events));
-        read = static_cast<bool>(m_liveReader.rowsAfter(m_data->summary.id, m_data->lastNumber(),
-                                                        [this](const SessionRow &row) {
-                                                            m_data->append(row);
-                                                            return true;
-                                                        }));
+    const ViewSpan oldBounds = m_chart->bounds();
+    bool grew = false;
+    bool ended = false;
+    std::set<SessionData *> refreshed;
+    for (Lane &lane : m_lanes) {
+        if (!lane.live || lane.derived || !refreshed.insert(lane.data.get()).second)
+            continue;
+        SessionData &session = *lane.data;
+        std::vector<JournalEvent> events;
+        std::optional<SessionSummary> summary;
+        const std::int64_t before = session.readingCount();
+        // Events and readings from one state of the file.
+        if (!m_liveReader.beginSnapshot())
+            return;
+        bool read = static_cast<bool>(m_liveReader.sessionInfo(session.summary.id, summary)) &&
+                    summary && static_cast<bool>(m_liveReader.events(session.summary.id, events));
+        if (read) {
+            if (events.size() != session.events().size())
+                session.setEvents(std::move(events));
+            read = static_cast<bool>(m_liveReader.rowsAfter(
+                session.summary.id, session.lastNumber(), [&session](const SessionRow &row) {
+                    session.append(row);
+                    return true;
+                }));
+        }
+        m_liveReader.endSnapshot();
+        if (!read)
+            continue;
+        if (session.readingCount() != before) {
+            grew = true;
+            session.updateLevels();
+            session.summary.readings = session.readingCount();
+            session.summary.lastUtcMs = session.lastMs();
+            // The session's first readings: its lane shows its main quantity.
+            if (before == 0 && lane.shown().empty())
+                lane.series = session.mainSeries();
+        }
+        if (!sessionIsRecording(*summary)) {
+            session.summary.end = summary->end;
+            session.summary.ended = summary->ended;
+            for (Lane &other : m_lanes)
+                if (other.data.get() == &session && !other.derived)
+                    other.live = false;
+            ended = true;
+        }
     }
-    m_liveReader.endSnapshot();
-    if (!read)
-        return;
-    const bool grew = m_data->readingCount() != oldCount;
+    // Derived lanes take in what their two lanes gained.
+    for (Lane &lane : m_lanes)
+        if (lane.derived) {
+            const bool secondLive = m_lanes[lane.secondLane].live;
+            lane.derived->update(!secondLive);
+            lane.live = m_lanes[lane.firstLane].live || secondLive;
+        }
     if (grew) {
-        m_data->updateLevels();
-        m_data->summary.readings = m_data->readingCount();
-        m_data->summary.lastUtcMs = m_data->lastMs();
-        const bool first = oldCount == 0;
-        const ViewSpan whole = wholeSpan(m_data->firstMs(), m_data->lastMs());
-        const ViewSpan view =
-            first ? whole : followNewest(m_chart->view(), oldFirst, oldLast, m_data->lastMs());
-        m_chart->setBounds(whole);
-        if (first)
-            m_series = m_data->mainSeries();
+        const ViewSpan view = m_chart->view();
+        updateBounds();
+        const ViewSpan bounds = m_chart->bounds();
         updateQuantities();
+        updateLaneBox();
         updateScene();
-        m_chart->setView(view);
+        m_chart->setView(followNewest(view, oldBounds.fromMs, oldBounds.toMs, bounds.toMs));
         m_chart->refresh();
         updateTexts();
     }
-    summary->readings = m_data->readingCount();
-    if (!sessionIsRecording(*summary)) {
-        // Ended: what it holds is final.
-        m_data->summary.end = summary->end;
-        m_data->summary.ended = summary->ended;
-        stopLive();
+    if (ended) {
+        if (std::none_of(m_lanes.begin(), m_lanes.end(), [](const Lane &l) { return l.live; }))
+            stopLive();
         reloadSessions();
     }
+}
+
+void HistoryWindow::updateLaneBox()
+{
+    m_laneBox->clear();
+    for (const Lane &lane : m_lanes)
+        m_laneBox->addItem(qs(lane.name()));
+    m_laneBox->setCurrentIndex(static_cast<int>(m_currentLane));
+    m_laneBox->setEnabled(m_lanes.size() > 1);
+    updateQuantities();
 }
 
 void HistoryWindow::updateQuantities()
 {
     m_quantity->clear();
-    if (!m_data)
+    if (m_currentLane >= m_lanes.size())
         return;
-    for (const Series &s : m_data->series())
-        m_quantity->addItem(QStringLiteral("%1 (%2 readings)").arg(qs(s.quantity())).arg(s.size()));
-    m_quantity->setCurrentIndex(static_cast<int>(m_series));
+    const Lane &lane = m_lanes[m_currentLane];
+    if (lane.derived) {
+        m_quantity->addItem(QStringLiteral("%1 (%2 readings)")
+                                .arg(qs(lane.shown().quantity()))
+                                .arg(lane.shown().size()));
+        m_quantity->setEnabled(false);
+    } else {
+        for (const Series &s : lane.data->series())
+            m_quantity->addItem(
+                QStringLiteral("%1 (%2 readings)").arg(qs(s.quantity())).arg(s.size()));
+        m_quantity->setCurrentIndex(static_cast<int>(lane.series));
+        m_quantity->setEnabled(true);
+    }
+    const std::optional<ValueRange> &limits = lane.limits;
+    m_low->setText(limits ? QString::number(limits->low) : QString());
+    m_high->setText(limits ? QString::number(limits->high) : QString());
+}
+
+void HistoryWindow::lanePicked(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_lanes.size())
+        return;
+    m_currentLane = static_cast<std::size_t>(index);
+    updateQuantities();
 }
 
 void HistoryWindow::quantityPicked(int index)
 {
-    if (!m_data || index < 0 || static_cast<std::size_t>(index) >= m_data->series().size())
+    if (m_currentLane >= m_lanes.size())
         return;
-    m_series = static_cast<std::size_t>(index);
-    m_limits.reset();
+    Lane &lane = m_lanes[m_currentLane];
+    if (lane.derived || index < 0 || static_cast<std::size_t>(index) >= lane.data->series().size())
+        return;
+    lane.series = static_cast<std::size_t>(index);
+    lane.limits.reset();
     m_low->clear();
     m_high->clear();
+    const int current = static_cast<int>(m_currentLane);
+    updateLaneBox();
+    m_laneBox->setCurrentIndex(current);
     updateScene();
 }
 
 void HistoryWindow::limitsTyped()
 {
     const Series *series = shownSeries();
-    const std::string quantity = series ? series->quantity() : std::string();
-    const std::optional<double> low = parseTypedValue(m_low->text().toStdString(), quantity);
-    const std::optional<double> high = parseTypedValue(m_high->text().toStdString(), quantity);
+    if (!series)
+        return;
+    const std::optional<double> low =
+        parseTypedValue(m_low->text().toStdString(), series->quantity());
+    const std::optional<double> high =
+        parseTypedValue(m_high->text().toStdString(), series->quantity());
+    std::optional<ValueRange> &limits = m_lanes[m_currentLane].limits;
     if (m_low->text().trimmed().isEmpty() || m_high->text().trimmed().isEmpty()) {
-        m_limits.reset();
+        limits.reset();
     } else if (low && high && *low < *high) {
-        m_limits = ValueRange{*low, *high};
+        limits = ValueRange{*low, *high};
     } else {
         m_status->setText(QStringLiteral("The axis takes two values, the lower first, such as "
                                          "0.1 and 1.5, or 150 mV and 1.5 V."));
@@ -408,19 +755,26 @@ void HistoryWindow::updateScene()
 {
     ChartScene scene = m_chart->scene();
     scene.lanes.clear();
-    if (const Series *series = shownSeries()) {
-        ChartLane lane = laneOfSession(*m_data, *series);
-        lane.limits = m_limits;
-        scene.lanes.push_back(std::move(lane));
+    for (const Lane &lane : m_lanes) {
+        ChartLane drawn;
+        drawn.series = &lane.shown();
+        drawn.name = lane.name();
+        drawn.limits = lane.limits;
+        drawn.gaps = lane.data->gaps();
+        if (lane.second)
+            for (const TimeGap &gap : lane.second->gaps())
+                drawn.gaps.push_back(gap);
+        scene.lanes.push_back(std::move(drawn));
     }
     m_chart->setScene(std::move(scene));
     updateTexts();
+    updateStatistics();
 }
 
 void HistoryWindow::updateTexts()
 {
     const ViewSpan view = m_chart->view();
-    m_span->setText(m_data ? qs(spanText(view.fromMs, view.toMs)) : QString());
+    m_span->setText(m_lanes.empty() ? QString() : qs(spanText(view.fromMs, view.toMs)));
 }
 
 void HistoryWindow::updateReadout()
@@ -436,10 +790,340 @@ void HistoryWindow::updateReadout()
     const QString value = series.isOverload(i)
                               ? QStringLiteral("OL (overload)")
                               : qs(valueWithUnit(series.value(i), series.quantity()));
-    m_readout->setText(
-        QStringLiteral("%1   %2   #%3")
-            .arg(qs(localDateTimeText(series.time(i), ClockPrecision::Milliseconds)), value)
-            .arg(series.number(i)));
+    m_readout->setText(QStringLiteral("%1   %2   %3   #%4")
+                           .arg(qs(scene.lanes[pointed->lane].name),
+                                qs(localDateTimeText(series.time(i), ClockPrecision::Milliseconds)),
+                                value)
+                           .arg(series.number(i)));
+}
+
+ViewSpan HistoryWindow::statisticsSpan() const
+{
+    const std::optional<std::int64_t> a = m_chart->markerA();
+    const std::optional<std::int64_t> b = m_chart->markerB();
+    if (a && b)
+        return {std::min(*a, *b), std::max(*a, *b)};
+    return m_chart->view();
+}
+
+std::vector<std::int64_t> HistoryWindow::laneSessions() const
+{
+    std::vector<std::int64_t> ids;
+    for (const Lane &lane : m_lanes)
+        for (const SessionData *session : {lane.data.get(), lane.second.get()})
+            if (session && std::find(ids.begin(), ids.end(), session->summary.id) == ids.end())
+                ids.push_back(session->summary.id);
+    return ids;
+}
+
+void HistoryWindow::updateStatistics()
+{
+    m_statistics.clear();
+    const ViewSpan span = statisticsSpan();
+    const bool marked = m_chart->markerA() && m_chart->markerB();
+    m_statisticsSpan->setText(m_lanes.empty() ? QString()
+                                              : (marked ? QStringLiteral("Between the markers: %1")
+                                                        : QStringLiteral("In view: %1"))
+                                                    .arg(qs(spanText(span.fromMs, span.toMs))));
+    // Each session's quantities once, the one with most readings first; then
+    // the derived lanes.
+    std::set<const SessionData *> counted;
+    for (const Lane &lane : m_lanes) {
+        if (lane.derived) {
+            m_statistics.push_back({lane.name(), std::nullopt,
+                                    statisticsBetween(lane.shown(), span.fromMs, span.toMs)});
+            continue;
+        }
+        if (!counted.insert(lane.data.get()).second)
+            continue;
+        std::vector<StatisticsRow> rows;
+        for (const Series &s : lane.data->series()) {
+            SpanStatistics figures = statisticsBetween(s, span.fromMs, span.toMs);
+            if (figures.count + figures.overloads > 0)
+                rows.push_back({laneName(lane.data->summary.id, s), lane.data->summary.id,
+                                std::move(figures)});
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &x, const auto &y) {
+            return x.figures.count + x.figures.overloads > y.figures.count + y.figures.overloads;
+        });
+        for (StatisticsRow &row : rows)
+            m_statistics.push_back(std::move(row));
+    }
+
+    m_statisticsTable->setRowCount(static_cast<int>(m_statistics.size()));
+    for (int r = 0; r < static_cast<int>(m_statistics.size()); ++r) {
+        const StatisticsRow &row = m_statistics[static_cast<std::size_t>(r)];
+        const SpanStatistics &s = row.figures;
+        const auto value = [&](const std::optional<double> &v) {
+            return v ? qs(valueWithUnit(*v, s.quantity)) : QStringLiteral("-");
+        };
+        const auto at = [](const std::optional<ReadingAt> &reading) {
+            return reading ? QStringLiteral("%1 (#%2)")
+                                 .arg(qs(localDateTimeText(reading->utcMs,
+                                                           ClockPrecision::Milliseconds)))
+                                 .arg(reading->number)
+                           : QStringLiteral("-");
+        };
+        const auto time = [](const std::optional<std::int64_t> &ms) {
+            return ms ? qs(localDateTimeText(*ms, ClockPrecision::Milliseconds))
+                      : QStringLiteral("-");
+        };
+        const QString cells[] = {
+            qs(row.lane),
+            QString::number(s.count),
+            QString::number(s.overloads),
+            value(s.mean),
+            value(s.stddev),
+            value(s.min ? std::optional(s.min->value) : std::nullopt),
+            at(s.min),
+            value(s.max ? std::optional(s.max->value) : std::nullopt),
+            at(s.max),
+            value(s.peakToPeak()),
+            time(s.firstMs),
+            time(s.lastMs),
+            qs(durationText(s.durationMs())),
+            s.chargeAh ? qs(chargeText(*s.chargeAh)) : QString(),
+        };
+        for (int c = 0; c < static_cast<int>(std::size(cells)); ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            if (c > 0)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_statisticsTable->setItem(r, c, item);
+        }
+    }
+}
+
+QString HistoryWindow::statisticsText() const
+{
+    const ViewSpan span = statisticsSpan();
+    std::string text = spanText(span.fromMs, span.toMs) + "\n";
+    for (const StatisticsRow &row : m_statistics)
+        text += "\n" + row.lane + "\n" + ampertrace::statisticsText(row.figures);
+    return qs(text);
+}
+
+bool HistoryWindow::saveStatistics(const QString &path)
+{
+    const ViewSpan span = statisticsSpan();
+    std::string json = "{\"from\":\"" + isoLocalTime(span.fromMs) + "\",\"to\":\"" +
+                       isoLocalTime(span.toMs) + "\",\"statistics\":[";
+    for (std::size_t i = 0; i < m_statistics.size(); ++i) {
+        const StatisticsRow &row = m_statistics[i];
+        std::string lane;
+        for (const char c : row.lane)
+            lane += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+        json += (i == 0 ? "{" : ",{") + std::string("\"lane\":\"") + lane + "\",\"session\":" +
+                (row.session ? std::to_string(*row.session) : std::string("null")) + "," +
+                statisticsJson(row.figures).substr(1);
+    }
+    json += "]}\n";
+    const WriteResult written = writeFileReplacing(pathFromUtf8(path.toStdString()), json);
+    if (!written)
+        tell(QStringLiteral("The statistics could not be saved.\n%1").arg(qs(written.error)));
+    return static_cast<bool>(written);
+}
+
+bool HistoryWindow::exportPicture(const QString &path, PlotFormat format, QSize size)
+{
+    ChartScene scene = m_chart->scene();
+    scene.header = sceneHeader(scene, laneSessions());
+    std::string bytes;
+    std::string failure;
+    WriteResult written = WriteResult::failure("");
+    if (renderPlot(scene, size, format, bytes, failure))
+        written = writeFileReplacing(pathFromUtf8(path.toStdString()), bytes);
+    else
+        written = WriteResult::failure(failure);
+    if (!written)
+        tell(QStringLiteral("The picture could not be saved.\n%1").arg(qs(written.error)));
+    return static_cast<bool>(written);
+}
+
+bool HistoryWindow::exportCsv(const QString &path)
+{
+    if (m_lanes.empty())
+        return false;
+    const ViewSpan span = statisticsSpan();
+    Journal journal;
+    if (const JournalStatus opened = journal.open(m_journal.path, Journal::OpenOptions{false});
+        !opened) {
+        tell(QStringLiteral("The journal cannot be read.\n%1").arg(qs(opened.text)));
+        return false;
+    }
+    const QFileInfo chosen(path);
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        const Lane &lane = m_lanes[i];
+        const Series &series = lane.shown();
+        QString target = path;
+        if (m_lanes.size() > 1) {
+            const std::string word =
+                lane.derived ? fileWord(derivedQuantity(lane.derived->operation(),
+                                                        lane.derived->first().quantity(),
+                                                        lane.derived->second().quantity()))
+                             : "session" + std::to_string(lane.data->summary.id) + "-" +
+                                   fileWord(series.quantity());
+            target = chosen.dir().filePath(
+                QStringLiteral("%1-%2-%3.%4")
+                    .arg(chosen.completeBaseName())
+                    .arg(i + 1)
+                    .arg(qs(word))
+                    .arg(chosen.suffix().isEmpty() ? QStringLiteral("csv") : chosen.suffix()));
+        }
+        const std::size_t first = series.firstAtOrAfter(span.fromMs);
+        const std::size_t last = series.firstAfter(span.toMs);
+        CsvFile file;
+        WriteResult result = file.open(pathFromUtf8(target.toStdString()));
+        if (result && first < last) {
+            // The journal's own records of the lane's readings: their texts as recorded.
+            const std::int64_t session = lane.data->summary.id;
+            const std::int32_t from = series.number(first);
+            const std::int32_t to = series.number(last - 1);
+            std::size_t next = first;
+            const JournalStatus read =
+                journal.recordsAfter(session, from - 1, to - from + 1, [&](JournalRecord &&r) {
+                    while (next < last && series.number(next) < r.number)
+                        ++next;
+                    if (next >= last || series.number(next) != r.number)
+                        return; // another quantity's reading
+                    DataRecord record;
+                    record.number = r.number;
+                    record.time = std::move(r.time);
+                    if (lane.derived) {
+                        record.function =
+                            derivedName(lane.derived->operation(), lane.derived->first().quantity(),
+                                        lane.derived->second().quantity());
+                        record.unit = series.quantity();
+                        record.value = series.value(next);
+                        record.data = series.isOverload(next) ? std::string(kOverloadText) : "";
+                    } else {
+                        record.function = std::move(r.function);
+                        record.unit = std::move(r.unit);
+                        record.value = r.value;
+                        record.data = std::move(r.data);
+                    }
+                    file.add(record);
+                });
+            if (!read)
+                result = WriteResult::failure(read.text);
+        }
+        if (result)
+            result = file.finish();
+        if (!result) {
+            tell(QStringLiteral("The readings could not be exported.\n%1").arg(qs(result.error)));
+            return false;
+        }
+    }
+    return true;
+}
+
+void HistoryWindow::askExport(PlotFormat format)
+{
+    if (m_lanes.empty())
+        return;
+    const QSize suggested = m_chart->size();
+    std::optional<QSize> size = suggested;
+    if (m_prompts.pictureSize) {
+        size = m_prompts.pictureSize(suggested);
+    } else {
+        bool ok = false;
+        const QString text = QInputDialog::getText(
+            this, QStringLiteral("Picture size"), QStringLiteral("Width x height in pixels:"),
+            QLineEdit::Normal,
+            QStringLiteral("%1x%2").arg(suggested.width()).arg(suggested.height()), &ok);
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^\\s*(\\d+)\\s*[xX×]\\s*(\\d+)\\s*$")).match(text);
+        size = ok && m.hasMatch()
+                   ? std::optional(QSize(m.captured(1).toInt(), m.captured(2).toInt()))
+                   : std::nullopt;
+        if (ok && !size)
+            tell(QStringLiteral("The size is two numbers, such as 1600x900."));
+    }
+    if (!size || size->width() < 200 || size->height() < 120 || size->width() > 20000 ||
+        size->height() > 20000)
+        return;
+    const QString filter = format == PlotFormat::Png   ? QStringLiteral("PNG pictures (*.png)")
+                           : format == PlotFormat::Svg ? QStringLiteral("SVG pictures (*.svg)")
+                                                       : QStringLiteral("PDF documents (*.pdf)");
+    const std::optional<QString> path =
+        m_prompts.saveFile ? m_prompts.saveFile(QStringLiteral("Export the view"), filter)
+                           : std::optional(QFileDialog::getSaveFileName(
+                                 this, QStringLiteral("Export the view"), QString(), filter));
+    if (path && !path->isEmpty())
+        exportPicture(*path, format, *size);
+}
+
+void HistoryWindow::askCsv()
+{
+    if (m_lanes.empty())
+        return;
+    const QString filter = QStringLiteral("CSV files (*.csv)");
+    const std::optional<QString> path =
+        m_prompts.saveFile
+            ? m_prompts.saveFile(QStringLiteral("Export the readings of the span"), filter)
+            : std::optional(QFileDialog::getSaveFileName(
+                  this, QStringLiteral("Export the readings of the span"), QString(), filter));
+    if (path && !path->isEmpty())
+        exportCsv(*path);
+}
+
+void HistoryWindow::askStatisticsFile()
+{
+    if (m_lanes.empty())
+        return;
+    const QString filter = QStringLiteral("JSON files (*.json)");
+    const std::optional<QString> path =
+        m_prompts.saveFile ? m_prompts.saveFile(QStringLiteral("Save the statistics"), filter)
+                           : std::optional(QFileDialog::getSaveFileName(
+                                 this, QStringLiteral("Save the statistics"), QString(), filter));
+    if (path && !path->isEmpty())
+        saveStatistics(*path);
+}
+
+void HistoryWindow::askDerivedLane()
+{
+    std::vector<std::size_t> sessionLanes;
+    for (std::size_t i = 0; i < m_lanes.size(); ++i)
+        if (!m_lanes[i].derived)
+            sessionLanes.push_back(i);
+    if (sessionLanes.size() < 2) {
+        tell(QStringLiteral("A derived lane needs two lanes: add another session as a lane "
+                            "first (the session list's context menu, Ctrl+L)."));
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("derivedDialog"));
+    dialog.setWindowTitle(QStringLiteral("Derived lane"));
+    auto *form = new QFormLayout(&dialog);
+    auto *first = new QComboBox(&dialog);
+    first->setObjectName(QStringLiteral("derivedFirst"));
+    auto *operation = new QComboBox(&dialog);
+    operation->setObjectName(QStringLiteral("derivedOperation"));
+    operation->addItems({QStringLiteral("× (times)"), QStringLiteral("/ (divided by)")});
+    auto *second = new QComboBox(&dialog);
+    second->setObjectName(QStringLiteral("derivedSecond"));
+    for (const std::size_t i : sessionLanes) {
+        first->addItem(qs(m_lanes[i].name()));
+        second->addItem(qs(m_lanes[i].name()));
+    }
+    second->setCurrentIndex(1);
+    form->addRow(QStringLiteral("&First lane:"), first);
+    form->addRow(QStringLiteral("&Operation:"), operation);
+    form->addRow(QStringLiteral("&Second lane:"), second);
+    form->addRow(new QLabel(QStringLiteral("The second lane is taken at the first's times, "
+                                           "between its readings less than 2 s away."),
+                            &dialog));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::size_t a = sessionLanes[static_cast<std::size_t>(first->currentIndex())];
+    const std::size_t b = sessionLanes[static_cast<std::size_t>(second->currentIndex())];
+    if (!addDerivedLane(a, b,
+                        operation->currentIndex() == 0 ? DerivedOperation::Multiply
+                                                       : DerivedOperation::Divide))
+        tell(QStringLiteral("Pick two different lanes."));
 }
 
 void HistoryWindow::openNewest()
@@ -527,6 +1211,7 @@ void HistoryWindow::closeEvent(QCloseEvent *event)
     QSettings settings = windowSettings();
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     settings.setValue(QStringLiteral("splitter"), m_splitter->saveState());
+    settings.setValue(QStringLiteral("chartSplitter"), m_chartSplitter->saveState());
     stopLive();
     QMainWindow::closeEvent(event);
 }

@@ -2,16 +2,24 @@
 // one picked drawn on a time axis on the other. A session is read on a
 // thread of its own with its progress shown; the session being recorded
 // grows in place twice a second, and the view follows its newest reading
-// while its right edge is there. The window can be resized and maximised
-// and keeps its size.
+// while its right edge is there. More sessions (a second meter's recorder)
+// join as lanes under the first, on the same time axis, and a derived lane
+// multiplies or divides two lanes. Below the chart the statistics of the
+// span between the markers A and B (or of the view), per quantity. The
+// view exports to PNG, SVG and PDF, the readings of the span to CSV. The
+// window can be resized and maximised and keeps its size.
 #pragma once
 
+#include "history/derived_series.h"
 #include "history/history_chart.h"
+#include "history/plot_files.h"
 #include "history/session_listing.h"
 #include "history/session_loader.h"
+#include "history/statistics.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <QTimer>
 
 #include <cstdint>
@@ -28,6 +36,7 @@ class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
+class QTableWidget;
 class QTreeWidget;
 
 namespace ampertrace
@@ -39,6 +48,13 @@ namespace ampertrace
 struct RecordingJournal {
     std::filesystem::path path;
     std::function<std::int64_t()> recordingSession = [] { return std::int64_t{0}; };
+};
+
+// The window's questions: a file to save to, the size of a picture. Left
+// empty, the toolkit's file dialog and a box asking for the size.
+struct HistoryPrompts {
+    std::function<std::optional<QString>(const QString &title, const QString &filter)> saveFile;
+    std::function<std::optional<QSize>(QSize suggested)> pictureSize;
 };
 
 class HistoryWindow : public QMainWindow
@@ -53,8 +69,16 @@ public:
     explicit HistoryWindow(RecordingJournal journal, QWidget *parent = nullptr);
     ~HistoryWindow() override;
 
-    // Reads and shows session `id` (in the background); the list follows.
+    void setPrompts(HistoryPrompts prompts);
+
+    // Reads and shows session `id` (in the background), in place of every lane.
     void openSession(std::int64_t id);
+    // Reads session `id` and adds it as a lane under those shown.
+    void addSessionLane(std::int64_t id);
+    // Adds a lane of lane `first` times (or divided by) lane `second`.
+    bool addDerivedLane(std::size_t first, std::size_t second, DerivedOperation op);
+    // Removes lane `lane` (never the first) and the lanes derived from it.
+    void removeLane(std::size_t lane);
     // Reads the journal's list of sessions again (F5).
     void reloadSessions();
     // Shows the newest session once the list is read (or says there is none).
@@ -62,16 +86,37 @@ public:
     // Says that the journal held no session to show.
     void tellNoSession();
 
+    // Exports: the view as a picture, the readings of the span as CSV (one
+    // file a lane: with more than one lane, each named after `path` and its
+    // lane), the statistics as JSON. False after telling why in a box.
+    bool exportPicture(const QString &path, PlotFormat format, QSize size);
+    bool exportCsv(const QString &path);
+    bool saveStatistics(const QString &path);
+    // The statistics as text, as Copy puts them on the clipboard.
+    QString statisticsText() const;
+
     // For tests and the program: what is shown.
     std::optional<std::int64_t> shownSession() const;
-    const SessionData *sessionData() const { return m_data.get(); }
+    const SessionData *sessionData() const;
+    // The current lane's series (the quantity box and limits apply to it).
     const Series *shownSeries() const;
+    std::size_t laneCount() const { return m_lanes.size(); }
+    const Series *laneSeries(std::size_t lane) const;
     bool isLoading() const { return m_loadingId.has_value(); }
     bool isLive() const { return m_liveTimer.isActive(); }
     HistoryChart &chart() const { return *m_chart; }
     const RecordingJournal &journal() const { return m_journal; }
     // The message box last shown, while it is open.
     QMessageBox *messageBox() const;
+    // The span the statistics cover: between the markers, else the view.
+    ViewSpan statisticsSpan() const;
+    // The figures shown, a row per lane and quantity.
+    struct StatisticsRow {
+        std::string lane; // "Session 12: V", "V × A"
+        std::optional<std::int64_t> session;
+        SpanStatistics figures;
+    };
+    const std::vector<StatisticsRow> &statistics() const { return m_statistics; }
 
 signals:
     // A session finished loading (or failed to).
@@ -82,26 +127,53 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    struct Lane {
+        std::shared_ptr<SessionData> data; // the session's, or the first source's of a derived lane
+        std::size_t series = 0;
+        std::shared_ptr<DerivedSeries> derived;
+        std::shared_ptr<SessionData> second; // the second source's session of a derived lane
+        std::size_t firstLane = 0;           // the lanes a derived one came from
+        std::size_t secondLane = 0;
+        std::optional<ValueRange> limits;
+        bool live = false;
+
+        const Series &shown() const;
+        std::string name() const;
+    };
+
     void buildControls();
-    void loaded(const SessionLoad &load);
+    void loaded(const SessionLoad &load, bool asLane);
+    void startLoad(std::int64_t id, bool asLane);
     void listed(const SessionListing &listing);
     void showProgress();
     void refreshLive();
     void watchRecording();
     void stopLive();
+    void updateBounds();
     void updateScene();
+    void updateLaneBox();
     void updateQuantities();
     void quantityPicked(int index);
+    void lanePicked(int index);
     void limitsTyped();
     void updateTexts();
     void updateReadout();
+    void updateStatistics();
+    void askDerivedLane();
+    void askExport(PlotFormat format);
+    void askCsv();
+    void askStatisticsFile();
     void tell(const QString &text);
     bool sessionIsRecording(const SessionSummary &summary) const;
+    std::vector<std::int64_t> laneSessions() const;
 
     RecordingJournal m_journal;
+    HistoryPrompts m_prompts;
     QSplitter *m_splitter = nullptr;
+    QSplitter *m_chartSplitter = nullptr;
     QTreeWidget *m_sessions = nullptr;
     QLabel *m_span = nullptr;
+    QComboBox *m_laneBox = nullptr;
     QComboBox *m_quantity = nullptr;
     QLineEdit *m_low = nullptr;
     QLineEdit *m_high = nullptr;
@@ -110,14 +182,17 @@ private:
     HistoryChart *m_chart = nullptr;
     QLabel *m_readout = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_statisticsSpan = nullptr;
+    QTableWidget *m_statisticsTable = nullptr;
     QPointer<QMessageBox> m_message;
 
     SessionLoader m_loader;
     std::optional<std::int64_t> m_loadingId;
+    bool m_loadingLane = false;
     QTimer m_progressTimer;
-    std::shared_ptr<SessionData> m_data;
-    std::size_t m_series = 0;
-    std::optional<ValueRange> m_limits;
+    std::vector<Lane> m_lanes;
+    std::size_t m_currentLane = 0;
+    std::vector<StatisticsRow> m_statistics;
 
     QTimer m_liveTimer;
     QTimer m_watchTimer; // this program starting a session of its own

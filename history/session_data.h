@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,8 +39,9 @@ class SessionData
 public:
     SessionSummary summary;
 
-    const std::vector<Series> &series() const { return m_series; }
-    std::vector<Series> &series() { return m_series; }
+    // A deque: a series stays where it is while others are added (lanes point at it).
+    const std::deque<Series> &series() const { return m_series; }
+    std::deque<Series> &series() { return m_series; }
     // The series of `quantity`, or none.
     const Series *find(std::string_view quantity) const;
     // The index of the series with the most readings (the first of equals); 0 without any.
@@ -76,7 +78,7 @@ private:
     bool portLostBetween(std::int64_t fromMs, std::int64_t toMs) const;
     std::size_t seriesOf(std::string_view unit);
 
-    std::vector<Series> m_series;
+    std::deque<Series> m_series;
     std::vector<JournalEvent> m_events;
     std::vector<TimeGap> m_portGaps;
     std::vector<TimeGap> m_silences;

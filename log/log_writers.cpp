@@ -1,10 +1,9 @@
 #include "log/log_writers.h"
 
-#include <cerrno>
+#include "log/replacing_file.h"
+
 #include <charconv>
 #include <cstdio>
-#include <random>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -13,13 +12,6 @@ namespace ampertrace
 
 namespace
 {
-
-#ifndef _WIN32
-std::string errnoText(int error)
-{
-    return std::generic_category().message(error);
-}
-#endif
 
 // Room for "NO." through "TIME" in a typical record plus column padding.
 constexpr std::size_t kBytesPerRecordGuess = 80;
@@ -30,66 +22,6 @@ void appendInt(std::string &out, std::int32_t value)
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
 }
-
-#ifndef _WIN32
-// One open temporary file next to the target; removed again unless released.
-class TempFile
-{
-public:
-    ~TempFile()
-    {
-        if (m_file)
-            std::fclose(m_file);
-        if (!m_path.empty()) {
-            std::error_code ignored;
-            fs::remove(m_path, ignored);
-        }
-    }
-
-    // Creates a new hidden file with a name nobody else uses in `folder`. The
-    // name has a fixed short length, so a target name near the system's limit
-    // still gets a temporary file.
-    bool create(const fs::path &folder, int &error)
-    {
-        std::random_device seed;
-        std::mt19937_64 random(seed());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const fs::path candidate =
-                folder / (".ampertrace-" + std::to_string(random() % 1000000000) + ".tmp");
-            errno = 0;
-            // "x": fail rather than reuse a file that already exists.
-            if (std::FILE *file = std::fopen(candidate.c_str(), "wbx")) {
-                m_file = file;
-                m_path = candidate;
-                return true;
-            }
-            error = errno;
-            if (error != EEXIST)
-                return false;
-        }
-        return false;
-    }
-
-    std::FILE *file() const { return m_file; }
-    const fs::path &path() const { return m_path; }
-
-    // Closes the file; false (with the reason) when buffered data could not be written.
-    bool close(int &error)
-    {
-        errno = 0;
-        const int result = std::fclose(m_file);
-        m_file = nullptr;
-        error = errno;
-        return result == 0;
-    }
-
-    void release() { m_path.clear(); }
-
-private:
-    std::FILE *m_file = nullptr;
-    fs::path m_path;
-};
-#endif
 
 } // namespace
 
@@ -211,64 +143,13 @@ std::string toSystemCodePage(std::string_view utf8)
 
 WriteResult writeFileReplacing(const fs::path &path, std::string_view bytes)
 {
-    const std::string shown = path.string();
-    if (path.empty() || !path.has_filename())
-        return WriteResult::failure("cannot write \"" + shown + "\": not a file name");
-
-    std::error_code ec;
-    fs::path target = path;
-    // Renaming over a symbolic link would replace the link itself; write where it points.
-    if (fs::is_symlink(path, ec)) {
-        fs::path resolved = fs::weakly_canonical(path, ec);
-        if (!ec)
-            target = resolved;
-    }
-
-    const fs::file_status existing = fs::status(target, ec);
-    const bool exists = fs::exists(existing);
-    if (exists) {
-        if (fs::is_directory(existing))
-            return WriteResult::failure("cannot write \"" + shown + "\": it is a folder");
-        // A device or pipe would be replaced by a plain file, not written to.
-        if (!fs::is_regular_file(existing))
-            return WriteResult::failure("cannot write \"" + shown + "\": not a regular file");
-        // Replacing by rename would bypass a file's own write protection; refuse
-        // exactly when a direct write would fail. "r+" opens for writing without
-        // changing anything.
-        errno = 0;
-        std::FILE *probe = std::fopen(target.c_str(), "r+b");
-        if (!probe)
-            return WriteResult::failure("cannot write \"" + shown + "\": " + errnoText(errno));
-        std::fclose(probe);
-    }
-
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-
-    TempFile temp;
-    int error = 0;
-    if (!temp.create(folder, error))
-        return WriteResult::failure("cannot write \"" + shown + "\": " + errnoText(error));
-
-    std::setvbuf(temp.file(), nullptr, _IONBF, 0); // one write straight from our buffer
-    errno = 0;
-    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), temp.file());
-    if (written != bytes.size()) {
-        error = errno;
-        return WriteResult::failure("cannot write \"" + shown + "\": " + errnoText(error));
-    }
-    if (!temp.close(error))
-        return WriteResult::failure("cannot write \"" + shown + "\": " + errnoText(error));
-
-    if (exists)
-        fs::permissions(temp.path(), existing.permissions(), ec); // best effort
-
-    fs::rename(temp.path(), target, ec);
-    if (ec)
-        return WriteResult::failure("cannot write \"" + shown + "\": " + ec.message());
-    temp.release();
-    return WriteResult::success();
+    ReplacingFile file;
+    WriteResult result = file.open(path);
+    if (result)
+        result = file.write(bytes);
+    if (result)
+        result = file.commit();
+    return result;
 }
 #endif
 

@@ -4,16 +4,23 @@
 // limits, a session that grows while it is shown, and failures in a box.
 #include "history/history_window.h"
 #include "history/local_time.h"
+#include "history/statistics.h"
 #include "journal/session_lock.h"
 #include "tests/history/history_test_support.h"
 #include "tests/support/event_wait.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -245,8 +252,9 @@ TEST_F(HistoryWindowTest, TheSpikeShowsOnScreenAndTheListSaysWhatEachSessionIs)
     EXPECT_LT(y, lane.plot.top() + lane.plot.height() / 10);
 
     // Picking the older session in the list shows it.
+    // (In its first column: the row as a whole reaches beyond the narrow list.)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->topLevelItem(1)).center());
+                      QPoint(10, list->visualItemRect(list->topLevelItem(1)).center().y()));
     ASSERT_TRUE(
         waitUntil([&] { return window->shownSession() != id && !window->isLoading(); }, 5000));
     EXPECT_EQ(window->sessionData()->readingCount(), 1);
@@ -373,6 +381,197 @@ TEST_F(HistoryWindowTest, AnUnknownSessionOrAnUnreadableJournalIsToldInABox)
     EXPECT_TRUE(
         broken.messageBox()->text().startsWith(QStringLiteral("The journal cannot be read")))
         << broken.messageBox()->text().toStdString();
+}
+
+TEST_F(HistoryWindowTest, MarkersBoundTheStatisticsWhichEqualTheLevelsFigures)
+{
+    const testing::GeneratedSession g = testing::generateSession(20000, kStart, 9000);
+    const std::int64_t id = testing::writeGenerated(journal, g);
+    const auto window = openWindow(id);
+    HistoryChart &chart = window->chart();
+    const QRect plot = chart.layout().lanes.front().plot;
+    auto *spanText = child<QLabel>(*window, "statisticsSpan");
+    auto *table = child<QTableWidget>(*window, "statisticsTable");
+
+    // Without markers: the view.
+    EXPECT_TRUE(spanText->text().startsWith(QStringLiteral("In view: ")));
+    ASSERT_EQ(window->statistics().size(), 1u);
+    const Series &volts = *window->shownSeries();
+    const SpanStatistics whole = statisticsOf(volts, 0, volts.size());
+    EXPECT_EQ(window->statistics().front().figures.count, whole.count);
+    EXPECT_EQ(table->item(0, 1)->text(), QString::number(whole.count));
+    EXPECT_EQ(table->item(0, 2)->text(), QString::number(whole.overloads));
+
+    // Two clicks place A and B; the span between them is shaded and counted.
+    const int y = plot.center().y();
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(plot.left() + 200, y));
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(plot.left() + 600, y));
+    ASSERT_TRUE(chart.markerA() && chart.markerB());
+    const std::int64_t a = timeOfX(plot, chart.scene(), plot.left() + 200);
+    const std::int64_t b = timeOfX(plot, chart.scene(), plot.left() + 600);
+    EXPECT_EQ(*chart.markerA(), a);
+    EXPECT_EQ(*chart.markerB(), b);
+    EXPECT_EQ(window->statisticsSpan(), (ViewSpan{a, b}));
+    EXPECT_TRUE(spanText->text().startsWith(QStringLiteral("Between the markers: ")));
+    const QImage shot = chart.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(plot.left() + 400, plot.top() + 3)), ChartColours::markedSpan());
+    EXPECT_NE(QColor(shot.pixel(plot.left() + 100, plot.top() + 3)), ChartColours::markedSpan());
+    const SpanStatistics between = statisticsBetween(volts, a, b);
+    const SpanStatistics &shown = window->statistics().front().figures;
+    EXPECT_EQ(shown.count, between.count);
+    EXPECT_EQ(shown.min, between.min);
+    EXPECT_EQ(shown.max, between.max);
+    EXPECT_EQ(table->item(0, 3)->text().toStdString(), valueWithUnit(*between.mean, "V"));
+    EXPECT_EQ(table->item(0, 6)->text(), QStringLiteral("%1 (#%2)")
+                                             .arg(QString::fromStdString(localDateTimeText(
+                                                 between.min->utcMs, ClockPrecision::Milliseconds)))
+                                             .arg(between.min->number));
+
+    // Dragging B moves it, and the statistics follow; the view stays.
+    const ViewSpan viewBefore = chart.view();
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(plot.left() + 600, y));
+    QTest::mouseMove(&chart, QPoint(plot.left() + 650, y));
+    QTest::mouseMove(&chart, QPoint(plot.left() + 700, y));
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(plot.left() + 700, y));
+    const std::int64_t moved = timeOfX(plot, chart.scene(), plot.left() + 700);
+    EXPECT_EQ(*chart.markerB(), moved);
+    EXPECT_EQ(window->statistics().front().figures.count, statisticsBetween(volts, a, moved).count);
+    EXPECT_EQ(chart.view(), viewBefore);
+
+    // Keys: A at the middle of the view with the pointer away; Esc removes both.
+    chart.setFocus();
+    QTest::keyClick(&chart, Qt::Key_Escape);
+    EXPECT_FALSE(chart.markerA() || chart.markerB());
+    EXPECT_TRUE(spanText->text().startsWith(QStringLiteral("In view: ")));
+
+    // Copy gives the figures as text.
+    QTest::mouseClick(child<QPushButton>(*window, "copyStatisticsButton"), Qt::LeftButton);
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(QStringLiteral("Session %1: V").arg(id))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("readings    %1").arg(whole.count)));
+}
+
+TEST_F(HistoryWindowTest, ASecondMeterJoinsAsALaneAndADerivedLaneMultipliesThem)
+{
+    // A voltage and, on a second meter, a current over the same minutes.
+    SessionMaker volts(journal, kStart);
+    SessionInfo second = SessionMaker::defaultInfo();
+    second.port = "/dev/ttyUSB1";
+    std::int64_t t = kStart;
+    for (int i = 0; i < 240; ++i)
+        volts.add(t += 500, voltsFrame(1.0 + 0.001 * i));
+    volts.end(t + 500);
+    SessionMaker amps(journal, kStart + 200, second);
+    t = kStart + 200;
+    for (int i = 0; i < 240; ++i)
+        amps.add(t += 500, testing::meterFrame(FunctionCode::HighCurrent, 0, 2000));
+    amps.end(t + 500);
+    const auto window = openWindow(volts.id());
+    window->addSessionLane(amps.id());
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }, 5000));
+    ASSERT_EQ(window->laneCount(), 2u);
+    HistoryChart &chart = window->chart();
+    const ChartLayout &layout = chart.layout();
+    ASSERT_EQ(layout.lanes.size(), 2u);
+    // One time axis: the same left and right edge; a value axis each.
+    EXPECT_EQ(layout.lanes[0].plot.left(), layout.lanes[1].plot.left());
+    EXPECT_EQ(layout.lanes[0].plot.right(), layout.lanes[1].plot.right());
+    EXPECT_GT(layout.lanes[1].plot.top(), layout.lanes[0].plot.bottom());
+    EXPECT_EQ(layout.lanes[0].axis.unit, "V");
+    EXPECT_EQ(layout.lanes[1].axis.unit, "A");
+    EXPECT_EQ(chart.bounds(), (ViewSpan{kStart + 500, kStart + 200 + 240 * 500}));
+
+    ASSERT_TRUE(window->addDerivedLane(0, 1, DerivedOperation::Multiply));
+    ASSERT_EQ(window->laneCount(), 3u);
+    const Series &watts = *window->laneSeries(2);
+    EXPECT_EQ(watts.quantity(), "W");
+    // Amperes 200 ms after each volt reading: 2 A throughout, so W = 2 x V.
+    ASSERT_EQ(watts.size(), 239u); // the first volt reading has no ampere before it
+    for (std::size_t i = 0; i < watts.size(); ++i)
+        ASSERT_NEAR(watts.value(i), 2 * window->laneSeries(0)->value(i + 1), 1e-12) << i;
+    // Its statistics are shown like any other.
+    const auto &rows = window->statistics();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].lane, "V \u00D7 A (W)");
+    EXPECT_EQ(rows[2].figures.count, 239);
+    EXPECT_EQ(rows[1].figures.chargeAh.has_value(), true);
+    // The lanes share zoom, pan and markers.
+    chart.setView({kStart + 30000, kStart + 60000});
+    EXPECT_EQ(chart.layout().lanes[2].trace.first, watts.firstAtOrAfter(kStart + 30000));
+    // Removing the current lane takes the derived one with it.
+    window->removeLane(1);
+    EXPECT_EQ(window->laneCount(), 1u);
+}
+
+TEST_F(HistoryWindowTest, TheViewAndTheReadingsOfTheSpanAreExported)
+{
+    const testing::GeneratedSession g = testing::generateSession(3000, kStart, 1500);
+    const std::int64_t id = testing::writeGenerated(journal, g);
+    const auto window = openWindow(id);
+    HistoryChart &chart = window->chart();
+    std::vector<QString> asked;
+    HistoryPrompts prompts;
+    QString next;
+    prompts.saveFile = [&](const QString &title, const QString &) {
+        asked.push_back(title);
+        return std::optional(next);
+    };
+    prompts.pictureSize = [](QSize) { return std::optional(QSize(640, 360)); };
+    window->setPrompts(prompts);
+    chart.setMarkers(g.rows[1000].utcMs, g.rows[1199].utcMs);
+
+    const QString folder = QString::fromStdString(m_folder.string());
+    next = folder + QStringLiteral("/view.png");
+    window->findChild<QAction *>(QStringLiteral("exportPngAction"))->trigger();
+    const QImage png(next);
+    EXPECT_EQ(png.size(), QSize(640, 360));
+    next = folder + QStringLiteral("/view.svg");
+    window->findChild<QAction *>(QStringLiteral("exportSvgAction"))->trigger();
+    const std::string svg = testing::readFile(next.toStdString());
+    const ViewSpan view = chart.view();
+    EXPECT_NE(svg.find("<title>Session " + std::to_string(id) + ": " +
+                       spanText(view.fromMs, view.toMs) + "</title>"),
+              std::string::npos);
+    next = folder + QStringLiteral("/view.pdf");
+    window->findChild<QAction *>(QStringLiteral("exportPdfAction"))->trigger();
+    EXPECT_EQ(testing::readFile(next.toStdString()).substr(0, 5), "%PDF-");
+
+    // The readings between the markers, through the program's own CSV writer.
+    next = folder + QStringLiteral("/span.csv");
+    window->findChild<QAction *>(QStringLiteral("exportCsvAction"))->trigger();
+    std::vector<JournalRecord> records;
+    ASSERT_TRUE(journal.records(id, records));
+    std::string expected(kCsvHeaderLine);
+    for (std::size_t i = 1000; i < 1200; ++i) {
+        const JournalRecord &r = records[i];
+        appendCsvRow(expected, DataRecord{r.number, r.value, r.function, r.time, r.unit, r.data});
+    }
+    EXPECT_EQ(testing::readFile(next.toStdString()), expected);
+    EXPECT_EQ(asked.size(), 4u);
+
+    // The statistics as JSON: numbers, not texts.
+    next = folder + QStringLiteral("/stats.json");
+    QTest::mouseClick(child<QPushButton>(*window, "saveStatisticsButton"), Qt::LeftButton);
+    const QJsonDocument json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(testing::readFile(next.toStdString())));
+    ASSERT_TRUE(json.isObject());
+    const QJsonArray rows = json.object().value(QStringLiteral("statistics")).toArray();
+    ASSERT_EQ(rows.size(), 1);
+    const QJsonObject row = rows.at(0).toObject();
+    EXPECT_EQ(row.value(QStringLiteral("session")).toInteger(), id);
+    EXPECT_EQ(row.value(QStringLiteral("unit")).toString(), QStringLiteral("V"));
+    const SpanStatistics s =
+        statisticsBetween(*window->shownSeries(), g.rows[1000].utcMs, g.rows[1199].utcMs);
+    EXPECT_EQ(row.value(QStringLiteral("count")).toInteger(), s.count);
+    EXPECT_DOUBLE_EQ(row.value(QStringLiteral("mean")).toDouble(), *s.mean);
+    EXPECT_TRUE(
+        row.value(QStringLiteral("max")).toObject().value(QStringLiteral("value")).isDouble());
+
+    // A folder that cannot be written: told in a box, no file.
+    next = folder + QStringLiteral("/none/view.png");
+    window->findChild<QAction *>(QStringLiteral("exportPngAction"))->trigger();
+    ASSERT_NE(window->messageBox(), nullptr);
+    EXPECT_TRUE(window->messageBox()->text().startsWith(QStringLiteral("The picture could not")));
 }
 
 TEST_F(HistoryWindowTest, TheWindowResizesMaximisesAndKeepsItsSize)
