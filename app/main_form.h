@@ -28,15 +28,17 @@ class ConnectForm;
 class DataForm;
 class HistoryWindow;
 class GraphWindowHost;
+class JournalWriter;
 class LinkController;
-class ProgramJournal;
-class ProgramPublisher;
+class ProgramRecording;
+class Publisher;
 class QtSerialControl;
 class RecordingPipeline;
 class SavePathPrompt;
 class ShowForm;
 class StampClock;
 class StartUpLink;
+class StripNote;
 class UserPrompts;
 
 class MainForm : public QMainWindow
@@ -74,10 +76,12 @@ public:
     LinkController &link() const { return *m_link; }
     QtSerialControl &serialControl() const { return *m_comm; }
     StartUpLink &startUp() const { return *m_startUp; }
+    StripNote &stripNote() const { return *m_note; }
     GraphWindowHost &graphWindow() const { return *m_graph; }
-    // The journal, unless the window was made without one.
-    ProgramJournal *journal() const { return m_journal; }
-    ProgramPublisher *publisher() const { return m_publisher; }
+    // The journal and publishing, unless the window was made without either.
+    ProgramRecording *recording() const { return m_recording; }
+    JournalWriter *journal() const;
+    Publisher *publisher() const;
 
     // The history window (Ctrl+H, or the window's context menu): opened on
     // `session`, else on the newest session. None until first opened.
@@ -103,6 +107,7 @@ private:
     void addFixedChild(QMdiSubWindow &child, QWidget &form, QPoint place);
     void load();
     void runStartUpLookUp();
+    void startRecordingService();
     void startPublishing();
     void holdOuterSize();
     void openHistoryAtStart();
@@ -128,9 +133,9 @@ private:
     LinkController *m_link = nullptr;
     RecordingPipeline *m_pipeline = nullptr;
     StartUpLink *m_startUp = nullptr;
+    StripNote *m_note = nullptr;
     GraphWindowHost *m_graph = nullptr; // opens the graph window from the panel
-    ProgramJournal *m_journal = nullptr;
-    ProgramPublisher *m_publisher = nullptr;
+    ProgramRecording *m_recording = nullptr;
     QAction *m_historyAction = nullptr;
     QPointer<HistoryWindow> m_history;
     // --history: the session to show once the window is up, found before

@@ -22,13 +22,16 @@ struct StartOptions {
     // has it on (at the default place unless --journal PATH); a window made
     // without one, as in tests, has it off.
     bool journal = false;
-    std::string journalPath;  // empty: the default place
-    int journalKeepDays = 30; // ended sessions older than this go at start-up; 0 keeps all
-    PublishOptions publish;   // readings to an MQTT broker
+    std::string journalPath;   // empty: the default place
+    int journalKeepDays = 30;  // ended sessions older than this go at start-up; 0 keeps all
+    PublishOptions publish;    // readings to an MQTT broker
+    // The same checked, with the credentials read (by the program's entry,
+    // once, before any window opens); a window given only `publish` prepares it itself.
+    std::optional<PublishSetup> publishPrepared;
     // The history window opened at start on this session: an id, or "last"
     // for the newest session that existed before this start.
     std::optional<std::string> history;
-    std::string error;                         // for Action::Error: what was wrong
+    std::string error;        // for Action::Error: what was wrong
     std::vector<std::string> toolkitArguments; // handed on to the toolkit (-platform ...)
 };
 

@@ -1,6 +1,7 @@
 #include "cli/journal_commands.h"
 
 #include "cli/cli_commands.h"
+#include "cli/journal_export.h"
 #include "cli/journal_plot.h"
 #include "cli/journal_stats.h"
 #include "decoder/decode_frame.h"
@@ -28,9 +29,11 @@ std::string journalUsageText()
            "      (clean, cleared, limit, open, or seen: not ended and not restored),\n"
            "      real or simulated, port. --json: one object a line.\n"
            "  ampertrace-cli journal export ID|last (--csv FILE | --report FILE | --jsonl FILE)\n"
-           "                                [--journal PATH]\n"
-           "      Writes a session as the program saves (--report) and exports (--csv)\n"
-           "      its log, or as JSON lines; - is standard output.\n"
+           "                                [--from TIME] [--to TIME] [--journal PATH]\n"
+           "      Writes a session (or the span from TIME to TIME, both included) as the\n"
+           "      program saves (--report) and exports (--csv) its log, or as JSON\n"
+           "      lines; - is standard output. CSV and JSON lines of any length; the\n"
+           "      report holds at most a log's 50000 readings.\n"
            "      The journal is $XDG_STATE_HOME/ampertrace/journal.db, else\n"
            "      ~/.local/state/ampertrace/journal.db, unless --journal PATH.\n" +
            journalPlotUsageText() + journalStatsUsageText();
@@ -38,8 +41,6 @@ std::string journalUsageText()
 
 namespace
 {
-
-enum class ExportFormat { Csv, Report, Jsonl };
 
 std::string endWord(const SessionSummary &s)
 {
@@ -77,22 +78,6 @@ bool openForReading(const std::filesystem::path &path, Journal &journal, std::os
     return true;
 }
 
-int writeOut(const std::string &target, const std::string &bytes, std::ostream &out,
-             std::ostream &err)
-{
-    if (target == "-") {
-        out << bytes;
-        out.flush();
-        return out ? kExitOk : kExitFailure;
-    }
-    const WriteResult written = writeFileReplacing(pathFromUtf8(target), bytes);
-    if (!written) {
-        err << "ampertrace-cli journal: cannot write " << target << ": " << written.error << '\n';
-        return kExitFailure;
-    }
-    return kExitOk;
-}
-
 } // namespace
 
 int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
@@ -114,14 +99,20 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
     std::optional<ExportFormat> format;
     std::string target;
     std::string which;
+    std::optional<TimeArgument> from;
+    std::optional<TimeArgument> to;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string &arg = args[i];
-        const bool needsValue =
-            arg == "--journal" || arg == "--csv" || arg == "--report" || arg == "--jsonl";
+        const bool needsValue = arg == "--journal" || arg == "--csv" || arg == "--report" ||
+                                arg == "--jsonl" || arg == "--from" || arg == "--to";
         if (needsValue && i + 1 >= args.size())
             return usage("option " + arg + " needs a value");
         if (arg == "--journal") {
             path = pathFromUtf8(args[++i]);
+        } else if ((arg == "--from" || arg == "--to") && verb == "export") {
+            (arg == "--from" ? from : to) = parseTimeArgument(args[++i]);
+            if (!(arg == "--from" ? from : to))
+                return usage("\"" + args[i] + "\" is not a time (ISO 8601, or #N)");
         } else if (arg == "--json" && verb == "list") {
             json = true;
         } else if (needsValue && verb == "export") {
@@ -187,42 +178,15 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
         err << "ampertrace-cli journal: no session " << which << " in " << path.string() << '\n';
         return kExitFailure;
     }
-    std::vector<JournalRecord> records;
-    if (const JournalStatus read = journal.records(*id, records); !read) {
-        err << "ampertrace-cli journal: cannot read " << path.string() << ": " << read.text << '\n';
-        return kExitFailure;
-    }
-
-    if (*format == ExportFormat::Jsonl) {
-        std::string lines;
-        const bool simulated = std::any_of(sessions.begin(), sessions.end(), [&](const auto &s) {
-            return s.id == *id && s.info.simulated;
-        });
-        for (const JournalRecord &r : records)
-            lines += recordJsonLine(*id, r.number, r.utcMs, r.function, r.data, r.value, r.unit,
-                                    r.frame, simulated);
-        return writeOut(target, lines, out, err);
-    }
-    // The program's own writers, over a log built as the program built it.
-    if (records.size() > static_cast<std::size_t>(ReadingLog::kCapacity)) {
-        err << "ampertrace-cli journal: session " << *id << " holds " << records.size()
-            << " readings, more than a log's " << ReadingLog::kCapacity
-            << "; export it with --jsonl\n";
-        return kExitFailure;
-    }
-    auto log = std::make_unique<ReadingLog>();
-    for (const JournalRecord &r : records) {
-        DataRecord &record = log->record(log->openNextRecord());
-        record.value = r.value;
-        record.function = r.function;
-        record.time = r.time;
-        record.unit = r.unit;
-        record.data = r.data;
-    }
-    const std::string bytes = *format == ExportFormat::Csv
-                                  ? csvExportContent(*log)
-                                  : textReportContent(*log, kDataLoggerTitle, clock.now());
-    return writeOut(target, bytes, out, err);
+    ExportRequest request;
+    request.session = *id;
+    request.simulated = std::any_of(sessions.begin(), sessions.end(),
+                                    [&](const auto &s) { return s.id == *id && s.info.simulated; });
+    request.format = *format;
+    request.target = target;
+    request.from = from;
+    request.to = to;
+    return exportSession(journal, request, clock, out, err);
 }
 
 } // namespace ampertrace

@@ -11,8 +11,8 @@
 #pragma once
 
 #include "history/derived_series.h"
-#include "history/history_chart.h"
-#include "history/plot_files.h"
+#include "history/chart_widget.h"
+#include "history/file_painter.h"
 #include "history/session_listing.h"
 #include "history/session_loader.h"
 #include "history/statistics.h"

@@ -177,9 +177,23 @@ void JournalWriter::logCleared(LogClearCause cause)
     flush(false);
 }
 
-void JournalWriter::endCleanly()
+void JournalWriter::forEachWaitingRecord(
+    const std::function<void(std::int64_t session, const JournalRecord &)> &take) const
 {
-    endSession(SessionEnd::Clean);
+    // The open session's id holds for the records up to its end; those after
+    // an end belong to a session that has not begun in the file yet.
+    std::int64_t session = m_session;
+    for (const Op &op : m_ops) {
+        if (op.kind == Op::Kind::Record)
+            take(session, op.record);
+        else if (op.kind == Op::Kind::End || op.kind == Op::Kind::Begin)
+            session = 0;
+    }
+}
+
+void JournalWriter::end(SessionEnd end)
+{
+    endSession(end);
     flush(true);
     if (m_sync)
         m_sync->syncNow();

@@ -73,15 +73,21 @@ public:
 
     void recordStored(const StoredRecord &stored) override;
     void logCleared(LogClearCause cause) override;
-    // The program ends normally: the session ends cleanly and everything is
-    // made durable.
-    void endCleanly();
+    // The recording ends: the session ends as `end` and everything is made
+    // durable. endCleanly() is end(SessionEnd::Clean).
+    void end(SessionEnd end);
+    void endCleanly() { end(SessionEnd::Clean); }
     // Notes an event in the open session (none is opened for it).
     void noteEvent(std::string kind, std::string detail);
 
     // Tries what waits again, if the last failed try is long enough ago; with
     // nothing waiting it costs nothing.
     void retry();
+
+    // Each record that waits to be written, oldest first, with the session it
+    // goes into (0 while that session is not in the file yet).
+    void forEachWaitingRecord(
+        const std::function<void(std::int64_t session, const JournalRecord &)> &take) const;
 
     bool isFaulted() const { return m_faulted; }
     std::size_t backlog() const { return m_ops.size(); }

@@ -4,7 +4,7 @@
 #include "cli/journal_commands.h"
 #include "history/history_painter.h"
 #include "history/local_time.h"
-#include "history/plot_files.h"
+#include "history/file_painter.h"
 #include "log/stamp_clock.h"
 #include "tests/history/history_test_support.h"
 

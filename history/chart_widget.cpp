@@ -1,4 +1,4 @@
-#include "history/history_chart.h"
+#include "history/chart_widget.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "history/plot_files.h"
+#include "history/file_painter.h"
 
 #include "history/local_time.h"
 

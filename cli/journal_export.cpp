@@ -1,0 +1,175 @@
+#include "cli/journal_export.h"
+
+#include "log/exit_codes.h"
+#include "log/log_writers.h"
+#include "log/reading_log.h"
+#include "log/record_json.h"
+#include "log/replacing_file.h"
+#include "log/save_path_prompt.h"
+
+#include <memory>
+#include <ostream>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+// Pieces of the file go out at this size: memory stays the same however long
+// the session is.
+constexpr std::size_t kChunkBytes = 256 * 1024;
+
+bool inSpan(const JournalRecord &r, const ExportRequest &request)
+{
+    const auto key = [&r](const TimeArgument &end) {
+        return end.kind == TimeArgument::Kind::Time ? r.utcMs : std::int64_t{r.number};
+    };
+    return (!request.from || key(*request.from) >= request.from->value) &&
+           (!request.to || key(*request.to) <= request.to->value);
+}
+
+// Where the pieces go: standard output, or a file that replaces the target once whole.
+class Output
+{
+public:
+    Output(const std::string &target, std::ostream &out) : m_toOut(target == "-"), m_out(out)
+    {
+        if (!m_toOut)
+            m_result = m_file.open(pathFromUtf8(target));
+    }
+    void write(std::string &piece)
+    {
+        if (!m_result || piece.empty())
+            return;
+        if (m_toOut) {
+            m_out << piece;
+            if (!m_out)
+                m_result = WriteResult::failure("standard output cannot be written");
+        } else {
+            m_result = m_file.write(toSystemCodePage(piece));
+        }
+        piece.clear();
+    }
+    WriteResult finish()
+    {
+        if (!m_result)
+            return m_result;
+        if (m_toOut) {
+            m_out.flush();
+            return m_out ? WriteResult::success()
+                         : WriteResult::failure("standard output cannot be written");
+        }
+        return m_file.commit();
+    }
+    bool ok() const { return static_cast<bool>(m_result); }
+    const WriteResult &result() const { return m_result; }
+
+private:
+    bool m_toOut;
+    std::ostream &m_out;
+    ReplacingFile m_file;
+    WriteResult m_result = WriteResult::success();
+};
+
+DataRecord dataRecordOf(JournalRecord &&r)
+{
+    DataRecord record;
+    record.number = r.number;
+    record.value = r.value;
+    record.function = std::move(r.function);
+    record.time = std::move(r.time);
+    record.unit = std::move(r.unit);
+    record.data = std::move(r.data);
+    return record;
+}
+
+} // namespace
+
+int exportSession(Journal &journal, const ExportRequest &request, const StampClock &clock,
+                  std::ostream &out, std::ostream &err)
+{
+    const auto cannotRead = [&](const JournalStatus &status) {
+        err << "ampertrace-cli journal: cannot read " << journal.path().string() << ": "
+            << status.text << '\n';
+        return kExitFailure;
+    };
+    if (request.format == ExportFormat::Report) {
+        // The program's own report writer, over a log built as the program built it.
+        auto log = std::make_unique<ReadingLog>();
+        std::int64_t count = 0;
+        const JournalStatus read = journal.eachRecord(request.session, [&](JournalRecord &&r) {
+            if (!inSpan(r, request))
+                return;
+            if (++count > ReadingLog::kCapacity)
+                return;
+            DataRecord &record = log->record(log->openNextRecord());
+            record.value = r.value;
+            record.function = std::move(r.function);
+            record.time = std::move(r.time);
+            record.unit = std::move(r.unit);
+            record.data = std::move(r.data);
+        });
+        if (!read)
+            return cannotRead(read);
+        if (count > ReadingLog::kCapacity) {
+            err << "ampertrace-cli journal: session " << request.session << " holds " << count
+                << " readings there, more than a log's " << ReadingLog::kCapacity
+                << "; export them with --csv or --jsonl\n";
+            return kExitFailure;
+        }
+        if (count == 0 && (request.from || request.to)) {
+            err << "ampertrace-cli journal: no reading of session " << request.session
+                << " in that span\n";
+            return kExitFailure;
+        }
+        std::string bytes = textReportContent(*log, kDataLoggerTitle, clock.now());
+        Output output(request.target, out);
+        output.write(bytes);
+        const WriteResult written = output.finish();
+        if (!written) {
+            err << "ampertrace-cli journal: cannot write " << request.target << ": "
+                << written.error << '\n';
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+
+    // The CSV export's rows (through the program's own CSV writer) or JSON
+    // lines, streamed from the journal.
+    Output output(request.target, out);
+    std::string piece;
+    if (request.format == ExportFormat::Csv)
+        piece = kCsvHeaderLine;
+    std::int64_t count = 0;
+    const JournalStatus read = journal.eachRecord(request.session, [&](JournalRecord &&r) {
+        if (!output.ok() || !inSpan(r, request))
+            return;
+        ++count;
+        if (request.format == ExportFormat::Csv)
+            appendCsvRow(piece, dataRecordOf(std::move(r)));
+        else
+            piece += recordJsonLine(request.session, r.number, r.utcMs, r.function, r.data, r.value,
+                                    r.unit, r.frame, request.simulated);
+        if (piece.size() >= kChunkBytes)
+            output.write(piece);
+    });
+    if (!read)
+        return cannotRead(read);
+    if (count == 0 && (request.from || request.to)) {
+        // Nothing is written: the target stays as it was.
+        err << "ampertrace-cli journal: no reading of session " << request.session
+            << " in that span\n";
+        return kExitFailure;
+    }
+    output.write(piece);
+    const WriteResult written = output.finish();
+    if (!written) {
+        err << "ampertrace-cli journal: cannot write " << request.target << ": " << written.error
+            << '\n';
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+} // namespace ampertrace
