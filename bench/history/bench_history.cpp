@@ -10,18 +10,31 @@
 //   down to a second: p50, p99 and the largest;
 // - the whole program's memory with the session open (a program process of
 //   its own, `ampertrace --history ID`), beside the program without it;
-// - `ampertrace-cli journal plot` of the whole session to a PNG.
+// - `ampertrace-cli journal plot` of the whole session to a PNG;
+// - statistics of spans of every length from the levels, and
+//   `ampertrace-cli journal stats` of the whole session;
+// - a second million-reading lane (a current over the same days) and a
+//   derived lane (W = V x A): repaints with three lanes;
+// - `ampertrace-cli journal export --csv` of the whole session: its time and
+//   its peak memory beside a session a tenth as long (constant memory).
 #include "bench/history/big_session.h"
 #include "bench/support/process_memory.h"
 #include "history/history_window.h"
 #include "history/session_loader.h"
 #include "tests/support/test_files.h"
 
+#include "history/statistics.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +44,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char **environ;
 
 using namespace ampertrace;
 using Clock = std::chrono::steady_clock;
@@ -59,27 +74,61 @@ void printSpread(const char *what, const std::vector<double> &ms)
                 ms.size());
 }
 
+struct BigJournal {
+    bench::BigSession volts;
+    bench::BigSession amps;   // a second meter over the same days
+    std::int64_t shortId = 0; // a session a tenth as long
+};
+
 // The journal: made once, or found from an earlier run in a kept folder.
-bench::BigSession bigJournal(const std::filesystem::path &path)
+BigJournal bigJournal(const std::filesystem::path &path)
 {
-    const std::filesystem::path marker = path.string() + ".session";
+    const std::filesystem::path marker = path.string() + ".sessions";
+    BigJournal big;
     if (std::filesystem::exists(path) && std::filesystem::exists(marker)) {
-        bench::BigSession big;
-        std::ifstream(marker) >> big.id >> big.firstMs >> big.lastMs >> big.spikeNumber;
-        if (big.id > 0) {
+        std::ifstream(marker) >> big.volts.id >> big.volts.firstMs >> big.volts.lastMs >>
+            big.amps.id >> big.amps.firstMs >> big.amps.lastMs >> big.shortId;
+        if (big.shortId > 0) {
             std::printf("journal: %s (from an earlier run)\n", path.string().c_str());
             return big;
         }
     }
     std::filesystem::remove(path);
     const auto start = Clock::now();
-    const bench::BigSession big = bench::writeBigSession(path, 1774569600000);
-    std::ofstream(marker) << big.id << ' ' << big.firstMs << ' ' << big.lastMs << ' '
-                          << big.spikeNumber << '\n';
-    std::printf("journal: %s, %d readings written in %.1f s, %.0f MB\n", path.string().c_str(),
-                bench::kBigReadings, msSince(start) / 1000,
-                static_cast<double>(std::filesystem::file_size(path)) / 1e6);
+    big.volts = bench::writeBigSession(path, 1774569600000);
+    big.amps = bench::writeBigSession(path, 1774569600000 + 300, true);
+    big.shortId = bench::writeBigSession(path, 1775500000000, false, bench::kBigReadings / 10).id;
+    std::ofstream(marker) << big.volts.id << ' ' << big.volts.firstMs << ' ' << big.volts.lastMs
+                          << ' ' << big.amps.id << ' ' << big.amps.firstMs << ' ' << big.amps.lastMs
+                          << ' ' << big.shortId << '\n';
+    std::printf("journal: %s, 2 x %d + %d readings written in %.1f s, %.0f MB\n",
+                path.string().c_str(), bench::kBigReadings, bench::kBigReadings / 10,
+                msSince(start) / 1000, static_cast<double>(std::filesystem::file_size(path)) / 1e6);
     return big;
+}
+
+// Runs a program to its end: its wall time in ms and its peak resident memory in kB.
+std::pair<double, long> runChild(const std::vector<std::string> &words)
+{
+    std::vector<char *> argv;
+    for (const std::string &w : words)
+        argv.push_back(const_cast<char *>(w.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        return {-1, -1};
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double ms = msSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {-1, -1};
+    return {ms, usage.ru_maxrss};
 }
 
 // Runs `program` with `arguments` until it ends; its wall time in ms, or -1.
@@ -138,8 +187,9 @@ int main(int argc, char **argv)
         folder = testing::makeTempFolder("ampertrace-bench-history");
     }
     const std::filesystem::path path = folder / "history-bench.db";
-    const bench::BigSession big = bigJournal(path);
-    if (big.id == 0)
+    const BigJournal journal = bigJournal(path);
+    const bench::BigSession &big = journal.volts;
+    if (big.id == 0 || journal.amps.id == 0)
         return 1;
     std::printf("session %lld: %d readings from %lld to %lld ms (%.1f days)\n\n",
                 static_cast<long long>(big.id), bench::kBigReadings,
@@ -243,10 +293,10 @@ int main(int argc, char **argv)
 
     // The whole program with the session open, in a process of its own.
     {
-        const QString journal = QString::fromStdString(path.string());
+        const QString journalPath = QString::fromStdString(path.string());
         const QStringList base = {QStringLiteral("--no-virtual-meter"),
                                   QStringLiteral("--no-journal"), QStringLiteral("--journal"),
-                                  journal};
+                                  journalPath};
         const auto without = programMemory(base, 4);
         const auto with = programMemory(
             base + QStringList{QStringLiteral("--history"), QString::number(big.id)}, 6);
@@ -272,6 +322,96 @@ int main(int argc, char **argv)
                  QStringLiteral("--journal"), QString::fromStdString(path.string())}));
         std::printf("ampertrace-cli journal plot of the whole session:\n");
         printSpread("a 1200 x 500 PNG, the process start to end", ms);
+    }
+
+    // Statistics of spans of every length, from the levels.
+    {
+        const SessionLoad load = loadSession(path, big.id);
+        const Series &volts = load.data->series()[load.data->mainSeries()];
+        std::mt19937 random(11);
+        std::vector<double> ms;
+        for (std::size_t length = 1; length <= volts.size(); length *= 3) {
+            std::uniform_int_distribution<std::size_t> at(0, volts.size() - length);
+            for (int i = 0; i < 40; ++i) {
+                const std::size_t first = at(random);
+                const auto start = Clock::now();
+                const SpanStatistics s = statisticsOf(volts, first, first + length);
+                ms.push_back(msSince(start));
+                if (s.count + s.overloads != static_cast<std::int64_t>(length))
+                    std::fprintf(stderr, "statistics miscounted\n");
+            }
+        }
+        const auto start = Clock::now();
+        const SpanStatistics whole = statisticsOf(volts, 0, volts.size());
+        std::printf("\nstatistics from the levels:\n");
+        printSpread("a span of 1 reading to the whole session", ms);
+        std::printf("  the whole session: %.3f ms (%lld readings, max %.4f V)\n", msSince(start),
+                    static_cast<long long>(whole.count), whole.max ? whole.max->value : 0.0);
+        std::vector<double> cli;
+        for (int run = 0; run < 5; ++run)
+            cli.push_back(
+                timeProcess(QStringLiteral(AMPERTRACE_CLI),
+                            {QStringLiteral("journal"), QStringLiteral("stats"),
+                             QString::number(big.id), QStringLiteral("--json"),
+                             QStringLiteral("--journal"), QString::fromStdString(path.string())}));
+        printSpread("ampertrace-cli journal stats of the whole session", cli);
+    }
+
+    // Two meters' million readings and their product, on one time axis.
+    {
+        HistoryWindow lanes(source);
+        lanes.resize(1400, 900);
+        lanes.show();
+        QEventLoop loop;
+        QObject::connect(&lanes, &HistoryWindow::sessionLoaded, &loop, &QEventLoop::quit);
+        lanes.openSession(big.id);
+        loop.exec();
+        const auto added = Clock::now();
+        lanes.addSessionLane(journal.amps.id);
+        loop.exec();
+        const double addMs = msSince(added);
+        const auto derived = Clock::now();
+        lanes.addDerivedLane(0, 1, DerivedOperation::Multiply);
+        const double derivedMs = msSince(derived);
+        HistoryChart &chart = lanes.chart();
+        const ViewSpan whole = chart.bounds();
+        std::mt19937 random(6);
+        std::vector<double> ms;
+        for (std::int64_t span = whole.length(); span >= 1000; span /= 4) {
+            std::uniform_int_distribution<std::int64_t> at(whole.fromMs, whole.toMs - span);
+            for (int i = 0; i < 40; ++i) {
+                const std::int64_t from = at(random);
+                const auto start = Clock::now();
+                chart.setView({from, from + span});
+                chart.refresh();
+                chart.repaint();
+                ms.push_back(msSince(start));
+            }
+        }
+        std::printf("\ntwo meters and their power (%zu lanes, %lld + %lld readings):\n",
+                    lanes.laneCount(), static_cast<long long>(bench::kBigReadings),
+                    static_cast<long long>(bench::kBigReadings));
+        std::printf(
+            "  adding the second meter's lane: %.0f ms; the derived lane W = V x A: %.0f ms\n",
+            addMs, derivedMs);
+        printSpread("repaint after a zoom or a pan, three lanes", ms);
+        std::printf("  this process with three lanes open: %.0f MB resident\n",
+                    static_cast<double>(bench::processMemoryKb()) / 1024);
+    }
+
+    // The CSV of the whole session, streamed: time and peak memory.
+    {
+        const std::string cli = AMPERTRACE_CLI;
+        const std::string csv = (folder / "history-bench.csv").string();
+        std::printf("\nampertrace-cli journal export --csv (peak memory of the process):\n");
+        for (const auto &[id, readings] : {std::pair{journal.shortId, bench::kBigReadings / 10},
+                                           std::pair{big.id, bench::kBigReadings}}) {
+            const auto [ms, kb] = runChild({cli, "journal", "export", std::to_string(id), "--csv",
+                                            csv, "--journal", path.string()});
+            std::printf("  %7d readings: %6.0f ms, peak %5.1f MB, file %5.1f MB\n", readings, ms,
+                        static_cast<double>(kb) / 1024,
+                        static_cast<double>(std::filesystem::file_size(csv)) / 1e6);
+        }
     }
 
     if (!keep) {

@@ -23,13 +23,12 @@ struct BigSession {
 };
 
 inline constexpr std::int32_t kBigReadings = 1000000;
-inline constexpr std::int32_t kSpikeAt = 777777; // its number is one more
 inline constexpr double kSpikeVolts = 2.15;
 
-// Writes one big session into the journal at `path` (a new file) and a
-// second one of the same length (a second meter: current) when `withCurrent`.
+// Writes one session of `count` readings into the journal at `path`: a
+// voltage, or with `current` a second meter's current over the same days.
 inline BigSession writeBigSession(const std::filesystem::path &path, std::int64_t startMs,
-                                  bool current = false)
+                                  bool current = false, std::int32_t count = kBigReadings)
 {
     using testing::meterFrame;
     Journal journal;
@@ -43,15 +42,18 @@ inline BigSession writeBigSession(const std::filesystem::path &path, std::int64_
     std::uniform_int_distribution<int> jitter(-20, 20);
     BigSession big;
     std::int64_t t = startMs;
-    for (std::int32_t i = 0; i < kBigReadings; ++i) {
+    // Where things happen, as shares of the session.
+    const auto at = [count](double share) { return static_cast<std::int32_t>(count * share); };
+    const std::int32_t spikeAt = at(0.777777);
+    for (std::int32_t i = 0; i < count; ++i) {
         t += 500 + jitter(random);
-        if (i == 250000 || i == 820000) {
+        if (i == at(0.25) || i == at(0.82)) {
             // The port lost for half an hour, or three hours.
             maker.event(t, "port-lost", "No such device");
-            t += i == 250000 ? 1800000 : 3 * 3600000;
+            t += i == at(0.25) ? 1800000 : 3 * 3600000;
             maker.event(t - 400, "port-back", "");
         }
-        if (i == 600000)
+        if (i == at(0.6))
             t += 600000; // ten minutes without a reading
         const double day = std::sin(static_cast<double>(t - startMs) * 6.283185 / 86400000.0);
         MeterFrame frame;
@@ -59,12 +61,12 @@ inline BigSession writeBigSession(const std::filesystem::path &path, std::int64_
             // A load drawing 0.2 to 1.8 A in the 22 A socket's 22.000 A range.
             const int milliamps = static_cast<int>(1000 + 800 * day) + noise(random);
             frame = meterFrame(FunctionCode::HighCurrent, 0, milliamps);
-        } else if (i == kSpikeAt) {
+        } else if (i == spikeAt) {
             frame = meterFrame(FunctionCode::Voltage, 0, static_cast<int>(kSpikeVolts * 10000));
             big.spikeNumber = i + 1;
-        } else if (i % 10007 == 5000 || (i >= 700000 && i < 700030)) {
+        } else if (i % 10007 == 5000 || (i >= at(0.7) && i < at(0.7) + 30)) {
             frame = testing::overloadedFrame(FunctionCode::Voltage, 0);
-        } else if (i >= 400000 && i < 450000) {
+        } else if (i >= at(0.4) && i < at(0.45)) {
             // The millivolt range for a while: 100 to 190 mV.
             frame = meterFrame(FunctionCode::Voltage, 4,
                                14500 + static_cast<int>(4500 * day) + noise(random));
