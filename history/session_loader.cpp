@@ -90,7 +90,8 @@ SessionLoad loadSession(const std::filesystem::path &path, std::int64_t id, Load
         SessionData later;
         later.setEvents(events);
         later.expect(static_cast<std::size_t>(last - middle + 1));
-        data->expect(static_cast<std::size_t>(middle - first));
+        // Room for both halves: the later one is appended without moving the first.
+        data->expect(static_cast<std::size_t>(expected));
         auto second = std::async(std::launch::async,
                                  [&] { return readPart(path, id, middle, last, later, progress); });
         const JournalStatus one = readPart(path, id, first, middle - 1, *data, progress);

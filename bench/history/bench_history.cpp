@@ -31,11 +31,6 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -44,8 +39,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char **environ;
 
 using namespace ampertrace;
 using Clock = std::chrono::steady_clock;
@@ -107,28 +100,29 @@ BigJournal bigJournal(const std::filesystem::path &path)
     return big;
 }
 
-// Runs a program to its end: its wall time in ms and its peak resident memory in kB.
-std::pair<double, long> runChild(const std::vector<std::string> &words)
+// Runs a program to its end: its wall time in ms and its peak resident
+// memory in kB, read from the kernel's account of the process while it runs
+// (a child's own figure after it ends would count this big process too,
+// from before the child's program was loaded).
+std::pair<double, long> runChild(const QString &program, const QStringList &arguments)
 {
-    std::vector<char *> argv;
-    for (const std::string &w : words)
-        argv.push_back(const_cast<char *>(w.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QProcess process;
     const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
         return {-1, -1};
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    const std::string status = "/proc/" + std::to_string(process.processId()) + "/status";
+    long peak = -1;
+    while (!process.waitForFinished(5)) {
+        std::ifstream in(status);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                peak = std::max(peak, std::stol(line.substr(6)));
+    }
     const double ms = msSince(start);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (process.exitCode() != 0)
         return {-1, -1};
-    return {ms, usage.ru_maxrss};
+    return {ms, peak};
 }
 
 // Runs `program` with `arguments` until it ends; its wall time in ms, or -1.
@@ -401,16 +395,18 @@ int main(int argc, char **argv)
 
     // The CSV of the whole session, streamed: time and peak memory.
     {
-        const std::string cli = AMPERTRACE_CLI;
-        const std::string csv = (folder / "history-bench.csv").string();
+        const QString csv = QString::fromStdString((folder / "history-bench.csv").string());
         std::printf("\nampertrace-cli journal export --csv (peak memory of the process):\n");
         for (const auto &[id, readings] : {std::pair{journal.shortId, bench::kBigReadings / 10},
                                            std::pair{big.id, bench::kBigReadings}}) {
-            const auto [ms, kb] = runChild({cli, "journal", "export", std::to_string(id), "--csv",
-                                            csv, "--journal", path.string()});
+            const auto [ms, kb] =
+                runChild(QStringLiteral(AMPERTRACE_CLI),
+                         {QStringLiteral("journal"), QStringLiteral("export"), QString::number(id),
+                          QStringLiteral("--csv"), csv, QStringLiteral("--journal"),
+                          QString::fromStdString(path.string())});
             std::printf("  %7d readings: %6.0f ms, peak %5.1f MB, file %5.1f MB\n", readings, ms,
                         static_cast<double>(kb) / 1024,
-                        static_cast<double>(std::filesystem::file_size(csv)) / 1e6);
+                        static_cast<double>(std::filesystem::file_size(csv.toStdString())) / 1e6);
         }
     }
 
