@@ -1,8 +1,12 @@
 // The program and the command-line tool as processes: usage and version
 // texts, a wrong option, and a start without any display.
+#include "tests/support/made_sessions.h"
+
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +97,45 @@ TEST(ProgramEntry, CommandLineToolUsage)
         EXPECT_TRUE(run.out.contains(QStringLiteral("ampertrace-cli simulate")));
         EXPECT_TRUE(run.err.isEmpty());
     }
+}
+
+// The tool links the drawing toolkit for `journal plot`, yet no command
+// needs a display: the recorder runs, and the plot draws offscreen.
+TEST(ProgramEntry, TheToolsCommandsNeedNoDisplay)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string journal = folder.filePath(QStringLiteral("journal.db")).toStdString();
+    {
+        ampertrace::Journal j;
+        ASSERT_TRUE(j.open(journal));
+        ampertrace::testing::SessionMaker maker(j, 1774900000000);
+        for (int i = 0; i < 50; ++i)
+            maker.add(1774900000000 + 500LL * (i + 1),
+                      ampertrace::testing::meterFrame(ampertrace::FunctionCode::Voltage, 0,
+                                                      1000 * (i % 20)));
+        maker.end(1774900030000);
+    }
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bare.remove(QString::fromLatin1(name));
+    const ProcessRun record =
+        runProgram(kCli,
+                   {QStringLiteral("record"), QStringLiteral("--virtual"),
+                    QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--no-journal"),
+                    QStringLiteral("--jsonl"), QStringLiteral("-")},
+                   bare);
+    EXPECT_EQ(record.exitCode, 0) << record.err.toStdString();
+    EXPECT_EQ(record.out.count(u'\n'), 3);
+    const QString png = folder.filePath(QStringLiteral("plot.png"));
+    const ProcessRun plot =
+        runProgram(kCli,
+                   {QStringLiteral("journal"), QStringLiteral("plot"), QStringLiteral("last"),
+                    QStringLiteral("--png"), png, QStringLiteral("--journal"),
+                    QString::fromStdString(journal)},
+                   bare);
+    EXPECT_EQ(plot.exitCode, 0) << plot.err.toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(1200, 500));
 }
 
 } // namespace
