@@ -55,6 +55,15 @@ struct FrameRow {
     MeterFrame frame{};
 };
 
+// Appends the reading of `frame` to a session as the loader appends what the
+// journal gives back, numbered after the session's last; levels not built.
+inline void appendFrame(SessionData &data, std::int64_t utcMs, const MeterFrame &frame)
+{
+    const Reading reading = decodeFrame(frame);
+    const std::string unit(reading.unitText.value_or("UNIT"));
+    data.append(SessionRow{data.lastNumber() + 1, utcMs, reading.value, unit, reading.valueText});
+}
+
 // The readings of `rows` appended to a session as the loader appends them
 // (numbered from 1), with `events`, levels built.
 inline SessionData sessionOfFrames(const std::vector<FrameRow> &rows,
@@ -62,13 +71,8 @@ inline SessionData sessionOfFrames(const std::vector<FrameRow> &rows,
 {
     SessionData data;
     data.setEvents(std::move(events));
-    std::int32_t number = 0;
-    for (const FrameRow &r : rows) {
-        const Reading reading = decodeFrame(r.frame);
-        const std::string unit(reading.unitText.value_or("UNIT"));
-        SessionRow row{++number, r.utcMs, reading.value, unit, reading.valueText};
-        data.append(row);
-    }
+    for (const FrameRow &r : rows)
+        appendFrame(data, r.utcMs, r.frame);
     data.updateLevels();
     return data;
 }

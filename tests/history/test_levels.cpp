@@ -152,10 +152,14 @@ TEST(Levels, SpreadStaysExactOverAMillionReadingsFarFromZero)
 {
     // Two values around 2 V, a million times: a sum of squares loses the
     // spread in rounding; means and spreads combined per block keep it.
-    Series s("V");
+    std::vector<FrameRow> rows;
+    rows.reserve(1000000);
+    const MeterFrame low = voltsFrame(2.0001);
+    const MeterFrame high = voltsFrame(2.0003);
     for (std::int32_t i = 0; i < 1000000; ++i)
-        s.append(1774900000000 + i * 500LL, i % 2 == 0 ? 2.0001 : 2.0003, i + 1, 0);
-    s.updateLevels();
+        rows.push_back({1774900000000 + i * 500LL, i % 2 == 0 ? low : high});
+    const SessionData data = sessionOfFrames(rows);
+    const Series &s = data.series().front();
     const SpanSummary all = s.summarize(0, s.size());
     const double variance = all.m2 / static_cast<double>(all.count - 1);
     // Population variance 1e-8, sample variance n / (n - 1) of it.

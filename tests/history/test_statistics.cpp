@@ -205,43 +205,41 @@ TEST(Statistics, TextAndJsonGiveEveryFigure)
     EXPECT_NE(text.find("peak-peak   1.3500 V"), std::string::npos) << text;
 }
 
-// A lane of its own quantity from readings at times `ms` with `values`.
-Series laneOf(const char *quantity, const std::vector<std::pair<std::int64_t, double>> &readings,
-              const std::vector<std::size_t> &breaks = {},
-              const std::vector<std::size_t> &overloads = {})
+// Frames of a voltage in the 22.000 V range and a current in the 22 A
+// socket's 22.000 A range.
+MeterFrame volts22(double volts)
 {
-    Series s(quantity);
-    std::int32_t number = 0;
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-        std::uint8_t flags = 0;
-        if (std::find(breaks.begin(), breaks.end(), i) != breaks.end())
-            flags |= kReadingBreak;
-        if (std::find(overloads.begin(), overloads.end(), i) != overloads.end())
-            flags |= kReadingOverload;
-        s.append(kStart + readings[i].first, readings[i].second, ++number, flags);
-    }
-    s.updateLevels();
-    return s;
+    return testing::meterFrame(FunctionCode::Voltage, 1,
+                               static_cast<int>(std::lround(volts * 1000)));
+}
+
+MeterFrame amps22(double amps)
+{
+    return testing::meterFrame(FunctionCode::HighCurrent, 0,
+                               static_cast<int>(std::lround(amps * 1000)));
 }
 
 TEST(DerivedLane, TheSecondIsInterpolatedToTheFirstsTimesWhereBothAreNear)
 {
-    // Volts every second; amperes every 1.5 s, starting later, with a gap.
-    const Series volts = laneOf("V", {{0, 10},
-                                      {1000, 12},
-                                      {2000, 12},
-                                      {3000, 11},
-                                      {4000, 10},
-                                      {5000, 10},
-                                      {9000, 10},
-                                      {9500, 8}});
-    const Series amps = laneOf("A",
-                               {{1500, 1.0},
-                                {3000, 2.0},
-                                {4500, 2.5},
-                                /* a break: the port lost */ {8000, 1.0},
-                                {9500, 0.5}},
-                               {3});
+    // Volts every second; amperes every 1.5 s, starting later, the port lost once.
+    const SessionData voltsSession = sessionOfFrames({{kStart + 0, volts22(10)},
+                                                      {kStart + 1000, volts22(12)},
+                                                      {kStart + 2000, volts22(12)},
+                                                      {kStart + 3000, volts22(11)},
+                                                      {kStart + 4000, volts22(10)},
+                                                      {kStart + 5000, volts22(10)},
+                                                      {kStart + 9000, volts22(10)},
+                                                      {kStart + 9500, volts22(8)}});
+    const SessionData ampsSession = sessionOfFrames(
+        {{kStart + 1500, amps22(1.0)},
+         {kStart + 3000, amps22(2.0)},
+         {kStart + 4500, amps22(2.5)},
+         {kStart + 8000, amps22(1.0)},
+         {kStart + 9500, amps22(0.5)}},
+        {{kStart + 6000, {}, kPortLostEvent, {}}, {kStart + 7000, {}, kPortBackEvent, {}}});
+    const Series &volts = voltsSession.series().front();
+    const Series &amps = ampsSession.series().front();
+    ASSERT_TRUE(amps.breaksBefore(3));
     DerivedSeries power(DerivedOperation::Multiply, volts, amps);
     power.update(true);
     const Series &w = power.series();
@@ -249,8 +247,9 @@ TEST(DerivedLane, TheSecondIsInterpolatedToTheFirstsTimesWhereBothAreNear)
     // Hand-worked: 0 s no amps before it; 1 s amps only after (1.5 s): none;
     // 2 s between 1.5 s (1.0) and 3 s (2.0): 1.333.. A x 12 V; 3 s exactly
     // 2 A x 11 V; 4 s between 3 s and 4.5 s: 2.333.. A x 10 V; 5 s: 4.5 s is
-    // 0.5 s before, 8 s is 3 s after and across a break: none; 9 s: 8 s is
-    // 1 s before and 9.5 s 0.5 s after: 0.6 A x 10 V; 9.5 s exactly 0.5 A x 8 V.
+    // 0.5 s before, 8 s is 3 s after and across the port lost: none; 9 s: 8 s
+    // is 1 s before and 9.5 s 0.5 s after: 0.666.. A x 10 V; 9.5 s exactly
+    // 0.5 A x 8 V.
     const std::vector<std::pair<std::int64_t, double>> expected = {{2000, 12 * (1.0 + 1.0 / 3)},
                                                                    {3000, 22.0},
                                                                    {4000, 10 * (2.0 + 1.0 / 3)},
@@ -272,6 +271,7 @@ TEST(DerivedLane, TheSecondIsInterpolatedToTheFirstsTimesWhereBothAreNear)
     const SpanStatistics stats = statisticsOf(w, 0, w.size());
     EXPECT_EQ(stats.count, 5);
     EXPECT_NEAR(stats.max->value, 10 * (2.0 + 1.0 / 3), 1e-12);
+    EXPECT_EQ(stats.max->number, 5);
 
     // Resistance: volts over amperes.
     DerivedSeries ohms(DerivedOperation::Divide, volts, amps);
@@ -282,15 +282,23 @@ TEST(DerivedLane, TheSecondIsInterpolatedToTheFirstsTimesWhereBothAreNear)
 
 TEST(DerivedLane, WithoutOverlapThereIsNothingAndOverloadsStayOverloads)
 {
-    const Series early = laneOf("V", {{0, 1}, {1000, 1}, {2000, 1}});
-    const Series late = laneOf("A", {{10000, 1}, {11000, 1}});
-    DerivedSeries none(DerivedOperation::Multiply, early, late);
+    const SessionData early = sessionOfFrames(
+        {{kStart, volts22(1)}, {kStart + 1000, volts22(1)}, {kStart + 2000, volts22(1)}});
+    const SessionData late =
+        sessionOfFrames({{kStart + 10000, amps22(1)}, {kStart + 11000, amps22(1)}});
+    DerivedSeries none(DerivedOperation::Multiply, early.series().front(), late.series().front());
     none.update(true);
     EXPECT_TRUE(none.series().empty());
 
-    const Series volts = laneOf("V", {{0, 2}, {1000, 2}, {2000, 2}}, {}, {1});
-    const Series amps = laneOf("A", {{0, 1}, {1000, 1}, {2000, 1}}, {}, {2});
-    DerivedSeries power(DerivedOperation::Multiply, volts, amps);
+    const SessionData volts =
+        sessionOfFrames({{kStart, volts22(2)},
+                         {kStart + 1000, testing::overloadedFrame(FunctionCode::Voltage, 1)},
+                         {kStart + 2000, volts22(2)}});
+    const SessionData amps =
+        sessionOfFrames({{kStart, amps22(1)},
+                         {kStart + 1000, amps22(1)},
+                         {kStart + 2000, testing::overloadedFrame(FunctionCode::HighCurrent, 0)}});
+    DerivedSeries power(DerivedOperation::Multiply, volts.series().front(), amps.series().front());
     power.update(true);
     ASSERT_EQ(power.series().size(), 3u);
     EXPECT_FALSE(power.series().isOverload(0));
@@ -301,20 +309,20 @@ TEST(DerivedLane, WithoutOverlapThereIsNothingAndOverloadsStayOverloads)
 
 TEST(DerivedLane, ALiveSecondLaneIsWaitedForThenTakenIn)
 {
-    Series volts("V");
-    Series amps("A");
+    SessionData volts;
+    SessionData amps;
     for (int i = 0; i < 4; ++i)
-        volts.append(kStart + i * 1000, 10, i + 1, 0);
-    amps.append(kStart, 1, 1, 0);
-    amps.append(kStart + 1500, 2, 2, 0);
+        testing::appendFrame(volts, kStart + i * 1000, volts22(10));
+    testing::appendFrame(amps, kStart, amps22(1));
+    testing::appendFrame(amps, kStart + 1500, amps22(2));
     volts.updateLevels();
     amps.updateLevels();
-    DerivedSeries power(DerivedOperation::Multiply, volts, amps);
+    DerivedSeries power(DerivedOperation::Multiply, volts.series().front(), amps.series().front());
     power.update(false);
     // 0 s and 1 s are settled; 2 s and 3 s wait for the amperes after them.
     ASSERT_EQ(power.series().size(), 2u);
     EXPECT_NEAR(power.series().value(1), 10 * (1 + 1.0 / 1.5), 1e-12);
-    amps.append(kStart + 2500, 4, 3, 0);
+    testing::appendFrame(amps, kStart + 2500, amps22(4));
     amps.updateLevels();
     power.update(false);
     ASSERT_EQ(power.series().size(), 3u);
