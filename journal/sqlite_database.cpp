@@ -123,11 +123,12 @@ JournalStatus SqliteStatement::status(int code) const
     return statusOf(m_db, code);
 }
 
-JournalStatus SqliteDatabase::open(const std::filesystem::path &path, int busyMs)
+JournalStatus SqliteDatabase::open(const std::filesystem::path &path, int busyMs, bool readOnly)
 {
     sqlite3 *db = nullptr;
-    const int code = sqlite3_open_v2(path.string().c_str(), &db,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int code = sqlite3_open_v2(
+        path.string().c_str(), &db,
+        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     m_db.reset(db);
     if (code != SQLITE_OK) {
         JournalStatus failed{faultOfResultCode(code),
@@ -137,6 +138,12 @@ JournalStatus SqliteDatabase::open(const std::filesystem::path &path, int busyMs
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyMs);
+    // The last connection to close would delete the write-ahead log by its
+    // name. A journal moved aside while connections to it are open keeps
+    // those connections; closing them must not delete the log of the new
+    // journal that now has that name. The log is cut back to nothing instead.
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     return JournalStatus::ok();
 }
 

@@ -81,8 +81,8 @@ class SqliteDatabase
 {
 public:
     // Opens or creates the file; the connection waits at most `busyMs` for
-    // another program's lock.
-    JournalStatus open(const std::filesystem::path &path, int busyMs);
+    // another program's lock. `readOnly` opens an existing file only, for reading.
+    JournalStatus open(const std::filesystem::path &path, int busyMs, bool readOnly = false);
     bool isOpen() const { return m_db != nullptr; }
     void close() { m_db.reset(); }
     sqlite3 *handle() const { return m_db.get(); }
