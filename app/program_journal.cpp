@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -29,19 +31,33 @@ std::string pathText(const std::filesystem::path &path)
 
 } // namespace
 
-std::string restoreQuestionText(const SessionSummary &session)
+std::string restoreQuestionText(const SessionSummary &session, int moreWaiting)
 {
     const QString readings = session.readings == 1
                                  ? QStringLiteral("1 reading")
                                  : QStringLiteral("%1 readings").arg(session.readings);
     const std::int64_t last = session.lastUtcMs > 0 ? session.lastUtcMs : session.startedMs;
-    return QStringLiteral("Ampertrace was not closed properly.\n\n"
-                          "%1 taken from %2 to %3 (on %4) are kept in the journal. "
-                          "Restore them into the log and go on recording after them?")
-        .arg(readings, localText(session.startedMs), localText(last),
-             QString::fromStdString(session.info.port.empty() ? std::string("no port")
-                                                              : session.info.port))
-        .toStdString();
+    // The port on a line of its own: a box wraps long lines, and a path must
+    // not be cut at one of its slashes.
+    QString text =
+        QStringLiteral("Ampertrace was not closed properly.\n\n%1%2 taken from %3 to %4%5are "
+                       "kept in the journal. Restore them into the log and go on recording "
+                       "after them?")
+            .arg(readings,
+                 session.info.simulated ? QStringLiteral(" (SIMULATED, from the virtual meter)")
+                                        : QString(),
+                 localText(session.startedMs), localText(last),
+                 session.info.port.empty() ? QStringLiteral(" ")
+                                           : QStringLiteral(" on the port\n%1\n")
+                                                 .arg(QString::fromStdString(session.info.port)));
+    if (moreWaiting == 1)
+        text += QStringLiteral("\n\n1 more session that was not closed properly waits in the "
+                               "journal; the next start offers it.");
+    else if (moreWaiting > 1)
+        text += QStringLiteral("\n\n%1 more sessions that were not closed properly wait in the "
+                               "journal; the next starts offer them one at a time.")
+                    .arg(moreWaiting);
+    return text.toStdString();
 }
 
 ProgramJournal::ProgramJournal(std::filesystem::path path, int keepDays,
@@ -62,7 +78,15 @@ void ProgramJournal::setRecordCommitted(
     std::function<void(std::int64_t session, std::int64_t number)> told)
 {
     m_writer->setEvents({[this](const JournalStatus &status) { faulted(status); },
-                         [this] { resumed(); }, std::move(told)});
+                         [this] { resumed(); }, std::move(told),
+                         [this](const JournalMovedAside &moved) {
+                             // Before the port opens the box may wait; later it must not.
+                             if (m_started)
+                                 m_prompts.tellWithoutWaiting(kMessageTitle,
+                                                              movedAsideText(moved, true));
+                             else
+                                 m_prompts.showMessage(kMessageTitle, movedAsideText(moved, true));
+                         }});
 }
 
 ProgramJournal::~ProgramJournal() = default;
@@ -74,24 +98,26 @@ void ProgramJournal::start()
     // cannot be written) is tried again each second, also when no more
     // readings come to carry it.
     m_retry.start();
-    if (started.movedAside)
-        m_prompts.showMessage(kMessageTitle, "The journal " + pathText(m_path) +
-                                                 " could not be read; it was moved aside to " +
-                                                 pathText(*started.movedAside) +
-                                                 " and a new one started.");
     if (started.status)
         offerRestore();
+    m_started = true;
 }
 
 void ProgramJournal::offerRestore()
 {
-    for (const SessionSummary &session : m_writer->unfinishedSessions()) {
+    const std::vector<SessionSummary> unfinished = m_writer->unfinishedSessions();
+    const auto restorable = [](const SessionSummary &s) {
+        return s.readings >= 1 && s.readings <= ReadingLog::kCapacity;
+    };
+    for (auto it = unfinished.begin(); it != unfinished.end(); ++it) {
+        const SessionSummary &session = *it;
         // Nothing to give back: closed as seen without asking.
-        if (session.readings < 1 || session.readings > ReadingLog::kCapacity) {
+        if (!restorable(session)) {
             m_writer->markSeen(session.id);
             continue;
         }
-        if (!m_prompts.askChoice(kMessageTitle, restoreQuestionText(session), kRestoreButton,
+        const auto more = static_cast<int>(std::count_if(it + 1, unfinished.end(), restorable));
+        if (!m_prompts.askChoice(kMessageTitle, restoreQuestionText(session, more), kRestoreButton,
                                  kNotNowButton)) {
             m_writer->markSeen(session.id);
             return;
@@ -132,7 +158,7 @@ void ProgramJournal::faulted(const JournalStatus &status)
         QStringLiteral("The journal %1 cannot be written: %2. Readings are kept in memory.")
             .arg(QString::fromStdString(pathText(m_path)), QString::fromStdString(status.text)));
     m_prompts.tellWithoutWaiting(
-        kMessageTitle, "The journal " + pathText(m_path) + " cannot be written: " + status.text +
+        kMessageTitle, "The journal\n" + pathText(m_path) + "\ncannot be written: " + status.text +
                            ".\n\nRecording goes on in memory; the journal takes up "
                            "again by itself once it can be written.");
 }

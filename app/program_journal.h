@@ -56,10 +56,12 @@ private:
     StartUpLink &m_startUp;
     std::unique_ptr<JournalWriter> m_writer;
     QTimer m_retry;
+    bool m_started = false;
     bool m_ended = false;
 };
 
-// The restore question's text for a session.
-std::string restoreQuestionText(const SessionSummary &session);
+// The restore question's text for a session; `moreWaiting` other sessions
+// that were not closed properly wait to be offered at later starts.
+std::string restoreQuestionText(const SessionSummary &session, int moreWaiting = 0);
 
 } // namespace ampertrace

@@ -23,14 +23,21 @@ std::string journalUsageText()
 {
     return "  ampertrace-cli journal list [--json] [--journal PATH]\n"
            "      One line a session: id, start, end (or -), readings, how it ended\n"
-           "      (clean, cleared, limit, open, or seen: not ended and not restored),\n"
-           "      real or simulated, port. --json: one object a line.\n"
+           "      (clean, failed, cleared, limit; open while it is recorded,\n"
+           "      interrupted when its program or recorder is gone, seen: interrupted\n"
+           "      and not restored), real or simulated, port, program or recorder; a\n"
+           "      header line first on a terminal. --json: one object a line.\n"
+           "  ampertrace-cli journal show ID|last [--json] [--journal PATH]\n"
+           "      The session and its events (the port lost and back), one a line.\n"
            "  ampertrace-cli journal export ID|last (--csv FILE | --report FILE | --jsonl FILE)\n"
            "                                [--journal PATH]\n"
            "      Writes a session as the program saves (--report) and exports (--csv)\n"
-           "      its log, or as JSON lines; - is standard output.\n"
+           "      its log, or as JSON lines; - is standard output. Simulated readings\n"
+           "      say so on the first line.\n"
            "      The journal is $XDG_STATE_HOME/ampertrace/journal.db, else\n"
-           "      ~/.local/state/ampertrace/journal.db, unless --journal PATH.\n";
+           "      ~/.local/state/ampertrace/journal.db, unless --journal PATH. Of a\n"
+           "      damaged journal every session that can still be read is listed or\n"
+           "      exported, and each one that cannot is named (exit 1).\n";
 }
 
 namespace
@@ -38,29 +45,46 @@ namespace
 
 enum class ExportFormat { Csv, Report, Jsonl };
 
-std::string endWord(const SessionSummary &s)
+constexpr const char *kListHeader = "id\tstart\tend\treadings\tended\tkind\tport\tsource\n";
+
+std::string sessionJson(const SessionSummary &s, const std::string &ended)
 {
-    if (s.end == SessionEnd::Open && s.seen)
-        return "seen";
-    return sessionEndName(s.end);
+    return "{\"id\":" + std::to_string(s.id) + ",\"start\":" + jsonString(s.started) +
+           ",\"end\":" + (s.ended ? jsonString(*s.ended) : std::string("null")) +
+           ",\"readings\":" + std::to_string(s.readings) + ",\"ended\":" + jsonString(ended) +
+           ",\"simulated\":" + (s.info.simulated ? "true" : "false") +
+           ",\"port\":" + jsonString(s.info.port) + ",\"source\":" + jsonString(s.info.source) +
+           ",\"version\":" + jsonString(s.info.version) + "}";
 }
 
-std::string sessionJson(const SessionSummary &s)
+std::string sessionLine(const SessionSummary &s, const std::string &ended)
 {
-    std::string line =
-        "{\"id\":" + std::to_string(s.id) + ",\"start\":" + jsonString(s.started) +
-        ",\"end\":" + (s.ended ? jsonString(*s.ended) : std::string("null")) +
-        ",\"readings\":" + std::to_string(s.readings) + ",\"ended\":" + jsonString(endWord(s)) +
-        ",\"simulated\":" + (s.info.simulated ? "true" : "false") +
-        ",\"port\":" + jsonString(s.info.port) + ",\"source\":" + jsonString(s.info.source) +
-        ",\"version\":" + jsonString(s.info.version) + "}";
-    return line;
+    return std::to_string(s.id) + '\t' + s.started + '\t' + s.ended.value_or("-") + '\t' +
+           std::to_string(s.readings) + '\t' + ended + '\t' +
+           (s.info.simulated ? "simulated" : "real") + '\t' + s.info.port + '\t' + s.info.source +
+           '\n';
+}
+
+// "session 3", "sessions 3 to 5", "sessions from 3 on".
+std::string sessionsNamed(const UnreadableSession &u)
+{
+    if (u.lastId && *u.lastId == u.id)
+        return "session " + std::to_string(u.id);
+    if (u.lastId)
+        return "sessions " + std::to_string(u.id) + " to " + std::to_string(*u.lastId);
+    return "sessions from " + std::to_string(u.id) + " on";
 }
 
 // Opens the journal for reading; it must exist already.
 bool openForReading(const std::filesystem::path &path, Journal &journal, std::ostream &err)
 {
     std::error_code error;
+    if (!path.empty() && std::filesystem::is_directory(path, error)) {
+        err << "ampertrace-cli journal: " << path.string()
+            << " is a folder; give the journal's file, such as " << (path / "journal.db").string()
+            << '\n';
+        return false;
+    }
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
         err << "ampertrace-cli journal: no journal at " << path.string() << '\n';
         return false;
@@ -84,23 +108,59 @@ int writeOut(const std::string &target, const std::string &bytes, std::ostream &
     }
     const WriteResult written = writeFileReplacing(pathFromUtf8(target), bytes);
     if (!written) {
-        err << "ampertrace-cli journal: cannot write " << target << ": " << written.error << '\n';
+        // The writer's text names the file already.
+        err << "ampertrace-cli journal: " << written.error << '\n';
         return kExitFailure;
     }
     return kExitOk;
 }
 
+// The session `which` names ("last" or the id `id`) among those whose row
+// could be read.
+std::optional<SessionSummary> findSession(const std::string &which, std::int64_t id,
+                                          const std::vector<SessionSummary> &sessions,
+                                          const std::vector<UnreadableSession> &unreadable)
+{
+    std::optional<SessionSummary> found;
+    const auto consider = [&](const SessionSummary &s) {
+        if (which == "last" ? (!found || s.id > found->id) : s.id == id)
+            found = s;
+    };
+    for (const SessionSummary &s : sessions)
+        consider(s);
+    for (const UnreadableSession &u : unreadable)
+        if (u.row)
+            consider(*u.row);
+    return found;
+}
+
+// Sessions whose own rows cannot be read and among which `id` may be
+// (for "last": any after `id`).
+const UnreadableSession *rowsUnreadableAround(const std::string &which, std::int64_t id,
+                                              const std::vector<UnreadableSession> &unreadable)
+{
+    for (const UnreadableSession &u : unreadable) {
+        if (u.row)
+            continue;
+        if (which == "last" ? (!u.lastId || *u.lastId > id)
+                            : (id >= u.id && (!u.lastId || id <= *u.lastId)))
+            return &u;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
-                      const StampClock &clock)
+                      const StampClock &clock, bool outIsTerminal)
 {
     const auto usage = [&](const std::string &what) {
-        err << "ampertrace-cli journal: " << what << '\n' << journalUsageText();
+        err << "ampertrace-cli journal: " << what
+            << "\nfor the usage: ampertrace-cli journal --help\n";
         return kExitUsage;
     };
     if (args.empty())
-        return usage("list or export?");
+        return usage("list, show or export?");
     const std::string &verb = args[0];
     std::filesystem::path path;
     bool json = false;
@@ -115,7 +175,7 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
             return usage("option " + arg + " needs a value");
         if (arg == "--journal") {
             path = pathFromUtf8(args[++i]);
-        } else if (arg == "--json" && verb == "list") {
+        } else if (arg == "--json" && (verb == "list" || verb == "show")) {
             json = true;
         } else if (needsValue && verb == "export") {
             if (format)
@@ -124,81 +184,139 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
                      : arg == "--report" ? ExportFormat::Report
                                          : ExportFormat::Jsonl;
             target = args[++i];
-        } else if (verb == "export" && which.empty() && arg.rfind("--", 0) != 0) {
+        } else if ((verb == "export" || verb == "show") && which.empty() &&
+                   arg.rfind("--", 0) != 0) {
             which = arg;
         } else {
             return usage("unexpected argument \"" + arg + "\"");
         }
     }
-    if (verb != "list" && verb != "export")
+    if (verb != "list" && verb != "export" && verb != "show")
         return usage("unknown journal command \"" + verb + "\"");
     if (verb == "export" && (which.empty() || !format))
         return usage("export needs a session (an id or last) and one of --csv, --report, --jsonl");
+    if (verb == "show" && which.empty())
+        return usage("show needs a session (an id or last)");
+    std::int64_t id = 0;
+    if (!which.empty() && which != "last") {
+        const auto [end, error] = std::from_chars(which.data(), which.data() + which.size(), id);
+        if (error != std::errc() || end != which.data() + which.size())
+            return usage("\"" + which + "\" is not a session id");
+    }
     if (path.empty())
         path = defaultJournalPath();
 
     Journal journal;
     if (!openForReading(path, journal, err))
         return kExitFailure;
+    // Of a damaged journal, whatever can still be read.
     std::vector<SessionSummary> sessions;
-    if (const JournalStatus listed = journal.sessions(sessions); !listed) {
+    std::vector<UnreadableSession> unreadable;
+    if (const JournalStatus listed = journal.readableSessions(sessions, unreadable); !listed) {
         err << "ampertrace-cli journal: cannot read " << path.string() << ": " << listed.text
             << '\n';
         return kExitFailure;
     }
+    const auto nameUnreadable = [&](const UnreadableSession &u) {
+        err << "ampertrace-cli journal: " << sessionsNamed(u) << " of " << path.string()
+            << " cannot be read: " << u.status.text << '\n';
+    };
 
     if (verb == "list") {
         std::ostringstream text;
+        if (outIsTerminal && !json)
+            text << kListHeader;
         for (const SessionSummary &s : sessions) {
-            if (json)
-                text << sessionJson(s) << '\n';
-            else
-                text << s.id << '\t' << s.started << '\t' << s.ended.value_or("-") << '\t'
-                     << s.readings << '\t' << endWord(s) << '\t'
-                     << (s.info.simulated ? "simulated" : "real") << '\t' << s.info.port << '\n';
+            const std::string ended = sessionStateWord(s, path);
+            text << (json ? sessionJson(s, ended) + '\n' : sessionLine(s, ended));
         }
         out << text.str();
         out.flush();
-        return out ? kExitOk : kExitFailure;
+        for (const UnreadableSession &u : unreadable)
+            nameUnreadable(u);
+        return out && unreadable.empty() ? kExitOk : kExitFailure;
     }
 
-    std::optional<std::int64_t> id;
-    if (which == "last") {
-        if (!sessions.empty())
-            id = sessions.back().id;
-    } else {
-        std::int64_t number = 0;
-        const auto [end, error] =
-            std::from_chars(which.data(), which.data() + which.size(), number);
-        if (error != std::errc() || end != which.data() + which.size())
-            return usage("\"" + which + "\" is not a session id");
-        for (const SessionSummary &s : sessions)
-            if (s.id == number)
-                id = number;
-    }
-    if (!id) {
-        err << "ampertrace-cli journal: no session " << which << " in " << path.string() << '\n';
+    const std::optional<SessionSummary> session = findSession(which, id, sessions, unreadable);
+    // "last" may be among sessions that cannot be read: they are named.
+    if (const UnreadableSession *around =
+            rowsUnreadableAround(which, session ? session->id : id, unreadable))
+        nameUnreadable(*around);
+    if (!session) {
+        if (which == "last" || !rowsUnreadableAround(which, id, unreadable))
+            err << "ampertrace-cli journal: no session " << which << " in " << path.string()
+                << '\n';
         return kExitFailure;
     }
+    const bool complete = std::any_of(sessions.begin(), sessions.end(),
+                                      [&](const SessionSummary &s) { return s.id == session->id; });
+
+    if (verb == "show") {
+        std::vector<JournalEvent> events;
+        const JournalStatus read = journal.events(session->id, events);
+        const std::string ended = sessionStateWord(*session, path);
+        std::ostringstream text;
+        if (json) {
+            std::string object = sessionJson(*session, ended);
+            object.pop_back();
+            object += ",\"events\":[";
+            for (std::size_t i = 0; i < events.size(); ++i)
+                object += std::string(i ? "," : "") + "{\"at\":" + jsonString(events[i].at) +
+                          ",\"kind\":" + jsonString(events[i].kind) +
+                          ",\"detail\":" + jsonString(events[i].detail) + "}";
+            text << object << "]}\n";
+        } else {
+            text << "session   " << session->id << '\n'
+                 << "source    " << session->info.source << ' ' << session->info.version << '\n'
+                 << "port      " << (session->info.port.empty() ? "-" : session->info.port) << '\n'
+                 << "started   " << session->started << '\n'
+                 << "ended     " << session->ended.value_or("-") << " (" << ended << ")\n"
+                 << "readings  " << (complete ? std::to_string(session->readings) : "?") << ", "
+                 << (session->info.simulated ? "SIMULATED, from the virtual meter" : "real") << '\n'
+                 << "events    " << events.size() << '\n';
+            for (const JournalEvent &e : events)
+                text << e.at << '\t' << e.kind << '\t' << e.detail << '\n';
+        }
+        out << text.str();
+        out.flush();
+        if (!read)
+            err << "ampertrace-cli journal: the events of session " << session->id
+                << " cannot be read: " << read.text << '\n';
+        if (!complete)
+            nameUnreadable({session->id, session->id, {JournalFault::Unreadable, "damaged"}, {}});
+        return out && read && complete ? kExitOk : kExitFailure;
+    }
+
+    // Export: every record that can be read, in order; stretches that cannot are named.
     std::vector<JournalRecord> records;
-    if (const JournalStatus read = journal.records(*id, records); !read) {
+    std::vector<RecordGap> gaps;
+    const JournalStatus read = journal.salvageRecords(
+        session->id, [&records](JournalRecord &&r) { records.push_back(std::move(r)); }, gaps);
+    if (!read && read.fault != JournalFault::Unreadable) {
         err << "ampertrace-cli journal: cannot read " << path.string() << ": " << read.text << '\n';
         return kExitFailure;
     }
+    for (const RecordGap &gap : gaps) {
+        err << "ampertrace-cli journal: readings of session " << session->id << " after "
+            << gap.after;
+        if (gap.next)
+            err << " and before " << *gap.next;
+        err << " cannot be read: " << read.text << '\n';
+    }
+    const int readStatus = gaps.empty() ? kExitOk : kExitFailure;
+    const bool simulated = session->info.simulated;
 
     if (*format == ExportFormat::Jsonl) {
         std::string lines;
-        const bool simulated = std::any_of(sessions.begin(), sessions.end(), [&](const auto &s) {
-            return s.id == *id && s.info.simulated;
-        });
         for (const JournalRecord &r : records)
-            lines += recordJsonLine(*id, r.number, r.utcMs, r.function, r.data, r.value, r.unit,
-                                    r.frame, simulated);
-        return writeOut(target, lines, out, err);
+            lines += recordJsonLine(session->id, r.number, r.utcMs, r.function, r.data, r.value,
+                                    r.unit, r.frame, simulated);
+        const int written = writeOut(target, lines, out, err);
+        return written != kExitOk ? written : readStatus;
     }
     // The program's own writers, over a log built as the program built it.
     if (records.size() > static_cast<std::size_t>(ReadingLog::kCapacity)) {
-        err << "ampertrace-cli journal: session " << *id << " holds " << records.size()
+        err << "ampertrace-cli journal: session " << session->id << " holds " << records.size()
             << " readings, more than a log's " << ReadingLog::kCapacity
             << "; export it with --jsonl\n";
         return kExitFailure;
@@ -212,10 +330,11 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
         record.unit = r.unit;
         record.data = r.data;
     }
-    const std::string bytes = *format == ExportFormat::Csv
-                                  ? csvExportContent(*log)
-                                  : textReportContent(*log, kDataLoggerTitle, clock.now());
-    return writeOut(target, bytes, out, err);
+    std::string bytes = simulated ? std::string(kSimulatedMarkLine) : std::string();
+    bytes += *format == ExportFormat::Csv ? csvExportContent(*log)
+                                          : textReportContent(*log, kDataLoggerTitle, clock.now());
+    const int written = writeOut(target, bytes, out, err);
+    return written != kExitOk ? written : readStatus;
 }
 
 } // namespace ampertrace

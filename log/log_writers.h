@@ -59,6 +59,12 @@ inline bool isOverloadText(std::string_view data)
 inline constexpr std::string_view kCsvHeaderLine = "\"NO.\",\"FUN\",\"DATA\",\"UNIT\",\"TIME\"\r\n";
 void appendCsvRow(std::string &out, const DataRecord &record);
 
+// The first line of every CSV file and text report of readings from the
+// virtual meter, before the header or the title: made-up readings are never
+// taken for measured ones.
+inline constexpr std::string_view kSimulatedMarkLine =
+    "\"SIMULATED READINGS from the virtual meter\"\r\n";
+
 // Shortest text of `value` rounded to 15 significant digits, with a full
 // stop as the decimal separator whatever the locale ("1.2345", "-0.5", "0"
 // for -0; an exponent only for magnitudes below 0.0001 or from 10^15 on: "1e-07").

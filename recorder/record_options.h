@@ -5,6 +5,7 @@
 #include "publish/publish_options.h"
 #include "recorder/rotating_file.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +17,12 @@ struct RecordOptions {
     std::string port;          // a device path or COMn; empty: the bridge look-up
     bool virtualMeter = false; // read a virtual meter, on purpose
     bool journal = true;
-    std::string journalPath; // empty: the default place
-    std::string jsonlPath;   // "-" is standard output
+    std::string journalPath;  // empty: the default place
+    int journalKeepDays = 30; // ended sessions older than this go at the start; 0 keeps all
+    // Append to output files another run wrote (of the same kind, real or
+    // simulated); without it such a file is left alone and a new one started beside it.
+    bool append = false;
+    std::string jsonlPath; // "-" is standard output
     std::string csvPath;
     std::optional<long long> count; // readings, then stop
     std::optional<double> durationSeconds;
@@ -34,5 +39,11 @@ bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &opt
                         std::string &error);
 
 std::string recordUsageText();
+
+// How the recorder's output files treat files another run wrote (see
+// OutputRules): CSV files of simulated readings start with the mark line,
+// JSON lines say "simulated":true. `tell` is told where the lines go instead.
+OutputRules outputRules(const RecordOptions &options, bool simulated, bool csv,
+                        std::function<void(const std::string &)> tell);
 
 } // namespace ampertrace

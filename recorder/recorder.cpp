@@ -61,6 +61,18 @@ std::string isoNow()
     return isoLocalTime(utcNowMs());
 }
 
+// The link as the status shows it: a port that is open but has not found
+// where a frame starts yet gives no reading, and says why.
+std::string linkStateText(bool online, bool aligned)
+{
+    if (!online)
+        return "OFFLINE";
+    return aligned ? "ONLINE" : "ONLINE, waiting for a pause between frames";
+}
+
+// How long the link may take to align before a status written line by line says it.
+constexpr int kAlignWaitMs = 3000;
+
 } // namespace
 
 // Makes the output files durable at most a second after they were written
@@ -152,11 +164,14 @@ Recorder::Recorder(RecordOptions options, std::ostream &err, bool statusInPlace,
     }
     m_status.setInterval(1000);
     connect(&m_status, &QTimer::timeout, this, [this] { showStatus(); });
+    // Each output's path is looked at once a second: removed, replaced or gone.
+    m_outputWatch.setInterval(1000);
+    connect(&m_outputWatch, &QTimer::timeout, this, &Recorder::followOutputs);
     m_journalRetry.setInterval(static_cast<int>(JournalWriter::kRetryMs));
     connect(&m_journalRetry, &QTimer::timeout, this, [this] {
         if (m_journal)
             m_journal->retry();
-        if (!m_journal || m_journal->backlog() == 0)
+        if (!m_journal || !m_journal->needsRetry())
             m_journalRetry.stop(); // nothing waits: no more waking up for it
     });
 }
@@ -176,12 +191,17 @@ bool Recorder::openOutputs()
     if (!m_options.csvPath.empty()) {
         std::string head;
         if (m_simulated)
-            head += "\"SIMULATED READINGS from the virtual meter\"\r\n";
+            head += kSimulatedMarkLine;
         head += kCsvHeaderLine;
         m_csv = std::make_unique<RotatingFile>(m_options.csvPath, m_options.rotation, head, now);
     }
     for (RotatingFile *file : {m_jsonl.get(), m_csv.get()}) {
         std::string error;
+        if (file)
+            file->setRules(outputRules(
+                m_options, m_simulated, file == m_csv.get(), [this](const std::string &text) {
+                    m_err << (m_statusInPlace ? "\n" : "") << isoNow() << ' ' << text << '\n';
+                }));
         if (file && !file->open(error)) {
             m_err << "ampertrace-cli record: cannot write " << error << '\n';
             return false;
@@ -200,6 +220,24 @@ void Recorder::updateSyncedFiles()
             fds.push_back(file->descriptor());
     if (m_syncer)
         m_syncer->setFiles(std::move(fds));
+}
+
+void Recorder::followOutputs()
+{
+    for (RotatingFile *file : {m_jsonl.get(), m_csv.get()}) {
+        if (m_exit || !file || file->isStillAtItsPath())
+            continue;
+        if (m_syncer)
+            m_syncer->setFiles({}); // not while the syncer may touch the old file
+        std::string error;
+        if (!file->followPath(error)) {
+            m_err << (m_statusInPlace ? "\n" : "") << "ampertrace-cli record: cannot write "
+                  << error << '\n';
+            finish(kExitOutputFailed);
+            return;
+        }
+        updateSyncedFiles();
+    }
 }
 
 void Recorder::reopenFiles()
@@ -279,19 +317,20 @@ void Recorder::startJournal()
         if (m_publisher)
             m_publisher->recordCommitted(session, number);
     };
+    events.movedAside = [this](const JournalMovedAside &moved) {
+        m_err << (m_statusInPlace && m_status.isActive() ? "\n" : "")
+              << "ampertrace-cli record: " << movedAsideText(moved, false) << '\n';
+    };
     m_journal->setEvents(std::move(events));
-    const JournalWriter::StartResult started = m_journal->start(0);
-    if (started.movedAside)
-        m_err << "ampertrace-cli record: the journal " << path.string()
-              << " could not be read; it was moved aside to " << started.movedAside->string()
-              << " and a new one started\n";
+    m_journal->start(m_options.journalKeepDays);
     keepJournalRetrying();
 }
 
 void Recorder::keepJournalRetrying()
 {
-    // What could not be written waits in memory; it is tried each second.
-    if (m_journal && m_journal->backlog() > 0 && !m_journalRetry.isActive())
+    // What could not be written waits in memory; it is tried each second (so
+    // is the finding of the journal's damage check taken).
+    if (m_journal && m_journal->needsRetry() && !m_journalRetry.isActive())
         m_journalRetry.start();
 }
 
@@ -375,6 +414,7 @@ int Recorder::run()
         m_signals->setEnabled(true);
     if (m_statusInPlace)
         m_status.start();
+    m_outputWatch.start();
     if (m_options.durationSeconds)
         QTimer::singleShot(static_cast<int>(*m_options.durationSeconds * 1000), this,
                            [this] { finish(0); });
@@ -382,6 +422,7 @@ int Recorder::run()
     setOnline(true);
     showStatus("ONLINE");
     m_reception.resync();
+    sayIfNotAligned();
     if (!m_exit)
         QCoreApplication::exec();
     std::signal(SIGINT, SIG_DFL);
@@ -520,6 +561,18 @@ void Recorder::tryReopen()
     if (m_journal)
         m_journal->noteEvent("port-back", m_device + " after " + seconds + " s");
     m_reception.resync();
+    sayIfNotAligned();
+}
+
+void Recorder::sayIfNotAligned()
+{
+    // On a terminal the status line says it each second already.
+    if (m_statusInPlace)
+        return;
+    QTimer::singleShot(kAlignWaitMs, this, [this] {
+        if (!m_exit && m_online && !m_reception.isArmed())
+            showStatus("waiting for a pause between frames");
+    });
 }
 
 void Recorder::showStatus(const char *change)
@@ -537,8 +590,8 @@ void Recorder::showStatus(const char *change)
         std::snprintf(line, sizeof line, "\r%lld readings, %.2f a second, last %s, %s%s%s   ",
                       m_number, elapsed > 0 ? static_cast<double>(m_number) / elapsed : 0.0,
                       m_lastText.empty() ? "-" : m_lastText.c_str(),
-                      m_online ? "ONLINE" : "OFFLINE", m_simulated ? " (SIMULATED)" : "",
-                      broker.c_str());
+                      linkStateText(m_online, m_reception.isArmed()).c_str(),
+                      m_simulated ? " (SIMULATED)" : "", broker.c_str());
         m_err << line << std::flush;
     } else if (change) {
         m_err << isoNow() << ' ' << change << ": " << m_device
@@ -556,12 +609,13 @@ void Recorder::finish(int status)
     if (m_signals)
         m_signals->setEnabled(false);
     m_status.stop();
+    m_outputWatch.stop();
     m_journalRetry.stop();
     if (m_meter)
         m_meter->stop();
     m_comm.setPortOpen(false);
     if (m_journal)
-        m_journal->endCleanly();
+        m_journal->end(status == kExitOk ? SessionEnd::Clean : SessionEnd::Failed);
     if (m_publisher) {
         // What is recorded goes out before the end, if the broker is there.
         m_publisher->stop(kPublishDrain);

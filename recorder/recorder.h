@@ -66,8 +66,10 @@ private:
     void onPortLost(const std::string &reason);
     void tryReopen();
     void showStatus(const char *change = nullptr);
+    void sayIfNotAligned();
     void writeLine(RotatingFile &file, const std::string &line);
     void reopenFiles();
+    void followOutputs();
     void keepJournalRetrying();
     bool startPublishing();
     void publisherChanged(const PublisherStatus &status);
@@ -96,6 +98,7 @@ private:
     QTimer m_reopen;
     std::unique_ptr<QSocketNotifier> m_signals; // SIGINT, SIGTERM, SIGHUP
     QTimer m_status;
+    QTimer m_outputWatch;
     QTimer m_journalRetry;
     MeterFrame m_frame{};
     std::string m_function;      // as a panel would show them: a frame
