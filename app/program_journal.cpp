@@ -131,7 +131,7 @@ void ProgramJournal::offerRestore()
         });
         if (!loaded)
             return; // left as it is, offered again next time
-        m_pipeline.restoreLog(restored);
+        m_pipeline.restoreLog(restored, session.info.simulated);
         m_writer->adopt(session.id);
         restored = {};
 #ifdef __GLIBC__

@@ -330,9 +330,11 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
         record.unit = r.unit;
         record.data = r.data;
     }
-    std::string bytes = simulated ? std::string(kSimulatedMarkLine) : std::string();
-    bytes += *format == ExportFormat::Csv ? csvExportContent(*log)
-                                          : textReportContent(*log, kDataLoggerTitle, clock.now());
+    if (simulated)
+        log->markSimulated();
+    const std::string bytes = *format == ExportFormat::Csv
+                                  ? csvExportContent(*log)
+                                  : textReportContent(*log, kDataLoggerTitle, clock.now());
     const int written = writeOut(target, bytes, out, err);
     return written != kExitOk ? written : readStatus;
 }

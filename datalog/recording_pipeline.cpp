@@ -57,6 +57,8 @@ void RecordingPipeline::openRecord(const MeterFrame &frame)
 void RecordingPipeline::recordReading(const Reading &reading)
 {
     const std::int32_t number = m_state.log.recordCount();
+    if (m_services.readingsSimulated && m_services.readingsSimulated())
+        m_state.log.markSimulated();
     const std::string stamp = recordTimeStamp(*m_services.clock);
 
     DataGrid &grid = m_form.grid();
@@ -209,10 +211,12 @@ void RecordingPipeline::printLog()
     resync();
 }
 
-void RecordingPipeline::restoreLog(const std::vector<RestoredRecord> &records)
+void RecordingPipeline::restoreLog(const std::vector<RestoredRecord> &records, bool simulated)
 {
     if (records.empty() || !m_state.log.isEmpty())
         return;
+    if (simulated)
+        m_state.log.markSimulated();
     // The grid takes all rows at once, newest on top, as one insertion.
     QList<QStringList> rows;
     rows.reserve(static_cast<qsizetype>(records.size()));

@@ -51,6 +51,8 @@ public:
         // that no frame is recorded under it; resyncLink takes it up again.
         std::function<void()> pauseReception;
         std::function<void()> printDataReport;
+        // True while the readings come from the virtual meter.
+        std::function<bool()> readingsSimulated;
     };
 
     // Connects itself to the data window's toolbar.
@@ -70,7 +72,8 @@ public:
     // Puts records back into the empty log as they were recorded (oldest
     // first): grid rows newest on top, the counter, MIN and MAX, the newest
     // page on both charts. Recording then goes on from the next number.
-    void restoreLog(const std::vector<RestoredRecord> &records);
+    // `simulated`: they came from the virtual meter.
+    void restoreLog(const std::vector<RestoredRecord> &records, bool simulated = false);
 
     // Told of every stored record and every clearing; each must outlive the pipeline.
     void addRecordListener(RecordListener *listener) { m_listeners.push_back(listener); }

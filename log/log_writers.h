@@ -42,7 +42,8 @@ std::size_t textWidth(std::string_view utf8);
 void appendReportLine(std::string &out, std::span<const std::string_view> items);
 void appendReportLine(std::string &out, std::initializer_list<std::string_view> items);
 
-// The full text of each file, exactly as written.
+// The full text of each file, exactly as written. A log that holds simulated
+// readings gets kSimulatedMarkLine first.
 std::string textReportContent(const ReadingLog &log, std::string_view title,
                               const StampText &stamp);
 std::string csvExportContent(const ReadingLog &log);
