@@ -90,6 +90,7 @@ public:
                               dialog->nameFilters().join(QStringLiteral(";;")),
                               true,
                               {},
+                              {},
                               {}});
             if (path.isEmpty()) {
                 dialog->reject();

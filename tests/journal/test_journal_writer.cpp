@@ -315,8 +315,9 @@ TEST_F(JournalWriterTest, DamageAStatementMeetsMovesTheJournalAsideAtOnceWithWha
     ASSERT_EQ(back.size(), static_cast<std::size_t>(moves[0].carried + 2));
     for (std::size_t i = 0; i < back.size(); ++i) {
         EXPECT_EQ(back[i].frame, nthFrame(back[i].number)) << back[i].number;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(back[i].number, back[i - 1].number) << "in order, none twice";
+        }
     }
     EXPECT_EQ(back.back().number, kBefore + 2);
 }
