@@ -138,12 +138,6 @@ JournalStatus SqliteDatabase::open(const std::filesystem::path &path, int busyMs
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyMs);
-    // The last connection to close would delete the write-ahead log by its
-    // name. A journal moved aside while connections to it are open keeps
-    // those connections; closing them must not delete the log of the new
-    // journal that now has that name. The log is cut back to nothing instead.
-    int persist = 1;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     return JournalStatus::ok();
 }
 

@@ -322,6 +322,69 @@ TEST_F(JournalWriterTest, DamageAStatementMeetsMovesTheJournalAsideAtOnceWithWha
     EXPECT_EQ(back.back().number, kBefore + 2);
 }
 
+TEST_F(JournalWriterTest, AProgramSharingTheJournalFollowsItToTheNewOneWithItsSession)
+{
+    constexpr int kFirst = 600;
+    auto first = makeWriter("/dev/ttyUSB0");
+    ASSERT_TRUE(first->start(30).status);
+    for (int n = 1; n <= kFirst; ++n)
+        storeFrame(*first, n, nthFrame(n), now + n);
+    ASSERT_NE(testing::damageLeafPage(journalPath(), "records", 0.3), 0); // the first one's
+    // A second program opens the journal there is, and checks it.
+    auto second = makeWriter("/dev/ttyUSB1");
+    ASSERT_TRUE(second->start(30).status);
+    for (int n = 1; n <= 5; ++n)
+        storeFrame(*second, n, nthFrame(5000 + n), now + n);
+
+    ASSERT_TRUE(retryUntil(*second, [&] { return !moves.empty(); }));
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_TRUE(moves[0].aside);
+    EXPECT_EQ(moves[0].carried, 5) << "from memory: written since the check began";
+    first->retry(); // its next second: the path names another file now
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_FALSE(moves[1].aside) << "moved by another program";
+    EXPECT_GT(moves[1].lost, 0) << "the damaged page was the first program's";
+    EXPECT_EQ(moves[1].carried + moves[1].lost, kFirst);
+    EXPECT_NE(movedAsideText(moves[1], true).find("moved away or removed while in use"),
+              std::string::npos);
+    storeFrame(*first, kFirst + 1, nthFrame(kFirst + 1), now);
+    storeFrame(*second, 6, nthFrame(5006), now);
+    first->endCleanly();
+    second->endCleanly();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 2u) << "both sessions go on in the new journal";
+    EXPECT_EQ(all[0].readings, moves[1].carried + 1);
+    EXPECT_EQ(all[1].readings, 6);
+    EXPECT_EQ(records(all[1].id).back().frame, nthFrame(5006));
+    EXPECT_TRUE(faults.empty());
+}
+
+TEST_F(JournalWriterTest, AConnectionLeftOnTheMovedFileNeverTakesTheNewJournalsLogWithIt)
+{
+    writeEndedSessions(3, 400);
+    ASSERT_NE(testing::damageLeafPage(journalPath(), "records", 0.5), 0);
+    // A reader of the journal, as a publisher is, open before the move.
+    Journal reader;
+    ASSERT_TRUE(reader.open(journalPath(), Journal::OpenOptions{false}));
+    std::vector<JournalEvent> none;
+    ASSERT_TRUE(reader.events(1, none));
+
+    auto writer = makeWriter();
+    ASSERT_TRUE(writer->start(30).status);
+    storeFrame(*writer, 1, nthFrame(1), now);
+    ASSERT_TRUE(retryUntil(*writer, [&] { return !moves.empty(); }));
+    for (int n = 2; n <= 4; ++n)
+        storeFrame(*writer, n, nthFrame(n), now + n);
+    // The moved file's last connection closes: SQLite sees the file moved
+    // and leaves the log under the old name alone, which is the new journal's.
+    reader.close();
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].readings, 4);
+    writer->endCleanly();
+}
+
 TEST_F(JournalWriterTest, DamageMetByTheLookForUnfinishedSessionsMovesTheJournalAsideAtStart)
 {
     writeEndedSessions(3, 400);
