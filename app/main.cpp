@@ -14,7 +14,7 @@ using namespace ampertrace;
 
 int main(int argc, char *argv[])
 {
-    const StartOptions options =
+    StartOptions options =
         parseStartOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     switch (options.action) {
     case StartOptions::Action::Help:
@@ -33,12 +33,13 @@ int main(int argc, char *argv[])
     // A credentials file others can read, or credentials that would travel
     // unencrypted, are refused before any window opens.
     if (options.publish.enabled()) {
-        PublishSetup checked;
+        PublishSetup prepared;
         std::string error;
-        if (!resolvePublishing(options.publish, "meter", checked, error)) {
+        if (!preparePublishing(options.publish, prepared, error)) {
             std::fprintf(stderr, "ampertrace: %s\n", error.c_str());
             return kExitOptionsRefused;
         }
+        options.publishPrepared = std::move(prepared);
     }
 
     // The toolkit aborts without a display; say what to do instead.

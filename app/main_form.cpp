@@ -1,14 +1,13 @@
 #include "app/main_form.h"
 
-#include "app/program_journal.h"
-#include "app/program_publisher.h"
+#include "app/program_recording.h"
 #include "app/start_up.h"
+#include "app/strip_note.h"
 #include "datalog/data_form.h"
 #include "datalog/print_data_report_default.h"
 #include "datalog/recording_pipeline.h"
 #include "datalog/user_prompts.h"
 #include "graph/graph_window_host.h"
-#include "journal/journal_path.h"
 #include "link/connect_form.h"
 #include "link/link_controller.h"
 #include "panel/show_form.h"
@@ -168,24 +167,9 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     // panel, then recorded from what the panel shows.
     m_link->setReceiveSteps(m_state->log, m_pipeline->receiveSteps());
 
-    m_startUp = new StartUpLink(*m_link, *m_comm, *m_strip, this);
-
-    // The journal follows the recording; it opens before the port does.
-    if (m_options.journal) {
-        const std::filesystem::path path = m_options.journalPath.empty()
-                                               ? defaultJournalPath()
-                                               : std::filesystem::path(m_options.journalPath);
-        if (!path.empty()) {
-            auto sessionInfo = [this] {
-                return SessionInfo{m_comm->devicePath(), m_startUp->readingsSimulated(),
-                                   kProgramSource, AMPERTRACE_VERSION,
-                                   m_publisher ? m_publisher->setup().target() : std::string()};
-            };
-            m_journal = new ProgramJournal(path, m_options.journalKeepDays, *m_pipeline,
-                                           *services.prompts, *m_startUp, std::move(sessionInfo),
-                                           this);
-        }
-    }
+    m_note = new StripNote(*m_strip, this);
+    m_startUp = new StartUpLink(*m_link, *m_comm, *m_note, this);
+    startRecordingService();
     // The graph window: a top-level window of its own, opened from the panel.
     m_graph = new GraphWindowHost(*m_state, *m_pages, *m_panel, this);
     GraphForm::Links graphLinks;
@@ -208,9 +192,9 @@ MainForm::~MainForm()
     // operations (the panel unregisters its chart from m_pages when
     // destroyed), but QObject deletes children only after these members are
     // gone: delete them first.
-    delete m_publisher;
-    delete m_journal;
+    delete m_recording;
     delete m_startUp;
+    delete m_note;
     delete m_pipeline;
     delete m_link;
     delete m_graph;
@@ -269,32 +253,62 @@ void MainForm::runStartUpLookUp()
         return;
     m_lookUpRun = true;
     m_strip->removeEventFilter(this);
-    if (m_journal)
-        m_journal->start();
+    // The journal opens (and offers back what a crash left) before the port does.
+    if (m_recording)
+        m_recording->startJournal();
     m_startUp->run(m_options);
     startPublishing();
 }
 
+void MainForm::startRecordingService()
+{
+    RecordingService::Config config;
+    config.journal = m_options.journal;
+    config.journalPath = m_options.journalPath;
+    config.keepDays = m_options.journalKeepDays;
+    config.source = kProgramSource;
+    config.version = AMPERTRACE_VERSION;
+    config.port = [this] { return m_comm->devicePath(); };
+    config.simulated = [this] { return m_startUp->readingsSimulated(); };
+    if (m_options.publish.enabled()) {
+        // Checked and with its credentials read once, by the program's entry
+        // (or here, for a window made without it).
+        std::string error;
+        PublishSetup prepared;
+        if (m_options.publishPrepared)
+            config.publishing = m_options.publishPrepared;
+        else if (preparePublishing(m_options.publish, prepared, error))
+            config.publishing = std::move(prepared);
+        else {
+            std::fprintf(stderr, "ampertrace: not publishing: %s\n", error.c_str());
+            m_note->setBrokerLine(QStringLiteral("NOT PUBLISHING"), QString::fromStdString(error));
+        }
+    }
+    if (!config.journal && !config.publishing)
+        return;
+    m_recording = new ProgramRecording(std::move(config), *m_pipeline, *m_link, *m_note,
+                                       *m_services.prompts, this);
+}
+
 void MainForm::startPublishing()
 {
-    if (!m_options.publish.enabled())
+    if (!m_recording || !m_recording->service().publishingWanted())
         return;
     // The meter's name comes from the port now open, unless one was given.
     const std::string device = m_comm->devicePath();
     const std::string serialNumber =
         m_startUp->readingsSimulated() ? std::string() : QtSerialControl::serialNumberOf(device);
-    PublishSetup setup;
-    std::string error;
-    if (!resolvePublishing(m_options.publish, meterIdFromPort(serialNumber, device), setup,
-                           error)) {
-        std::fprintf(stderr, "ampertrace: not publishing: %s\n", error.c_str());
-        m_startUp->setPublishNote(QStringLiteral("NOT PUBLISHING"), QString::fromStdString(error));
-        return;
-    }
-    m_publisher = new ProgramPublisher(std::move(setup), m_journal, *m_pipeline, *m_startUp,
-                                       *m_link, [this] { return m_startUp->readingsSimulated(); },
-                                       this);
-    m_publisher->start(false);
+    m_recording->startPublishing(meterIdFromPort(serialNumber, device));
+}
+
+JournalWriter *MainForm::journal() const
+{
+    return m_recording ? m_recording->journal() : nullptr;
+}
+
+Publisher *MainForm::publisher() const
+{
+    return m_recording ? m_recording->publisher() : nullptr;
 }
 
 void MainForm::resizeEvent(QResizeEvent *event)
@@ -336,10 +350,8 @@ void MainForm::closeEvent(QCloseEvent *event)
                                *m_services.clock, closeGraphWindow});
     m_shutdown = sequence.run();
     // Whatever the answer to the save question, the session ended cleanly.
-    if (m_journal)
-        m_journal->endCleanly();
-    if (m_publisher)
-        m_publisher->stop();
+    if (m_recording)
+        m_recording->end();
     m_startUp->stopVirtualMeter();
 }
 

@@ -25,15 +25,17 @@ namespace ampertrace
 class ConnectForm;
 class DataForm;
 class GraphWindowHost;
+class JournalWriter;
 class LinkController;
-class ProgramJournal;
-class ProgramPublisher;
+class ProgramRecording;
+class Publisher;
 class QtSerialControl;
 class RecordingPipeline;
 class SavePathPrompt;
 class ShowForm;
 class StampClock;
 class StartUpLink;
+class StripNote;
 class UserPrompts;
 
 class MainForm : public QMainWindow
@@ -71,10 +73,12 @@ public:
     LinkController &link() const { return *m_link; }
     QtSerialControl &serialControl() const { return *m_comm; }
     StartUpLink &startUp() const { return *m_startUp; }
+    StripNote &stripNote() const { return *m_note; }
     GraphWindowHost &graphWindow() const { return *m_graph; }
-    // The journal, unless the window was made without one.
-    ProgramJournal *journal() const { return m_journal; }
-    ProgramPublisher *publisher() const { return m_publisher; }
+    // The journal and publishing, unless the window was made without either.
+    ProgramRecording *recording() const { return m_recording; }
+    JournalWriter *journal() const;
+    Publisher *publisher() const;
 
     // True once the load (first showing) has run; the start-up look-up
     // follows the window's first paint.
@@ -94,6 +98,7 @@ private:
     void addFixedChild(QMdiSubWindow &child, QWidget &form, QPoint place);
     void load();
     void runStartUpLookUp();
+    void startRecordingService();
     void startPublishing();
     void holdOuterSize();
 
@@ -117,9 +122,9 @@ private:
     LinkController *m_link = nullptr;
     RecordingPipeline *m_pipeline = nullptr;
     StartUpLink *m_startUp = nullptr;
+    StripNote *m_note = nullptr;
     GraphWindowHost *m_graph = nullptr; // opens the graph window from the panel
-    ProgramJournal *m_journal = nullptr;
-    ProgramPublisher *m_publisher = nullptr;
+    ProgramRecording *m_recording = nullptr;
     bool m_loaded = false;
     bool m_lookUpRun = false;
     std::optional<ShutdownSequence::Outcome> m_shutdown;

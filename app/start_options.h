@@ -5,6 +5,7 @@
 #include "publish/publish_options.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct StartOptions {
     std::string journalPath;   // empty: the default place
     int journalKeepDays = 30;  // ended sessions older than this go at start-up; 0 keeps all
     PublishOptions publish;    // readings to an MQTT broker
+    // The same checked, with the credentials read (by the program's entry,
+    // once, before any window opens); a window given only `publish` prepares it itself.
+    std::optional<PublishSetup> publishPrepared;
     std::string error;        // for Action::Error: what was wrong
     std::vector<std::string> toolkitArguments; // handed on to the toolkit (-platform ...)
 };

@@ -1,15 +1,11 @@
 #include "app/start_up.h"
 
+#include "app/strip_note.h"
 #include "link/bridge_lookup.h"
 #include "link/link_controller.h"
 #include "link/serial_control.h"
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
-
-#include <QFont>
-#include <QFontMetrics>
-#include <QLabel>
-#include <QWidget>
 
 #include <cstdio>
 
@@ -18,14 +14,6 @@ namespace ampertrace
 
 namespace
 {
-
-// Free right end of the 938 x 40 connection strip, right of ONLINE/OFFLINE.
-const QRect kNotePlace(798, 2, 136, 36);
-
-const QString kSimulatedStyle =
-    QStringLiteral("QLabel { background: #f2a31b; color: #1e232b; border: 1px solid #a86a00;"
-                   " border-radius: 4px; }");
-const QString kRefusedStyle = QStringLiteral("QLabel { background: transparent; color: #b00000; }");
 
 // The short form of an opening failure for the strip, chosen by its kind (the
 // system's text follows the user's language); the whole text goes into the
@@ -49,15 +37,10 @@ QString shortReason(OpenFailureKind kind, const std::string &reason)
 
 } // namespace
 
-StartUpLink::StartUpLink(LinkController &link, SerialControl &comm, QWidget &strip, QObject *parent)
-    : QObject(parent), m_link(link), m_comm(comm)
+StartUpLink::StartUpLink(LinkController &link, SerialControl &comm, StripNote &note,
+                         QObject *parent)
+    : QObject(parent), m_link(link), m_comm(comm), m_note(note)
 {
-    m_note = new QLabel(&strip);
-    m_note->setObjectName(QStringLiteral("startUpNote"));
-    m_note->setGeometry(kNotePlace);
-    m_note->setAlignment(Qt::AlignCenter);
-    m_note->hide();
-
     connect(&m_link, &LinkController::linkOnline, this, &StartUpLink::updateNote);
     connect(&m_link, &LinkController::linkOffline, this, &StartUpLink::updateNote);
 }
@@ -136,86 +119,16 @@ void StartUpLink::stopVirtualMeter()
     updateNote();
 }
 
-void StartUpLink::setJournalNote(const QString &text, const QString &reason)
-{
-    m_journalNote = text;
-    m_journalReason = reason;
-    updateNote();
-}
-
-void StartUpLink::setPublishNote(const QString &text, const QString &reason)
-{
-    m_publishNote = text;
-    m_publishReason = reason;
-    updateNote();
-}
-
 void StartUpLink::updateNote()
 {
-    updateLinkNote();
-    QStringList lines;
-    QStringList reasons;
-    for (const auto &[text, reason] : {std::pair{m_journalNote, m_journalReason},
-                                       std::pair{m_publishNote, m_publishReason}}) {
-        if (!text.isEmpty()) {
-            lines << text;
-            reasons << reason;
-        }
-    }
-    if (lines.isEmpty() || (m_outcome == Outcome::BridgeNotOpened && !m_comm.portOpen()))
-        return; // nothing is recorded while the bridge is refused: that note stays
-    const QString note = lines.join(u'\n');
-    const QString reason = reasons.join(u'\n');
-    // The journal's and the broker's lines go under SIMULATED, or stand alone in red.
-    if (readingsSimulated()) {
-        m_note->setText(QStringLiteral("SIMULATED\n") + note);
-        m_note->setToolTip(m_note->toolTip() + u'\n' + reason);
-    } else {
-        m_note->setStyleSheet(kRefusedStyle);
-        QFont font = m_note->font();
-        font.setBold(true);
-        font.setPixelSize(11);
-        m_note->setFont(font);
-        m_note->setText(note);
-        m_note->setToolTip(reason);
-    }
-    m_note->show();
-}
-
-void StartUpLink::updateLinkNote()
-{
-    if (readingsSimulated()) {
-        m_note->setStyleSheet(kSimulatedStyle);
-        QFont font = m_note->font();
-        font.setBold(true);
-        font.setPixelSize(12);
-        m_note->setFont(font);
-        m_note->setText(QStringLiteral("SIMULATED\nvirtual meter"));
-        m_note->setToolTip(
-            QStringLiteral("No meter is connected: these readings come from a virtual meter on %1.")
-                .arg(QString::fromStdString(m_meter->devicePath())));
-        m_note->show();
-    } else if (m_outcome == Outcome::BridgeNotOpened && !m_comm.portOpen()) {
-        m_note->setStyleSheet(kRefusedStyle);
-        QFont font = m_note->font();
-        font.setBold(true);
-        font.setPixelSize(10);
-        m_note->setFont(font);
-        // Three short lines; each is cut with an ellipsis rather than wrapped.
-        const QFontMetrics metrics(font);
-        const auto line = [&](const QString &text) {
-            return metrics.elidedText(text, Qt::ElideMiddle, kNotePlace.width() - 4);
-        };
-        m_note->setText(line(QStringLiteral("METER NOT OPENED")) + u'\n' +
-                        line(QString::fromStdString(m_bridgePort)) + u'\n' +
-                        line(shortReason(m_reasonKind, m_reason)));
-        m_note->setToolTip(
-            QStringLiteral("The meter's bridge %1 could not be opened: %2")
-                .arg(QString::fromStdString(m_bridgePort), QString::fromStdString(m_reason)));
-        m_note->show();
-    } else {
-        m_note->hide();
-    }
+    if (readingsSimulated())
+        m_note.showSimulated(QString::fromStdString(m_meter->devicePath()));
+    else if (m_outcome == Outcome::BridgeNotOpened && !m_comm.portOpen())
+        m_note.showBridgeRefused(
+            QString::fromStdString(m_bridgePort), shortReason(m_reasonKind, m_reason),
+            QString::fromStdString(m_reason));
+    else
+        m_note.clearLink();
 }
 
 } // namespace ampertrace

@@ -1,27 +1,24 @@
 // The meter the program reads at start-up: a port given on the command line,
 // else the meter's USB bridge from the serial-port map, else (only when no
-// bridge is present at all) a virtual meter on a pseudo-terminal. A note at
-// the right end of the connection strip says plainly when the readings are
-// simulated, and why a bridge that is present could not be opened.
+// bridge is present at all) a virtual meter on a pseudo-terminal. The strip's
+// note says plainly when the readings are simulated, and why a bridge that is
+// present could not be opened.
 #pragma once
 
 #include "app/start_options.h"
 #include "link/serial_control.h"
 
 #include <QObject>
-#include <QString>
 
 #include <memory>
 #include <string>
-
-class QLabel;
-class QWidget;
 
 namespace ampertrace
 {
 
 class LinkController;
 class SerialControl;
+class StripNote;
 class VirtualMeter;
 
 class StartUpLink : public QObject
@@ -39,8 +36,8 @@ public:
         VirtualMeterFailed, // could not be started or opened
     };
 
-    // The note goes on `strip` (the connection strip), in its free right end.
-    StartUpLink(LinkController &link, SerialControl &comm, QWidget &strip,
+    // What the link is goes on `note`, the connection strip's note.
+    StartUpLink(LinkController &link, SerialControl &comm, StripNote &note,
                 QObject *parent = nullptr);
     ~StartUpLink() override; // stops the virtual meter
 
@@ -58,31 +55,18 @@ public:
     // Stops the virtual meter (at the end of the program; again is harmless).
     void stopVirtualMeter();
 
-    QLabel *note() const { return m_note; }
-
-    // A line on the note about the journal ("JOURNAL STOPPED"), with its
-    // reason as the tooltip; an empty text takes it away.
-    void setJournalNote(const QString &text, const QString &reason);
-    // The same for the broker ("BROKER LOGIN REFUSED"), under the journal's.
-    void setPublishNote(const QString &text, const QString &reason);
-
 private:
     Outcome startVirtualMeter();
     void updateNote();
-    void updateLinkNote();
 
     LinkController &m_link;
     SerialControl &m_comm;
-    QLabel *m_note = nullptr;
+    StripNote &m_note;
     std::unique_ptr<VirtualMeter> m_meter;
     Outcome m_outcome = Outcome::NoBridge;
     std::string m_bridgePort;
     std::string m_reason;
     OpenFailureKind m_reasonKind = OpenFailureKind::None;
-    QString m_journalNote;
-    QString m_journalReason;
-    QString m_publishNote;
-    QString m_publishReason;
 };
 
 } // namespace ampertrace

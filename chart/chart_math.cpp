@@ -17,17 +17,36 @@ int chartValueY(const ChartGeometry &chart, double value, std::int32_t chartRang
     return static_cast<int>(std::clamp(y, -kFarAway, kFarAway));
 }
 
+std::optional<double> valueInPageUnit(const DataRecord &record, const UnitScale &pageUnit)
+{
+    const UnitScale unit = unitScale(record.unit);
+    if (unit.quantity != pageUnit.quantity)
+        return std::nullopt;
+    if (unit.exponent == pageUnit.exponent)
+        return record.value;
+    // The page's unit taken as the base: the record's unit is 10^(difference)
+    // of it, and the value is scaled from its decimal digits in one rounding.
+    return valueInBaseUnit(record.value,
+                           UnitScale{pageUnit.quantity, unit.exponent - pageUnit.exponent});
+}
+
 std::int32_t fillPlotPoints(const LogState &state, const ChartGeometry &chart, PlotPoints &points)
 {
     if (state.log.recordCount() <= 0)
         return 0;
-    for (std::int32_t i = 1; i <= state.page.pageCount; ++i) {
+    const std::int32_t count = state.page.pageCount;
+    if (count < 1)
+        return count;
+    const UnitScale pageUnit = unitScale(state.log.record(state.page.pageFirst + count - 1).unit);
+    for (std::int32_t i = 1; i <= count; ++i) {
         PlotPoint &point = points[i];
-        point.record = state.page.pageFirst + i - 1;
+        const std::int32_t number = state.page.pageFirst + i - 1;
+        const std::optional<double> value = valueInPageUnit(state.log.record(number), pageUnit);
+        point.record = value ? number : 0;
         point.x = chartPointX(chart, i);
-        point.y = chartValueY(chart, state.log.record(point.record).value, state.chartRange);
+        point.y = value ? chartValueY(chart, *value, state.chartRange) : chart.zeroY;
     }
-    return state.page.pageCount;
+    return count;
 }
 
 int nearestChartPoint(const ChartGeometry &chart, double x)

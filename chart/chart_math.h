@@ -5,6 +5,7 @@
 #pragma once
 
 #include "chart/chart_geometry.h"
+#include "decoder/unit_scale.h"
 #include "log/data_record.h"
 #include "log/log_state.h"
 
@@ -29,11 +30,48 @@ constexpr int chartPointX(const ChartGeometry &chart, int i)
 // result always fits an int; such points lie far outside the box either way.
 int chartValueY(const ChartGeometry &chart, double value, std::int32_t chartRange);
 
+// A record's value as a chart draws it on a page whose newest reading is in
+// `pageUnit`: unchanged in a unit of the same size (a page of one unit draws
+// its values as stored), times the power of ten between the units for another
+// range of the same quantity (153.47 mV on a volts page is 0.15347, the
+// double nearest to it), and none for another quantity, which is left out.
+std::optional<double> valueInPageUnit(const DataRecord &record, const UnitScale &pageUnit);
+
 // The points of the current page for one chart: entries 1 to pageCount of
-// `points` get (record, x = xStep i, y from the record's value); the log's
-// state is only read. Returns how many points the chart draws: pageCount, or
-// 0 while the log is empty (then nothing is written).
+// `points` get (record, x = xStep i, y from the record's value in the unit of
+// the page's newest reading); the log's state is only read. A reading of
+// another quantity than the newest one's is left out: its point gets record
+// 0, so that it is neither drawn nor read out. Returns how many points the
+// chart has: pageCount, or 0 while the log is empty (then nothing is written).
 std::int32_t fillPlotPoints(const LogState &state, const ChartGeometry &chart, PlotPoints &points);
+
+// Whether the chart draws a point: a point that shows no record is left out.
+constexpr bool isDrawn(const PlotPoint &point)
+{
+    return point.record != 0;
+}
+
+// Walks the plot of points 1 to `count` in drawing order, handing `line(i, j)`
+// each segment from point i to point j and `dot(i)` each dot: a page of one
+// is the dot of point 1; otherwise, for i = 2 to count, the line from point i
+// to point i - 1, the dot of point i, the dot of point i - 1. A point left out
+// gets no dot and no line to or from it, so the plot breaks there.
+template <typename Line, typename Dot>
+void walkPlot(const PlotPoints &points, std::int32_t count, Line &&line, Dot &&dot)
+{
+    if (count == 1 && isDrawn(points[1]))
+        dot(1);
+    for (std::int32_t i = 2; i <= count; ++i) {
+        const bool here = isDrawn(points[i]);
+        const bool before = isDrawn(points[i - 1]);
+        if (here && before)
+            line(i, i - 1);
+        if (here)
+            dot(i);
+        if (before)
+            dot(i - 1);
+    }
+}
 
 // Number of the point nearest to pointer x: x / xStep rounded halves to even.
 int nearestChartPoint(const ChartGeometry &chart, double x);

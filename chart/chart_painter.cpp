@@ -49,13 +49,9 @@ void drawChart(QPainter &painter, const ChartGeometry &chart, const PlotPoints &
     const auto dot = [&](std::int32_t i) {
         painter.drawEllipse(point(i), kChartDotRadius, kChartDotRadius);
     };
-    if (pointCount == 1)
-        dot(1);
-    for (std::int32_t i = 2; i <= pointCount; ++i) {
-        painter.drawLine(point(i), point(i - 1));
-        dot(i);
-        dot(i - 1);
-    }
+    walkPlot(
+        points, pointCount,
+        [&](std::int32_t from, std::int32_t to) { painter.drawLine(point(from), point(to)); }, dot);
 }
 
 } // namespace ampertrace

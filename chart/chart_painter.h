@@ -19,8 +19,9 @@ inline const QColor kChartPointRed(255, 0, 0);
 
 // In this order: the solid black zero line, the dotted silver grid lines, the
 // silver ticks, then points 1 to `pointCount` of `points` as red dots joined by
-// red lines (a single dot for a page of one; nothing for 0). The caller erases
-// the chart first; nothing is clipped to the grid.
+// red lines (a single dot for a page of one; nothing for 0; no dot and no
+// line for a point left out). The caller erases the chart first; nothing is
+// clipped to the grid.
 void drawChart(QPainter &painter, const ChartGeometry &chart, const PlotPoints &points,
                std::int32_t pointCount);
 

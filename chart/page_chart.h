@@ -29,7 +29,8 @@ public:
 
 protected:
     // The record under point `c` of the chart, 0 for none (no reading there,
-    // or the points were never computed for this page).
+    // a reading the chart leaves out, or the points were never computed for
+    // this page).
     std::int32_t recordAtPoint(int c) const;
     const ChartGeometry &geometry() const { return m_geometry; }
     LogState &state() const { return m_state; }

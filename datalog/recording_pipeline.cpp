@@ -12,8 +12,6 @@
 #include "platform/grid/data_grid.h"
 #include "platform/widgets/qt_text.h"
 
-#include <chrono>
-
 namespace ampertrace
 {
 
@@ -28,7 +26,7 @@ enum GridColumn { kNumberColumn = 0, kFunctionColumn, kDataColumn, kUnitColumn, 
 RecordingPipeline::RecordingPipeline(LogState &state, PageOperations &pages, DataForm &form,
                                      ShowForm &panel, Services services, QObject *parent)
     : QObject(parent), m_state(state), m_pages(pages), m_form(form), m_panel(panel),
-      m_services(std::move(services))
+      m_services(std::move(services)), m_maker(*m_services.clock)
 {
     connect(&m_form, &DataForm::Toolbar1_ButtonClick, this,
             &RecordingPipeline::Toolbar1_ButtonClick);
@@ -38,7 +36,7 @@ ReceiveSteps RecordingPipeline::receiveSteps()
 {
     ReceiveSteps steps;
     steps.openRecord = [this](const MeterFrame &frame) { openRecord(frame); };
-    steps.applyReading = [this](const Reading &reading) { m_panel.applyReading(reading); };
+    steps.applyReading = [this](const Reading &reading) { applyReading(reading); };
     steps.recordReading = [this](const Reading &reading) { recordReading(reading); };
     steps.resyncLink = m_services.resyncLink;
     return steps;
@@ -47,6 +45,7 @@ ReceiveSteps RecordingPipeline::receiveSteps()
 void RecordingPipeline::openRecord(const MeterFrame &frame)
 {
     m_openFrame = frame;
+    m_recordMade = false;
     const std::int32_t number = m_state.log.openNextRecord();
     m_form.setRecordCount(number);
     DataGrid &grid = m_form.grid();
@@ -54,12 +53,29 @@ void RecordingPipeline::openRecord(const MeterFrame &frame)
     grid.setRow(1);
 }
 
-void RecordingPipeline::recordReading(const Reading &reading)
+void RecordingPipeline::makeRecord(const Reading &reading)
 {
-    const std::int32_t number = m_state.log.recordCount();
+    // Those who follow the recording (the journal) have it before the row is painted.
+    const StoredRecord stored = m_maker.make(reading, m_openFrame);
+    m_state.log.record(stored.record.number) = stored.record;
     if (m_services.readingsSimulated && m_services.readingsSimulated())
         m_state.log.markSimulated();
-    const std::string stamp = recordTimeStamp(*m_services.clock);
+    m_recordMade = true;
+}
+
+void RecordingPipeline::applyReading(const Reading &reading)
+{
+    makeRecord(reading);
+    m_panel.applyReading(reading, m_state.log.record(m_state.log.recordCount()));
+}
+
+void RecordingPipeline::recordReading(const Reading &reading)
+{
+    if (!m_recordMade)
+        makeRecord(reading);
+    m_recordMade = false;
+    const std::int32_t number = m_state.log.recordCount();
+    const DataRecord &record = m_state.log.record(number);
 
     DataGrid &grid = m_form.grid();
     if (reading.gridFunctionText) {
@@ -73,27 +89,7 @@ void RecordingPipeline::recordReading(const Reading &reading)
         grid.setText(fromView(*reading.unitText));
     }
     grid.setCol(kTimeColumn);
-    grid.setText(QString::fromStdString(stamp));
-
-    // Function and unit as the panel shows them now: a frame that set none
-    // keeps the texts an earlier frame left there.
-    DataRecord &record = m_state.log.record(number);
-    record.value = reading.value;
-    record.function = m_panel.functionCaption().toStdString();
-    record.time = stamp;
-    record.unit = m_panel.unitCaption().toStdString();
-    record.data = reading.valueText;
-
-    // Those who follow the recording (the journal) have it before the row is painted.
-    if (!m_listeners.empty()) {
-        using namespace std::chrono;
-        const StoredRecord stored{
-            record, reading.gridFunctionText.value_or(std::string_view()),
-            reading.unitText.value_or(std::string_view()), m_openFrame,
-            duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count()};
-        for (RecordListener *listener : m_listeners)
-            listener->recordStored(stored);
-    }
+    grid.setText(QString::fromStdString(record.time));
 
     keepMinMax(reading.value, reading.valueText, record.unit);
 
@@ -148,8 +144,7 @@ void RecordingPipeline::reachLimit()
 void RecordingPipeline::clearLog(LogClearCause cause)
 {
     m_state.log.clear();
-    for (RecordListener *listener : m_listeners)
-        listener->logCleared(cause);
+    m_maker.clear(cause);
     m_form.resetGrid();
     m_state.page.pageBrowsing = false;
     // The pointer readout finds no point on the empty chart, not the
@@ -238,6 +233,7 @@ void RecordingPipeline::restoreLog(const std::vector<RestoredRecord> &records, b
         keepMinMax(record.value, record.data, record.unit);
     }
     const std::int32_t count = m_state.log.recordCount();
+    m_maker.continueAfter(count);
     rows.erase(rows.begin(), rows.end() - count);
     m_form.grid().AddItems(rows, 1);
     m_form.grid().setRow(1);

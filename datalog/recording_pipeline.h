@@ -9,6 +9,7 @@
 #include "link/receive_handler.h"
 #include "log/log_state.h"
 #include "log/record_listener.h"
+#include "log/record_maker.h"
 
 #include <QObject>
 #include <QString>
@@ -59,10 +60,15 @@ public:
     RecordingPipeline(LogState &state, PageOperations &pages, DataForm &form, ShowForm &panel,
                       Services services, QObject *parent = nullptr);
 
-    // Before decoding: numbers the next record and opens its grid row.
+    // Before decoding: opens the next record's grid row.
     void openRecord(const MeterFrame &frame = {});
-    // After the panel shows the reading: fills the row, stores the record,
-    // keeps MIN and MAX, follows with the charts and enforces the limit.
+    // After decoding: the record made from the reading (numbered, its texts
+    // carried, stamped; those who follow the recording have it), then the
+    // reading with the record's texts on the panel.
+    void applyReading(const Reading &reading);
+    // Fills the row, stores the record in the log (made now unless
+    // applyReading made it), keeps MIN and MAX, follows with the charts and
+    // enforces the limit.
     void recordReading(const Reading &reading);
 
     // Empties the log: counter, grid and the panel chart go with it. The one
@@ -75,11 +81,14 @@ public:
     // `simulated`: they came from the virtual meter.
     void restoreLog(const std::vector<RestoredRecord> &records, bool simulated = false);
 
-    // Told of every stored record and every clearing; each must outlive the pipeline.
-    void addRecordListener(RecordListener *listener) { m_listeners.push_back(listener); }
+    // Told of every stored record and every clearing; each must outlive the
+    // pipeline or be removed first.
+    void addRecordListener(RecordListener *listener) { m_maker.addListener(*listener); }
+    void removeRecordListener(RecordListener *listener) { m_maker.removeListener(*listener); }
+    const RecordMaker &recordMaker() const { return m_maker; }
 
     // The receive handler's steps after the frame is read: openRecord,
-    // the panel's applyReading, recordReading.
+    // applyReading, recordReading.
     ReceiveSteps receiveSteps();
 
     // The data window's toolbar.
@@ -103,14 +112,16 @@ private:
     void printLog();
     void pauseReception();
     void resync();
+    void makeRecord(const Reading &reading);
 
     LogState &m_state;
     PageOperations &m_pages;
     DataForm &m_form;
     ShowForm &m_panel;
     Services m_services;
-    std::vector<RecordListener *> m_listeners;
+    RecordMaker m_maker;
     MeterFrame m_openFrame{}; // the frame of the record being made
+    bool m_recordMade = false; // the open record has been made
 };
 
 } // namespace ampertrace

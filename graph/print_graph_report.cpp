@@ -1,5 +1,7 @@
 #include "graph/print_graph_report.h"
 
+#include "chart/chart_math.h"
+
 namespace ampertrace
 {
 
@@ -52,14 +54,13 @@ void printReport(Printer &printer, const GraphReportTexts &texts, const GraphPoi
         // on screen, instead of running through the labels and the title.
         printer.setClip(kLeft, kTop, kRight, kBottom);
         printer.setFillStyle(kFillStyleSolid);
-        if (count == 1)
-            dot(printer, points[1]);
-        for (std::int32_t i = 2; i <= count; ++i) {
-            printer.line(pageX(points[i].x), pageY(points[i].y), pageX(points[i - 1].x),
-                         pageY(points[i - 1].y));
-            dot(printer, points[i]);
-            dot(printer, points[i - 1]);
-        }
+        walkPlot(
+            points, count,
+            [&](std::int32_t from, std::int32_t to) {
+                printer.line(pageX(points[from].x), pageY(points[from].y), pageX(points[to].x),
+                             pageY(points[to].y));
+            },
+            [&](std::int32_t i) { dot(printer, points[i]); });
     }
     printer.endDoc();
 }

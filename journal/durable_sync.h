@@ -4,13 +4,12 @@
 // syncing (which survives a power cut).
 #pragma once
 
-#include <atomic>
+#include "journal/sqlite_database.h"
+#include "log/sync_rounds.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 
 namespace ampertrace
 {
@@ -18,43 +17,34 @@ namespace ampertrace
 class DurableSync
 {
 public:
-    static constexpr std::chrono::milliseconds kInterval{1000};
+    static constexpr std::chrono::milliseconds kInterval = SyncRounds::kInterval;
 
     explicit DurableSync(std::filesystem::path journal,
                          std::chrono::milliseconds interval = kInterval);
     // Syncs what is still unsynced, then stops the thread.
-    ~DurableSync();
+    ~DurableSync() = default;
     DurableSync(const DurableSync &) = delete;
     DurableSync &operator=(const DurableSync &) = delete;
 
     // A commit was made: a round within the interval syncs it. Cheap; any
     // thread. With nothing to sync the thread sleeps without waking.
-    void noteCommit();
+    void noteCommit() { m_rounds.noteWrite(); }
 
     // Runs a round now and waits for it: every commit noted so far is then on
     // the disk, unless the round failed (see failures()).
-    void syncNow();
+    void syncNow() { m_rounds.syncNow(); }
 
     // Rounds that synced something, and rounds that failed.
-    std::uint64_t syncs() const { return m_syncs.load(); }
-    std::uint64_t failures() const { return m_failures.load(); }
+    std::uint64_t syncs() const { return m_rounds.syncs(); }
+    std::uint64_t failures() const { return m_rounds.failures(); }
 
 private:
-    void run();
+    // One round, on the rounds' thread: a checkpoint on a connection of its own.
+    bool checkpoint();
 
     std::filesystem::path m_journal;
-    std::chrono::milliseconds m_interval;
-    std::atomic<std::uint64_t> m_commits{0};
-    std::atomic<std::uint64_t> m_synced{0};
-    std::atomic<std::uint64_t> m_syncs{0};
-    std::atomic<std::uint64_t> m_failures{0};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    bool m_stop = false;
-    bool m_asked = false;
-    std::uint64_t m_rounds = 0; // under m_mutex
-    std::thread m_thread;
+    SqliteDatabase m_db; // the rounds' thread only
+    SyncRounds m_rounds; // last: its thread stops before the connection goes
 };
 
 } // namespace ampertrace

@@ -73,34 +73,21 @@ JournalStatus explained(JournalStatus status, const std::filesystem::path &path)
 
 } // namespace
 
-std::string movedAsideText(const JournalMovedAside &moved, bool pathsOnOwnLines)
+std::string movedAsideText(const JournalMovedAside &moved)
 {
-    const auto path = [pathsOnOwnLines](const std::filesystem::path &p) {
-        return pathsOnOwnLines ? "\n" + p.string() + "\n" : " " + p.string() + " ";
-    };
-    std::string text = pathsOnOwnLines ? "The journal" : "the journal";
-    if (moved.aside)
-        text += path(moved.journal) + "could not be read; it was moved aside to" +
-                path(*moved.aside) + "and a new one started";
-    else
-        text +=
-            path(moved.journal) + "was moved away or removed while in use; a new one was started";
     const auto readings = [](std::int64_t n) {
         return n == 1 ? std::string("1 reading") : std::to_string(n) + " readings";
     };
-    if (pathsOnOwnLines) {
-        text += '.';
-        if (moved.carried > 0)
-            text += " The " + readings(moved.carried) +
-                    " of the session being recorded were carried over into it.";
-        if (moved.lost > 0)
-            text += " " + readings(moved.lost) + " of that session could not be read back.";
-    } else {
-        if (moved.carried > 0)
-            text += ", with the " + readings(moved.carried) + " of this session";
-        if (moved.lost > 0)
-            text += "; " + readings(moved.lost) + " of this session could not be read back";
-    }
+    std::string text = "the journal " + moved.journal.string();
+    if (moved.aside)
+        text += " could not be read; it was moved aside to " + moved.aside->string() +
+                " and a new one started";
+    else
+        text += " was moved away or removed while in use; a new one was started";
+    if (moved.carried > 0)
+        text += ", with the " + readings(moved.carried) + " of the session being recorded";
+    if (moved.lost > 0)
+        text += "; " + readings(moved.lost) + " of that session could not be read back";
     return text;
 }
 
@@ -304,9 +291,23 @@ void JournalWriter::logCleared(LogClearCause cause)
     flush(false);
 }
 
-void JournalWriter::end(SessionEnd how)
+void JournalWriter::forEachWaitingRecord(
+    const std::function<void(std::int64_t session, const JournalRecord &)> &take) const
 {
-    endSession(how);
+    // The open session's id holds for the records up to its end; those after
+    // an end belong to a session that has not begun in the file yet.
+    std::int64_t session = m_session;
+    for (const Op &op : m_ops) {
+        if (op.kind == Op::Kind::Record)
+            take(session, op.record);
+        else if (op.kind == Op::Kind::End || op.kind == Op::Kind::Begin)
+            session = 0;
+    }
+}
+
+void JournalWriter::end(SessionEnd end)
+{
+    endSession(end);
     flush(true);
     if (m_sync)
         m_sync->syncNow();
@@ -349,8 +350,6 @@ void JournalWriter::push(Op op)
 void JournalWriter::retry()
 {
     takeCheckFinding();
-    if (m_journal.isOpen() && !m_journal.isStillAtItsPath())
-        replaceJournal(false);
     flush(false);
 }
 
@@ -448,6 +447,10 @@ void JournalWriter::flush(bool force)
         return;
     if (m_faulted && !force && m_nowMs() < m_nextTryMs)
         return; // tried a moment ago: the next record or retry() tries again
+    // Another program moved the file aside (it found it damaged), or it was
+    // removed: what is written goes to the file at the path, with this session.
+    if (m_journal.isOpen() && !m_journal.isStillAtItsPath())
+        replaceJournal(false);
     bool replaced = false;
     while (!m_ops.empty()) {
         if (!m_journal.isOpen()) {

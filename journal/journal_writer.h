@@ -38,9 +38,9 @@ struct JournalMovedAside {
     std::int64_t lost = 0;
 };
 
-// What the user is told of it, once. `pathsOnOwnLines` puts each path on a
-// line of its own, for a message box that wraps long lines.
-std::string movedAsideText(const JournalMovedAside &moved, bool pathsOnOwnLines);
+// What the user is told of it, once: one sentence, in lower case and
+// without its full stop ("the journal /x/j.db could not be read; ...").
+std::string movedAsideText(const JournalMovedAside &moved);
 
 class JournalWriter : public RecordListener
 {
@@ -99,20 +99,25 @@ public:
 
     void recordStored(const StoredRecord &stored) override;
     void logCleared(LogClearCause cause) override;
-    // The program ends normally: the session ends cleanly and everything is
-    // made durable.
+    // The recording ends: the session ends as `end` and everything is made
+    // durable. endCleanly() is end(SessionEnd::Clean).
+    void end(SessionEnd end);
     void endCleanly() { end(SessionEnd::Clean); }
-    // The same with the end given (the recorder ends as Failed on a failure).
-    void end(SessionEnd how);
     // Notes an event in the open session (none is opened for it).
     void noteEvent(std::string kind, std::string detail);
 
     // Tries what waits again, if the last failed try is long enough ago; with
-    // nothing waiting it costs nothing. Takes the damage check's finding, and
-    // starts a new journal when the file was moved away or removed meanwhile.
+    // nothing waiting it costs nothing. Takes the damage check's finding.
+    // Whatever is written goes to the file at the path: a journal moved away
+    // or removed meanwhile is followed, with the session being recorded.
     void retry();
     // retry() has work: records wait, or the damage check's finding does.
     bool needsRetry() const { return !m_ops.empty() || m_check != nullptr; }
+
+    // Each record that waits to be written, oldest first, with the session it
+    // goes into (0 while that session is not in the file yet).
+    void forEachWaitingRecord(
+        const std::function<void(std::int64_t session, const JournalRecord &)> &take) const;
 
     bool isFaulted() const { return m_faulted; }
     std::size_t backlog() const { return m_ops.size(); }

@@ -187,12 +187,14 @@ void LinkController::portPicked()
     goOffline();
 }
 
-void LinkController::onPortLost(const std::string &)
+void LinkController::onPortLost(const std::string &reason)
 {
     // The serial control has closed the port already; everything recorded
     // stays. The same device is opened again as soon as it is back.
     m_lostPort = m_strip.portText().toStdString();
+    m_lostAt.start();
     goOffline();
+    emit portLost(QString::fromStdString(m_openPath + ": " + reason));
     m_reconnect.start();
 }
 
@@ -216,9 +218,17 @@ void LinkController::tryReconnect()
         return;
     m_reconnect.stop();
     const std::string stableName = m_openStableName;
+    const std::string lostPath = m_openPath;
+    const std::string backAs = m_comm.devicePath();
     showOpened(m_lostPort);
     if (m_openStableName.empty())
         m_openStableName = stableName; // keep it for the next unplug
+    QString detail = QStringLiteral("%1 after %2 s")
+                         .arg(QString::fromStdString(lostPath))
+                         .arg(static_cast<double>(m_lostAt.elapsed()) / 1000.0, 0, 'f', 1);
+    if (backAs != lostPath)
+        detail += QStringLiteral(" as ") + QString::fromStdString(backAs);
+    emit portBack(detail);
 }
 
 void LinkController::stopReconnecting()

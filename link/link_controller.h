@@ -13,6 +13,7 @@
 #include "link/receive_handler.h"
 #include "link/serial_control.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -91,6 +92,10 @@ public:
 signals:
     void linkOnline();
     void linkOffline();
+    // The open port went away (an unplug), with the device and the reason;
+    // it came back by itself, with the device and how long it was away.
+    void portLost(const QString &detail);
+    void portBack(const QString &detail);
 
 private:
     bool openPort(const std::string &name, bool probe);
@@ -107,6 +112,7 @@ private:
     QTimer m_linkWatch;
     QTimer m_blink;
     QTimer m_reconnect;           // after an unplug: is the port back?
+    QElapsedTimer m_lostAt;
     std::string m_lostPort;       // the port as the strip named it when it went away
     std::string m_openPath;       // the device the open port is
     std::string m_openStableName; // its bridge's stable name, if it has one

@@ -174,13 +174,25 @@ void ShowForm::paintEvent(QPaintEvent *)
 
 void ShowForm::applyReading(const Reading &reading)
 {
-    m_label4->setText(QString::fromStdString(reading.valueText));
     if (reading.functionText)
         m_label2->setText(fromView(*reading.functionText));
-    if (reading.rangeText)
-        m_rangelabel->setText(fromView(*reading.rangeText));
     if (reading.unitText)
         m_label3->setText(fromView(*reading.unitText));
+    showReading(reading);
+}
+
+void ShowForm::applyReading(const Reading &reading, const DataRecord &record)
+{
+    m_label2->setText(QString::fromStdString(record.function));
+    m_label3->setText(QString::fromStdString(record.unit));
+    showReading(reading);
+}
+
+void ShowForm::showReading(const Reading &reading)
+{
+    m_label4->setText(QString::fromStdString(reading.valueText));
+    if (reading.rangeText)
+        m_rangelabel->setText(fromView(*reading.rangeText));
 
     m_label20->setVisible(reading.maxFlag);
     m_label21->setVisible(reading.minFlag);

@@ -6,6 +6,7 @@
 #include "chart/scale_box.h"
 #include "decoder/reading.h"
 #include "log/chart_view.h"
+#include "log/data_record.h"
 #include "log/log_state.h"
 #include "panel/artwork.h"
 
@@ -55,8 +56,11 @@ public:
     static std::vector<SvgPicture> artwork();
     ~ShowForm() override;
 
-    // Writes one decoded reading onto the panel.
+    // Writes one decoded reading onto the panel; a function or unit text the
+    // frame leaves unset keeps the one shown.
     void applyReading(const Reading &reading);
+    // The same with the function and unit texts of the record made from it.
+    void applyReading(const Reading &reading, const DataRecord &record);
 
     // The look switch: readout and bar shown (online) or the large OFFLINE.
     void showOnline();
@@ -97,6 +101,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The reading on the panel, but for its function and unit texts.
+    void showReading(const Reading &reading);
     template <typename T> T *child(const QString &name) const;
     void findControls();
     void setUpScaleBox();

@@ -2,6 +2,8 @@
 
 #include <mosquitto.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace ampertrace
@@ -9,11 +11,32 @@ namespace ampertrace
 
 namespace
 {
+
 void initialiseLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] { mosquitto_lib_init(); });
 }
+
+std::string libraryText(int code)
+{
+    std::string text = mosquitto_strerror(code);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back(); // it goes inside a sentence of ours
+    return text;
+}
+
+// The broker's refusal of a connection (the CONNACK code).
+MqttResult refusalOf(int code)
+{
+    if (code == 0)
+        return {};
+    // 4: bad user name or password; 5: not authorised.
+    const bool login = code == 4 || code == 5;
+    return {login ? MqttFailureKind::LoginRefused : MqttFailureKind::Other,
+            std::string("the broker refused the connection: ") + mosquitto_connack_string(code)};
+}
+
 } // namespace
 
 MqttClient::MqttClient(const std::string &clientId, Callbacks callbacks)
@@ -25,7 +48,6 @@ MqttClient::MqttClient(const std::string &clientId, Callbacks callbacks)
         return;
     mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
-    mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
     mosquitto_log_callback_set(m_mosq, &MqttClient::onLog);
     // The caller keeps its own window of messages in flight; the library
     // sends each one at once instead of holding some back in a queue.
@@ -38,33 +60,55 @@ MqttClient::~MqttClient()
         mosquitto_destroy(m_mosq);
 }
 
-int MqttClient::setWill(const std::string &topic, std::string_view payload, bool retain)
+MqttResult MqttClient::resultOf(int code) const
 {
-    return mosquitto_will_set(m_mosq, topic.c_str(), static_cast<int>(payload.size()),
-                              payload.data(), 1, retain);
+    const int error = errno;
+    switch (code) {
+    case MOSQ_ERR_SUCCESS:
+        return {};
+    case MOSQ_ERR_ERRNO:
+        return {MqttFailureKind::Unreachable, std::strerror(error)};
+    case MOSQ_ERR_TLS:
+        return {MqttFailureKind::NotVerified,
+                m_lastError.empty() ? libraryText(code) : m_lastError};
+    case MOSQ_ERR_NO_CONN:
+    case MOSQ_ERR_CONN_LOST:
+    case MOSQ_ERR_CONN_REFUSED:
+    case MOSQ_ERR_EAI:
+    case MOSQ_ERR_KEEPALIVE:
+        return {MqttFailureKind::Unreachable, libraryText(code)};
+    default:
+        return {MqttFailureKind::Other, libraryText(code)};
+    }
 }
 
-int MqttClient::setLogin(const std::string &user, const std::string &password)
+MqttResult MqttClient::setWill(const std::string &topic, std::string_view payload, bool retain)
 {
-    return mosquitto_username_pw_set(m_mosq, user.c_str(), password.c_str());
+    return resultOf(mosquitto_will_set(m_mosq, topic.c_str(), static_cast<int>(payload.size()),
+                                       payload.data(), 1, retain));
 }
 
-int MqttClient::setTls(const std::string &caFile, const std::string &certFile,
-                       const std::string &keyFile)
+MqttResult MqttClient::setLogin(const std::string &user, const std::string &password)
+{
+    return resultOf(mosquitto_username_pw_set(m_mosq, user.c_str(), password.c_str()));
+}
+
+MqttResult MqttClient::setTls(const std::string &caFile, const std::string &certFile,
+                              const std::string &keyFile)
 {
     const int set = mosquitto_tls_set(m_mosq, caFile.empty() ? nullptr : caFile.c_str(),
                                       caFile.empty() ? "/etc/ssl/certs" : nullptr,
                                       certFile.empty() ? nullptr : certFile.c_str(),
                                       keyFile.empty() ? nullptr : keyFile.c_str(), nullptr);
     if (set != MOSQ_ERR_SUCCESS)
-        return set;
+        return {MqttFailureKind::Other, "cannot use the certificate files: " + libraryText(set)};
     // The broker's certificate must verify, host name included.
-    return mosquitto_tls_opts_set(m_mosq, 1, nullptr, nullptr);
+    return resultOf(mosquitto_tls_opts_set(m_mosq, 1, nullptr, nullptr));
 }
 
-int MqttClient::connect(const std::string &host, int port, int keepAliveSeconds)
+MqttResult MqttClient::connect(const std::string &host, int port, int keepAliveSeconds)
 {
-    return mosquitto_connect_async(m_mosq, host.c_str(), port, keepAliveSeconds);
+    return resultOf(mosquitto_connect_async(m_mosq, host.c_str(), port, keepAliveSeconds));
 }
 
 int MqttClient::socket() const
@@ -77,31 +121,26 @@ bool MqttClient::wantWrite() const
     return mosquitto_want_write(m_mosq);
 }
 
-int MqttClient::loopRead()
+MqttResult MqttClient::loopRead()
 {
-    return mosquitto_loop_read(m_mosq, 1);
+    return resultOf(mosquitto_loop_read(m_mosq, 1));
 }
 
-int MqttClient::loopWrite()
+MqttResult MqttClient::loopWrite()
 {
-    return mosquitto_loop_write(m_mosq, 1);
+    return resultOf(mosquitto_loop_write(m_mosq, 1));
 }
 
-int MqttClient::loopMisc()
+MqttResult MqttClient::loopMisc()
 {
-    return mosquitto_loop_misc(m_mosq);
+    return resultOf(mosquitto_loop_misc(m_mosq));
 }
 
-int MqttClient::publish(const std::string &topic, std::string_view payload, bool retain, int *mid,
-                        int qos)
+MqttResult MqttClient::publish(const std::string &topic, std::string_view payload, bool retain,
+                               int *mid, int qos)
 {
-    return mosquitto_publish(m_mosq, mid, topic.c_str(), static_cast<int>(payload.size()),
-                             payload.data(), qos, retain);
-}
-
-int MqttClient::subscribe(const std::string &pattern, int qos)
-{
-    return mosquitto_subscribe(m_mosq, nullptr, pattern.c_str(), qos);
+    return resultOf(mosquitto_publish(m_mosq, mid, topic.c_str(), static_cast<int>(payload.size()),
+                                      payload.data(), qos, retain));
 }
 
 void MqttClient::disconnect()
@@ -109,24 +148,11 @@ void MqttClient::disconnect()
     mosquitto_disconnect(m_mosq);
 }
 
-std::string MqttClient::resultText(int code)
-{
-    std::string text = mosquitto_strerror(code);
-    if (!text.empty() && text.back() == '.')
-        text.pop_back(); // it goes inside a sentence of ours
-    return text;
-}
-
-std::string MqttClient::refusalText(int code)
-{
-    return mosquitto_connack_string(code);
-}
-
 void MqttClient::onConnect(struct mosquitto *, void *self, int code)
 {
     auto *client = static_cast<MqttClient *>(self);
     if (client->m_callbacks.connected)
-        client->m_callbacks.connected(code);
+        client->m_callbacks.connected(refusalOf(code));
 }
 
 void MqttClient::onPublish(struct mosquitto *, void *self, int mid)
@@ -134,16 +160,6 @@ void MqttClient::onPublish(struct mosquitto *, void *self, int mid)
     auto *client = static_cast<MqttClient *>(self);
     if (client->m_callbacks.acknowledged)
         client->m_callbacks.acknowledged(mid);
-}
-
-void MqttClient::onMessage(struct mosquitto *, void *self, const ::mosquitto_message *message)
-{
-    auto *client = static_cast<MqttClient *>(self);
-    if (client->m_callbacks.message)
-        client->m_callbacks.message(
-            message->topic,
-            std::string(static_cast<const char *>(message->payload),
-                        static_cast<std::size_t>(message->payloadlen)));
 }
 
 void MqttClient::onLog(struct mosquitto *, void *self, int level, const char *text)

@@ -1,26 +1,41 @@
 // A small owner of one libmosquitto client, driven by the caller's own loop
 // (poll on socket(), then loopRead/loopWrite/loopMisc) so that the caller's
-// thread decides when to wait and can be woken for its own work.
+// thread decides when to wait and can be woken for its own work. Every
+// failure comes back as a kind, on which the caller decides, and a text for
+// the user.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 struct mosquitto;
-struct mosquitto_message;
 
 namespace ampertrace
 {
+
+enum class MqttFailureKind {
+    None,
+    LoginRefused, // the broker refused the user or password
+    NotVerified,  // the broker's certificate did not verify, or TLS failed
+    Unreachable,  // no connection: refused, lost, no route, name not found
+    Other,        // anything else (a file that cannot be used, out of memory, ...)
+};
+
+struct MqttResult {
+    MqttFailureKind kind = MqttFailureKind::None;
+    std::string text; // why, in words, to go inside a sentence; empty on success
+
+    explicit operator bool() const { return kind == MqttFailureKind::None; }
+};
 
 class MqttClient
 {
 public:
     struct Callbacks {
-        std::function<void(int code)> connected; // 0: accepted, else the broker's refusal
+        // The broker's answer to the connection: success, or why it refused.
+        std::function<void(const MqttResult &)> connected;
         std::function<void(int mid)> acknowledged;
-        std::function<void(const std::string &topic, const std::string &payload)> message;
     };
 
     MqttClient(const std::string &clientId, Callbacks callbacks);
@@ -30,42 +45,38 @@ public:
 
     bool isValid() const { return m_mosq != nullptr; }
 
-    // Set-up, before connect. Each gives a libmosquitto result (0 for success).
-    int setWill(const std::string &topic, std::string_view payload, bool retain);
-    int setLogin(const std::string &user, const std::string &password);
+    // Set-up, before connect.
+    MqttResult setWill(const std::string &topic, std::string_view payload, bool retain);
+    MqttResult setLogin(const std::string &user, const std::string &password);
     // TLS with the broker's certificate checked against `caFile` (or the
     // system's authorities when empty) and its host name checked.
-    int setTls(const std::string &caFile, const std::string &certFile, const std::string &keyFile);
+    MqttResult setTls(const std::string &caFile, const std::string &certFile,
+                      const std::string &keyFile);
 
     // Starts connecting without waiting for the broker.
-    int connect(const std::string &host, int port, int keepAliveSeconds);
+    MqttResult connect(const std::string &host, int port, int keepAliveSeconds);
     int socket() const;
     bool wantWrite() const;
-    int loopRead();
-    int loopWrite();
-    int loopMisc();
+    MqttResult loopRead();
+    MqttResult loopWrite();
+    MqttResult loopMisc();
 
     // QoS 1 unless told otherwise; `mid` gets the message's id for acknowledged().
-    int publish(const std::string &topic, std::string_view payload, bool retain, int *mid,
-                int qos = 1);
-    int subscribe(const std::string &pattern, int qos = 1);
+    MqttResult publish(const std::string &topic, std::string_view payload, bool retain, int *mid,
+                       int qos = 1);
     void disconnect();
 
-    // The last error the library logged (TLS failures say why here).
-    const std::string &lastLoggedError() const { return m_lastError; }
-
-    static std::string resultText(int code);
-    static std::string refusalText(int code);
-
 private:
+    // The kind and text of a libmosquitto result, read right after the call
+    // (errno and the library's last logged error go with it).
+    MqttResult resultOf(int code) const;
     static void onConnect(struct mosquitto *, void *self, int code);
     static void onPublish(struct mosquitto *, void *self, int mid);
-    static void onMessage(struct mosquitto *, void *self, const ::mosquitto_message *message);
     static void onLog(struct mosquitto *, void *self, int level, const char *text);
 
     struct mosquitto *m_mosq = nullptr;
     Callbacks m_callbacks;
-    std::string m_lastError;
+    std::string m_lastError; // the last error the library logged (TLS failures say why there)
 };
 
 } // namespace ampertrace

@@ -104,19 +104,15 @@ std::string PublishSetup::topic(std::string_view leaf) const
     return address.prefix + "/" + meterId + "/" + std::string(leaf);
 }
 
-bool resolvePublishing(const PublishOptions &options, std::string_view defaultMeterId,
-                       PublishSetup &out, std::string &error)
+bool preparePublishing(const PublishOptions &options, PublishSetup &out, std::string &error)
 {
     if (!checkPublishOptions(options, error))
         return false;
     PublishSetup setup;
     parseMqttAddress(options.address, setup.address, error);
-    setup.meterId = options.meterId.empty() ? std::string(defaultMeterId) : options.meterId;
-    if (!isValidMeterId(setup.meterId)) {
-        error = "the meter's name \"" + setup.meterId +
-                "\" cannot be a topic level; give one with --meter-id";
+    // A name given is checked now, before the port opens; one made from the port later.
+    if (!options.meterId.empty() && !nameMeter(setup, options.meterId, error))
         return false;
-    }
     if (!options.credentialsFile.empty()) {
         MqttCredentials credentials;
         if (!readCredentialsFile(options.credentialsFile, credentials, error))
@@ -132,6 +128,29 @@ bool resolvePublishing(const PublishOptions &options, std::string_view defaultMe
     setup.certFile = options.certFile;
     setup.keyFile = options.keyFile;
     setup.frames = options.frames;
+    out = std::move(setup);
+    return true;
+}
+
+bool nameMeter(PublishSetup &setup, std::string_view defaultMeterId, std::string &error)
+{
+    if (setup.meterId.empty())
+        setup.meterId = std::string(defaultMeterId);
+    if (!isValidMeterId(setup.meterId)) {
+        error = "the meter's name \"" + setup.meterId +
+                "\" cannot be a topic level; give one with --meter-id";
+        setup.meterId.clear();
+        return false;
+    }
+    return true;
+}
+
+bool resolvePublishing(const PublishOptions &options, std::string_view defaultMeterId,
+                       PublishSetup &out, std::string &error)
+{
+    PublishSetup setup;
+    if (!preparePublishing(options, setup, error) || !nameMeter(setup, defaultMeterId, error))
+        return false;
     out = std::move(setup);
     return true;
 }

@@ -60,9 +60,17 @@ struct PublishSetup {
     std::string topic(std::string_view leaf) const;
 };
 
-// Completes the options once the port is known (`defaultMeterId` from it)
-// and reads the credentials. Credentials sent in the clear to a host beyond
-// this machine are refused unless --mqtt-allow-plaintext was given.
+// Everything but the meter's name, before the port is known: the options
+// checked and the credentials read, once. Credentials sent in the clear to a
+// host beyond this machine are refused unless --mqtt-allow-plaintext was given.
+bool preparePublishing(const PublishOptions &options, PublishSetup &out, std::string &error);
+
+// Names the meter of a prepared setup once the port is known: --meter-id
+// when it was given, else `defaultMeterId` (made from the port); false when
+// that name cannot be a topic level.
+bool nameMeter(PublishSetup &setup, std::string_view defaultMeterId, std::string &error);
+
+// Both at once.
 bool resolvePublishing(const PublishOptions &options, std::string_view defaultMeterId,
                        PublishSetup &out, std::string &error);
 

@@ -3,15 +3,11 @@
 #include "log/record_json.h"
 #include "publish/mqtt_client.h"
 
-#include <mosquitto.h>
-
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace ampertrace
 {
@@ -42,6 +38,22 @@ std::string hexOf(const MeterFrame &frame)
     return text;
 }
 
+// The state a failed connection leaves the publisher in.
+PublisherState stateAfter(const MqttResult &failure)
+{
+    switch (failure.kind) {
+    case MqttFailureKind::LoginRefused:
+        return PublisherState::LoginRefused;
+    case MqttFailureKind::NotVerified:
+        return PublisherState::TlsFailed;
+    case MqttFailureKind::None:
+    case MqttFailureKind::Unreachable:
+    case MqttFailureKind::Other:
+        break;
+    }
+    return PublisherState::Unreachable;
+}
+
 } // namespace
 
 const char *publisherStateName(PublisherState state)
@@ -70,16 +82,11 @@ Publisher::Publisher(Config config, StatusHandler onStatus)
         m_config.clientId =
             "ampertrace-" + m_config.setup.meterId + "-" + std::to_string(::getpid());
     m_config.window = std::max(1, m_config.window);
-    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        m_wake[0] = m_wake[1] = -1;
 }
 
 Publisher::~Publisher()
 {
     stop(milliseconds(0));
-    for (int fd : m_wake)
-        if (fd >= 0)
-            ::close(fd);
 }
 
 void Publisher::start(bool linkUp)
@@ -94,15 +101,6 @@ void Publisher::start(bool linkUp)
     m_thread = std::thread([this] { run(); });
 }
 
-namespace
-{
-void wake(int fd)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
-}
-} // namespace
-
 void Publisher::recordCommitted(std::int64_t session, std::int64_t number)
 {
     {
@@ -110,16 +108,16 @@ void Publisher::recordCommitted(std::int64_t session, std::int64_t number)
         std::int64_t &newest = m_commits[session];
         newest = std::max(newest, number);
     }
-    wake(m_wake[1]);
+    m_wake.wake();
 }
 
-void Publisher::publishLive(std::string json, const MeterFrame &frame)
+void Publisher::publishLive(std::string json, const MeterFrame &frame, std::int64_t number)
 {
     {
         const std::lock_guard lock(m_mutex);
-        m_live.push_back({std::move(json), frame});
+        m_live.push_back({std::move(json), frame, number});
     }
-    wake(m_wake[1]);
+    m_wake.wake();
 }
 
 void Publisher::setLinkUp(bool up)
@@ -128,7 +126,7 @@ void Publisher::setLinkUp(bool up)
         const std::lock_guard lock(m_mutex);
         m_linkUp = up;
     }
-    wake(m_wake[1]);
+    m_wake.wake();
 }
 
 void Publisher::stop(milliseconds drain)
@@ -140,8 +138,27 @@ void Publisher::stop(milliseconds drain)
         m_stop = true;
         m_drain = drain;
     }
-    wake(m_wake[1]);
+    m_wake.wake();
     m_thread.join();
+}
+
+std::int64_t Publisher::acknowledgedThrough(std::int64_t session) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_ackedShared.find(session);
+    return found == m_ackedShared.end() ? 0 : found->second;
+}
+
+NumberRanges Publisher::liveAcknowledged() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_liveAcked;
+}
+
+void Publisher::forgetLiveAcknowledged()
+{
+    const std::lock_guard lock(m_mutex);
+    m_liveAcked.clear();
 }
 
 PublisherStatus Publisher::status() const
@@ -177,9 +194,7 @@ void Publisher::takeShared(bool &stopping, milliseconds &drain)
         stopping = m_stop;
         drain = m_drain;
     }
-    char bytes[64];
-    while (m_wake[0] >= 0 && ::read(m_wake[0], bytes, sizeof bytes) > 0) {
-    }
+    m_wake.drain();
     bool unknown = false;
     for (const auto &[session, newest] : commits) {
         const auto known = m_cursors.find(session);
@@ -222,6 +237,8 @@ void Publisher::loadBacklog()
         cursor.sent = std::max(cursor.sent, cursor.acked);
         cursor.newest = std::max(cursor.newest, progress.newest);
         cursor.simulated = progress.simulated;
+        const std::lock_guard lock(m_mutex);
+        m_ackedShared[progress.session] = cursor.acked;
     }
 }
 
@@ -262,7 +279,7 @@ void Publisher::run()
             timeout = std::min(timeout, std::chrono::duration_cast<milliseconds>(
                                             *drainUntil - Clock::now()));
         timeout = std::max(timeout, milliseconds(0));
-        pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {-1, 0, 0}};
+        pollfd fds[2] = {{m_wake.readEnd(), POLLIN, 0}, {-1, 0, 0}};
         nfds_t count = 1;
         if (m_client && m_client->socket() >= 0) {
             fds[1] = {m_client->socket(),
@@ -280,8 +297,7 @@ void Publisher::run()
     // which only a lost connection sends), then a clean disconnect.
     if (m_connected) {
         int mid = 0;
-        if (m_client->publish(m_config.setup.topic("status"), kOffline, true, &mid) ==
-            MOSQ_ERR_SUCCESS) {
+        if (m_client->publish(m_config.setup.topic("status"), kOffline, true, &mid)) {
             const auto until = Clock::now() + milliseconds(1000);
             while (m_connected && m_client->wantWrite() && Clock::now() < until) {
                 pollfd fd{m_client->socket(), POLLOUT, 0};
@@ -303,7 +319,7 @@ void Publisher::connect()
 {
     const PublishSetup &setup = m_config.setup;
     MqttClient::Callbacks callbacks;
-    callbacks.connected = [this](int code) { onConnected(code); };
+    callbacks.connected = [this](const MqttResult &answer) { onConnected(answer); };
     callbacks.acknowledged = [this](int mid) { onAcknowledged(mid); };
     m_client = std::make_unique<MqttClient>(m_config.clientId, std::move(callbacks));
     m_connected = false;
@@ -317,31 +333,21 @@ void Publisher::connect()
     if (setup.credentials)
         m_client->setLogin(setup.credentials->user, setup.credentials->password);
     if (setup.address.tls) {
-        if (const int set = m_client->setTls(setup.caFile, setup.certFile, setup.keyFile);
-            set != MOSQ_ERR_SUCCESS) {
-            dropConnection(PublisherState::TlsFailed,
-                           "cannot use the certificate files: " + MqttClient::resultText(set));
+        if (const MqttResult set = m_client->setTls(setup.caFile, setup.certFile, setup.keyFile);
+            !set) {
+            dropConnection(PublisherState::TlsFailed, set.text);
             return;
         }
     }
-    const int started =
+    const MqttResult started =
         m_client->connect(setup.address.host, setup.address.port, m_config.keepAliveSeconds);
-    if (started != MOSQ_ERR_SUCCESS) {
-        const int error = errno;
-        std::string why = started == MOSQ_ERR_ERRNO ? std::strerror(error)
-                                                    : MqttClient::resultText(started);
-        if (started == MOSQ_ERR_TLS && !m_client->lastLoggedError().empty())
-            why = m_client->lastLoggedError();
-        dropConnection(started == MOSQ_ERR_TLS ? PublisherState::TlsFailed
-                                               : PublisherState::Unreachable,
-                       why);
-        return;
-    }
+    if (!started)
+        dropConnection(stateAfter(started), started.text);
 }
 
-void Publisher::onConnected(int code)
+void Publisher::onConnected(const MqttResult &answer)
 {
-    if (code == 0) {
+    if (answer) {
         m_connected = true;
         m_backoff = milliseconds(0);
         report(PublisherState::Connected, m_config.setup.address.text());
@@ -350,18 +356,21 @@ void Publisher::onConnected(int code)
     // Destroying the client here, inside its own callback, is not allowed:
     // the loop drops it when the call returns.
     m_dropAsked = true;
-    const bool login = code == 4 || code == 5; // bad user or password, not authorised
-    m_dropState = login ? PublisherState::LoginRefused : PublisherState::Unreachable;
-    m_dropDetail = "the broker refused the connection: " + MqttClient::refusalText(code);
+    m_dropState = stateAfter(answer);
+    m_dropDetail = answer.text;
 }
 
 void Publisher::dropConnection(PublisherState state, const std::string &detail)
 {
     m_client.reset();
     m_connected = false;
-    // What was sent and not acknowledged goes again on the next connection.
+    // What was sent and not acknowledged goes again on the next connection;
+    // live readings have nowhere to come from again and are lost.
     for (auto &[session, cursor] : m_cursors)
         cursor.sent = cursor.acked;
+    m_lost += std::count_if(m_inFlight.begin(), m_inFlight.end(), [](const InFlight &sent) {
+        return sent.session == 0 && !sent.acked;
+    });
     m_inFlight.clear();
     m_sequenceOfMid.clear();
     m_frontSequence = 0;
@@ -374,29 +383,22 @@ void Publisher::dropConnection(PublisherState state, const std::string &detail)
 
 void Publisher::service(short events)
 {
-    int result = MOSQ_ERR_SUCCESS;
+    MqttResult result;
     if (events & (POLLIN | POLLHUP | POLLERR))
         result = m_client->loopRead();
-    if (result == MOSQ_ERR_SUCCESS && m_client && (events & POLLOUT))
+    if (result && m_client && (events & POLLOUT))
         result = m_client->loopWrite();
-    if (result == MOSQ_ERR_SUCCESS && m_client)
+    if (result && m_client)
         result = m_client->loopMisc();
     if (m_dropAsked) {
         dropConnection(m_dropState, m_dropDetail);
         return;
     }
-    if (result == MOSQ_ERR_SUCCESS)
+    if (result)
         return;
-    const int error = errno;
-    if (result == MOSQ_ERR_TLS) {
-        dropConnection(PublisherState::TlsFailed, m_client->lastLoggedError().empty()
-                                                      ? MqttClient::resultText(result)
-                                                      : m_client->lastLoggedError());
-        return;
-    }
-    const std::string why =
-        result == MOSQ_ERR_ERRNO ? std::strerror(error) : MqttClient::resultText(result);
-    dropConnection(PublisherState::Unreachable, "connection lost: " + why);
+    const PublisherState state = stateAfter(result);
+    dropConnection(state, state == PublisherState::Unreachable ? "connection lost: " + result.text
+                                                               : result.text);
 }
 
 void Publisher::onAcknowledged(int mid)
@@ -416,6 +418,11 @@ void Publisher::onAcknowledged(int mid)
             Cursor &cursor = m_cursors[done.session];
             cursor.acked = std::max(cursor.acked, done.number);
             m_unpersisted.insert(done.session);
+            const std::lock_guard lock(m_mutex);
+            m_ackedShared[done.session] = cursor.acked;
+        } else if (done.number != 0) {
+            const std::lock_guard lock(m_mutex);
+            m_liveAcked.insert(done.number);
         }
         ++m_acknowledged;
         m_inFlight.pop_front();
@@ -427,13 +434,8 @@ bool Publisher::send(const std::string &topic, std::string_view payload, bool re
                      std::int64_t session, std::int64_t number)
 {
     int mid = 0;
-    const int sent = m_client->publish(topic, payload, retain, &mid);
-    if (sent != MOSQ_ERR_SUCCESS) {
-        const int error = errno;
-        dropConnection(PublisherState::Unreachable,
-                       "connection lost: " + (sent == MOSQ_ERR_ERRNO
-                                                  ? std::string(std::strerror(error))
-                                                  : MqttClient::resultText(sent)));
+    if (const MqttResult sent = m_client->publish(topic, payload, retain, &mid); !sent) {
+        dropConnection(PublisherState::Unreachable, "connection lost: " + sent.text);
         return false;
     }
     m_sequenceOfMid[mid] = m_frontSequence + m_inFlight.size();
@@ -494,7 +496,7 @@ void Publisher::sendLive()
 {
     while (m_connected && !m_liveToSend.empty()) {
         const LiveReading &reading = m_liveToSend.front();
-        if (!send(m_config.setup.topic("reading"), reading.json, false, 0, 0))
+        if (!send(m_config.setup.topic("reading"), reading.json, false, 0, reading.number))
             break;
         sendFrame(reading.frame);
         m_liveToSend.pop_front();
@@ -507,7 +509,7 @@ void Publisher::syncLinkStatus()
         return;
     int mid = 0;
     if (m_client->publish(m_config.setup.topic("status"), m_linkUpNow ? kOnline : kOffline, true,
-                          &mid) == MOSQ_ERR_SUCCESS)
+                          &mid))
         m_linkPublished = m_linkUpNow;
 }
 

@@ -19,6 +19,8 @@
 
 #include "decoder/meter_frame.h"
 #include "journal/journal.h"
+#include "log/number_ranges.h"
+#include "platform/wake/wake_pipe.h"
 #include "publish/publish_options.h"
 
 #include <atomic>
@@ -40,6 +42,7 @@ namespace ampertrace
 {
 
 class MqttClient;
+struct MqttResult;
 
 enum class PublisherState {
     Connecting,
@@ -79,9 +82,11 @@ public:
     void start(bool linkUp);
     // The journal holds `session`'s record `number` (and those before it).
     void recordCommitted(std::int64_t session, std::int64_t number);
-    // Without a journal: a reading as its JSON object, published at once if
-    // the broker is there, otherwise lost.
-    void publishLive(std::string json, const MeterFrame &frame);
+    // A reading the journal does not hold (there is none, or it cannot be
+    // written now) as its JSON object: published at once if the broker is
+    // there, otherwise lost. `number` is the record's number, for
+    // liveAcknowledged() (0: none).
+    void publishLive(std::string json, const MeterFrame &frame, std::int64_t number = 0);
     void setLinkUp(bool up);
     // Ends: sends what is committed and waits up to `drain` for the broker to
     // acknowledge it, says "offline", disconnects and keeps the progress.
@@ -90,7 +95,14 @@ public:
     // Readings in the journal the broker has not acknowledged yet.
     std::int64_t waiting() const { return m_waiting.load(); }
     std::int64_t acknowledged() const { return m_acknowledged.load(); }
-    // Live readings the broker did not get (no journal).
+    // The number of the last record of `session` the broker acknowledged
+    // (all before it too), from the journal; 0 for none.
+    std::int64_t acknowledgedThrough(std::int64_t session) const;
+    // Numbers of the live readings the broker acknowledged.
+    NumberRanges liveAcknowledged() const;
+    // Starts liveAcknowledged() afresh (the record numbers start again).
+    void forgetLiveAcknowledged();
+    // Live readings the broker did not get.
     std::int64_t lost() const { return m_lost.load(); }
     PublisherStatus status() const;
     const PublishSetup &setup() const { return m_config.setup; }
@@ -104,13 +116,14 @@ private:
         bool simulated = false;
     };
     struct InFlight {
-        std::int64_t session = 0; // 0: not a journal record
-        std::int64_t number = 0;
+        std::int64_t session = 0; // 0: a live reading, not a journal record
+        std::int64_t number = 0;  // of the record (a live one's, if it has one)
         bool acked = false;
     };
     struct LiveReading {
         std::string json;
         MeterFrame frame;
+        std::int64_t number = 0;
     };
 
     void run();
@@ -119,7 +132,7 @@ private:
     void loadBacklog();
     void connect();
     void dropConnection(PublisherState state, const std::string &detail);
-    void onConnected(int code);
+    void onConnected(const MqttResult &answer);
     void onAcknowledged(int mid);
     void forward();
     bool sendRecord(std::int64_t session, Cursor &cursor, const JournalRecord &record);
@@ -137,7 +150,7 @@ private:
     Config m_config;
     StatusHandler m_onStatus;
     std::thread m_thread;
-    int m_wake[2] = {-1, -1};
+    WakePipe m_wake; // wakes the thread for what the callers hand over
 
     // Shared with the callers' threads.
     mutable std::mutex m_mutex;
@@ -149,6 +162,8 @@ private:
     PublisherStatus m_status;
     std::atomic<std::int64_t> m_waiting{0};
     std::atomic<std::int64_t> m_acknowledged{0};
+    std::map<std::int64_t, std::int64_t> m_ackedShared; // session -> acknowledged through
+    NumberRanges m_liveAcked;
     std::atomic<std::int64_t> m_lost{0};
 
     // The publisher's thread only.

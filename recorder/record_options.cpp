@@ -1,7 +1,5 @@
 #include "recorder/record_options.h"
 
-#include "log/log_writers.h"
-
 #include <charconv>
 #include <cmath>
 
@@ -51,27 +49,6 @@ std::string recordUsageText()
            "      Publishing to an MQTT broker, from the journal, none lost while the\n"
            "      broker is away:\n" +
            indented(publishUsageText(), 4);
-}
-
-OutputRules outputRules(const RecordOptions &options, bool simulated, bool csv,
-                        std::function<void(const std::string &)> tell)
-{
-    OutputRules rules;
-    rules.append = options.append;
-    rules.simulated = simulated;
-    if (csv) {
-        rules.holdsSimulated = [](std::string_view firstLine) {
-            std::string_view mark = kSimulatedMarkLine;
-            mark.remove_suffix(2); // the line end
-            return firstLine == mark;
-        };
-    } else {
-        rules.holdsSimulated = [](std::string_view firstLine) {
-            return firstLine.find("\"simulated\":true") != std::string_view::npos;
-        };
-    }
-    rules.tell = std::move(tell);
-    return rules;
 }
 
 bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &options,

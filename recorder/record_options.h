@@ -5,7 +5,6 @@
 #include "publish/publish_options.h"
 #include "recorder/rotating_file.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,11 +38,5 @@ bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &opt
                         std::string &error);
 
 std::string recordUsageText();
-
-// How the recorder's output files treat files another run wrote (see
-// OutputRules): CSV files of simulated readings start with the mark line,
-// JSON lines say "simulated":true. `tell` is told where the lines go instead.
-OutputRules outputRules(const RecordOptions &options, bool simulated, bool csv,
-                        std::function<void(const std::string &)> tell);
 
 } // namespace ampertrace

@@ -2,30 +2,24 @@
 
 #include "decoder/decode_frame.h"
 #include "decoder/meter_line.h"
-#include "journal/journal_path.h"
 #include "link/bridge_lookup.h"
 #include "link/port_names.h"
 #include "link/receive_gate.h"
 #include "log/iso_time.h"
-#include "log/log_writers.h"
-#include "log/record_json.h"
-#include "platform/clock/locale_clock.h"
+#include "platform/wake/wake_pipe.h"
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
 
 #include <QCoreApplication>
 
-#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <mutex>
+#include <cstdlib>
 #include <ostream>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace ampertrace
 {
@@ -35,31 +29,51 @@ namespace
 
 std::atomic<int> g_signal{0};
 std::atomic<bool> g_reopen{false};
-// The handlers wake the event loop through this pipe: nothing polls.
-int g_wake[2] = {-1, -1};
 
-void wakeUp()
+// The handlers wake the event loop through this pipe: nothing polls.
+WakePipe &signalPipe()
 {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_wake[1], &byte, 1);
+    static WakePipe pipe;
+    return pipe;
 }
 
 extern "C" void noteSignal(int signal)
 {
     g_signal.store(signal);
-    wakeUp();
+    signalPipe().wake();
 }
 
 extern "C" void noteHangUp(int)
 {
     g_reopen.store(true);
-    wakeUp();
+    signalPipe().wake();
 }
 
 std::string isoNow()
 {
     return isoLocalTime(utcNowMs());
 }
+
+// Columns of the terminal standard error goes to (80 when it cannot be told).
+std::size_t terminalColumns()
+{
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    if (const char *columns = std::getenv("COLUMNS"))
+        if (const long n = std::atol(columns); n > 0)
+            return static_cast<std::size_t>(n);
+    return 80;
+}
+
+// "1 reading", "2 readings".
+std::string readingsText(long long count)
+{
+    return std::to_string(count) + (count == 1 ? " reading" : " readings");
+}
+
+// Clears the terminal's current line: the carriage return, then "erase to end of line".
+constexpr const char *kClearLine = "\r\033[K";
 
 // The link as the status shows it: a port that is open but has not found
 // where a frame starts yet gives no reading, and says why.
@@ -75,58 +89,6 @@ constexpr int kAlignWaitMs = 3000;
 
 } // namespace
 
-// Makes the output files durable at most a second after they were written
-// to, on a thread of its own; it sleeps while nothing is written.
-struct Recorder::FileSyncer {
-    FileSyncer() : m_thread([this] { run(); }) {}
-    ~FileSyncer()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-    void setFiles(std::vector<int> fds)
-    {
-        const std::lock_guard lock(m_filesMutex); // waits out a sync under way
-        m_fds = std::move(fds);
-    }
-    void noteWrite()
-    {
-        const std::lock_guard lock(m_mutex);
-        if (!m_dirty) {
-            m_dirty = true;
-            m_wake.notify_all();
-        }
-    }
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || m_dirty; });
-            if (m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; }))
-                break; // the files sync as they close
-            m_dirty = false;
-            lock.unlock();
-            {
-                const std::lock_guard files(m_filesMutex);
-                for (int fd : m_fds)
-                    ::fdatasync(fd);
-            }
-            lock.lock();
-        }
-    }
-    std::vector<int> m_fds; // under m_filesMutex
-    std::mutex m_filesMutex;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_dirty = false;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
 Recorder::Recorder(RecordOptions options, std::ostream &err, bool statusInPlace, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_err(err), m_statusInPlace(statusInPlace)
 {
@@ -140,24 +102,21 @@ Recorder::Recorder(RecordOptions options, std::ostream &err, bool statusInPlace,
     m_comm.onPortLost = [this](const std::string &reason) { onPortLost(reason); };
 
     ReceiveSteps steps;
-    steps.openRecord = [this](const MeterFrame &frame) { onFrameOpened(frame); };
+    steps.openRecord = [this](const MeterFrame &frame) { m_frame = frame; };
     steps.recordReading = [this](const Reading &reading) { onReading(reading); };
     m_reception.setReceiveSteps(m_noLimit, std::move(steps));
 
     // Away, the port is looked for once a second: no busy loop.
     m_reopen.setInterval(1000);
     connect(&m_reopen, &QTimer::timeout, this, &Recorder::tryReopen);
-    if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        g_wake[0] = g_wake[1] = -1;
-    if (g_wake[0] >= 0) {
-        m_signals = std::make_unique<QSocketNotifier>(g_wake[0], QSocketNotifier::Read);
+    if (signalPipe().isValid()) {
+        m_signals =
+            std::make_unique<QSocketNotifier>(signalPipe().readEnd(), QSocketNotifier::Read);
         m_signals->setEnabled(false);
         connect(m_signals.get(), &QSocketNotifier::activated, this, [this] {
-            char bytes[16];
-            while (::read(g_wake[0], bytes, sizeof bytes) > 0) {
-            }
+            signalPipe().drain();
             if (g_signal.load() != 0)
-                finish(0);
+                finish(kExitOk);
             else if (g_reopen.exchange(false))
                 reopenFiles();
         });
@@ -167,94 +126,12 @@ Recorder::Recorder(RecordOptions options, std::ostream &err, bool statusInPlace,
     // Each output's path is looked at once a second: removed, replaced or gone.
     m_outputWatch.setInterval(1000);
     connect(&m_outputWatch, &QTimer::timeout, this, &Recorder::followOutputs);
-    m_journalRetry.setInterval(static_cast<int>(JournalWriter::kRetryMs));
-    connect(&m_journalRetry, &QTimer::timeout, this, [this] {
-        if (m_journal)
-            m_journal->retry();
-        if (!m_journal || !m_journal->needsRetry())
-            m_journalRetry.stop(); // nothing waits: no more waking up for it
-    });
 }
 
 Recorder::~Recorder()
 {
     m_comm.OnComm = nullptr;
     m_comm.onPortLost = nullptr;
-}
-
-bool Recorder::openOutputs()
-{
-    const auto now = [] { return utcNowMs(); };
-    if (!m_options.jsonlPath.empty())
-        m_jsonl = std::make_unique<RotatingFile>(m_options.jsonlPath, m_options.rotation,
-                                                 std::string(), now);
-    if (!m_options.csvPath.empty()) {
-        std::string head;
-        if (m_simulated)
-            head += kSimulatedMarkLine;
-        head += kCsvHeaderLine;
-        m_csv = std::make_unique<RotatingFile>(m_options.csvPath, m_options.rotation, head, now);
-    }
-    for (RotatingFile *file : {m_jsonl.get(), m_csv.get()}) {
-        std::string error;
-        if (file)
-            file->setRules(outputRules(
-                m_options, m_simulated, file == m_csv.get(), [this](const std::string &text) {
-                    m_err << (m_statusInPlace ? "\n" : "") << isoNow() << ' ' << text << '\n';
-                }));
-        if (file && !file->open(error)) {
-            m_err << "ampertrace-cli record: cannot write " << error << '\n';
-            return false;
-        }
-    }
-    m_syncer = std::make_unique<FileSyncer>();
-    updateSyncedFiles();
-    return true;
-}
-
-void Recorder::updateSyncedFiles()
-{
-    std::vector<int> fds;
-    for (const RotatingFile *file : {m_jsonl.get(), m_csv.get()})
-        if (file && !file->isStandardOutput())
-            fds.push_back(file->descriptor());
-    if (m_syncer)
-        m_syncer->setFiles(std::move(fds));
-}
-
-void Recorder::followOutputs()
-{
-    for (RotatingFile *file : {m_jsonl.get(), m_csv.get()}) {
-        if (m_exit || !file || file->isStillAtItsPath())
-            continue;
-        if (m_syncer)
-            m_syncer->setFiles({}); // not while the syncer may touch the old file
-        std::string error;
-        if (!file->followPath(error)) {
-            m_err << (m_statusInPlace ? "\n" : "") << "ampertrace-cli record: cannot write "
-                  << error << '\n';
-            finish(kExitOutputFailed);
-            return;
-        }
-        updateSyncedFiles();
-    }
-}
-
-void Recorder::reopenFiles()
-{
-    // The files are swapped while the syncer cannot touch them.
-    if (m_syncer)
-        m_syncer->setFiles({});
-    for (RotatingFile *file : {m_jsonl.get(), m_csv.get()}) {
-        std::string error;
-        if (file && !file->isStandardOutput() && !file->reopen(error)) {
-            m_err << "ampertrace-cli record: cannot write " << error << '\n';
-            finish(kExitOutputFailed);
-            return;
-        }
-    }
-    updateSyncedFiles();
-    m_err << isoNow() << " files opened again\n";
 }
 
 bool Recorder::openMeter()
@@ -290,118 +167,87 @@ bool Recorder::openMeter()
     return true;
 }
 
-void Recorder::startJournal()
+bool Recorder::prepareOutputs()
 {
-    if (!m_options.journal)
-        return;
-    const std::filesystem::path path = m_options.journalPath.empty()
-                                           ? defaultJournalPath()
-                                           : std::filesystem::path(m_options.journalPath);
-    if (path.empty()) {
-        m_err << "ampertrace-cli record: no place for the journal (HOME is not set); "
-                 "give --journal PATH or --no-journal\n";
-        return;
+    std::optional<PublishSetup> publishing;
+    if (m_options.publish.enabled()) {
+        PublishSetup prepared;
+        std::string error;
+        if (!preparePublishing(m_options.publish, prepared, error)) {
+            m_err << "ampertrace-cli record: " << error << '\n';
+            m_exit = kExitOptionsRefused;
+            return false;
+        }
+        publishing = std::move(prepared);
     }
-    SessionInfo info{m_device, m_simulated, kRecorderSource, AMPERTRACE_VERSION,
-                     m_publishSetup ? m_publishSetup->target() : std::string()};
-    m_journal = std::make_unique<JournalWriter>(path, [info] { return info; });
-    JournalWriter::Events events;
-    events.faulted = [this, path](const JournalStatus &status) {
-        m_err << isoNow() << " journal " << path.string() << " cannot be written: " << status.text
-              << "; readings go on to the files and wait in memory for it\n";
-    };
-    events.resumed = [this, path] {
-        m_err << isoNow() << " journal " << path.string() << " written again\n";
-    };
-    events.recordCommitted = [this](std::int64_t session, std::int64_t number) {
-        if (m_publisher)
-            m_publisher->recordCommitted(session, number);
-    };
-    events.movedAside = [this](const JournalMovedAside &moved) {
-        m_err << (m_statusInPlace && m_status.isActive() ? "\n" : "")
-              << "ampertrace-cli record: " << movedAsideText(moved, false) << '\n';
-    };
-    m_journal->setEvents(std::move(events));
-    m_journal->start(m_options.journalKeepDays);
-    keepJournalRetrying();
-}
-
-void Recorder::keepJournalRetrying()
-{
-    // What could not be written waits in memory; it is tried each second (so
-    // is the finding of the journal's damage check taken).
-    if (m_journal && m_journal->needsRetry() && !m_journalRetry.isActive())
-        m_journalRetry.start();
-}
-
-bool Recorder::startPublishing()
-{
-    if (!m_options.publish.enabled())
-        return true;
-    const std::string serialNumber =
-        m_simulated ? std::string() : QtSerialControl::serialNumberOf(m_device);
-    PublishSetup setup;
+    m_chain = std::make_unique<RecordingChain>(
+        m_options, m_device, m_simulated, std::move(publishing), m_clock,
+        [this](const RecordingNotice &notice) { told(notice); },
+        [this](const std::string &why) {
+            say("ampertrace-cli record: cannot write " + why);
+            // Not from inside the recording of a reading: once it has returned.
+            QMetaObject::invokeMethod(
+                this, [this] { finish(kExitOutputFailed); }, Qt::QueuedConnection);
+        });
+    m_chain->files().setSaid([this](const std::string &what) { say(isoNow() + ' ' + what); });
     std::string error;
-    if (!resolvePublishing(m_options.publish, meterIdFromPort(serialNumber, m_device), setup,
-                           error)) {
-        m_err << "ampertrace-cli record: " << error << '\n';
+    if (!m_chain->openFiles(error)) {
+        m_err << "ampertrace-cli record: cannot write " << error << '\n';
+        m_exit = kExitOutputFailed;
         return false;
     }
-    m_publishSetup = std::move(setup);
     return true;
 }
 
-void Recorder::publisherChanged(const PublisherStatus &status)
+void Recorder::told(const RecordingNotice &notice)
 {
-    if (!m_publisher || m_exit)
-        return;
-    m_err << (m_statusInPlace ? "\n" : "") << isoNow() << " MQTT " << publisherStateName(status.state);
-    if (!status.detail.empty())
-        m_err << ": " << status.detail;
-    if (status.state != PublisherState::Connected && status.state != PublisherState::Connecting) {
-        if (m_publisher->hasJournal())
-            m_err << "; recording goes on, the journal keeps the readings for the broker";
-        else
-            m_err << "; without a journal the readings it misses are lost";
+    using Kind = RecordingNotice::Kind;
+    switch (notice.kind) {
+    case Kind::JournalNotPlaced:
+    case Kind::JournalMovedAside:
+    case Kind::PublishingStarted:
+    case Kind::PublishingRefused:
+        say("ampertrace-cli record: " + notice.text);
+        break;
+    default:
+        say(isoNow() + ' ' + notice.text);
+        break;
     }
-    m_err << '\n';
+}
+
+void Recorder::say(const std::string &line)
+{
+    if (m_statusInPlace)
+        m_err << kClearLine;
+    m_err << line << '\n';
+    if (m_statusInPlace && m_status.isActive())
+        showStatus();
+    m_err << std::flush;
 }
 
 void Recorder::setOnline(bool online)
 {
     m_online = online;
-    if (m_publisher)
-        m_publisher->setLinkUp(online);
+    if (m_chain)
+        m_chain->service().setLinkUp(online);
 }
 
 int Recorder::run()
 {
     if (!openMeter())
         return kExitNoMeter;
-    if (!startPublishing())
-        return kExitOptionsRefused;
-    if (!openOutputs())
-        return kExitOutputFailed;
-    startJournal();
-    if (m_publishSetup) {
-        Publisher::Config config;
-        config.setup = *m_publishSetup;
-        if (m_journal)
-            config.journal = m_journal->path();
-        m_publisher = std::make_unique<Publisher>(config, [this](const PublisherStatus &status) {
-            QMetaObject::invokeMethod(this, [this, status] { publisherChanged(status); },
-                                      Qt::QueuedConnection);
-        });
-        m_err << "ampertrace-cli record: publishing to " << m_publishSetup->address.text()
-              << " as " << m_publishSetup->meterId
-              << (m_journal ? ", from the journal"
-                            : "; without a journal, readings the broker misses are lost")
-              << '\n';
-        m_publisher->start(true);
+    if (!prepareOutputs())
+        return m_exit.value_or(kExitOutputFailed);
+    m_chain->startJournal();
+    // The meter's name in the topics: the bridge's serial number, else the port's name.
+    const std::string serialNumber =
+        m_simulated ? std::string() : QtSerialControl::serialNumberOf(m_device);
+    if (!m_chain->startPublishing(meterIdFromPort(serialNumber, m_device), true)) {
+        finish(kExitOptionsRefused);
+        return *m_exit;
     }
     if (m_simulated)
-        m_err << "ampertrace-cli record: SIMULATED readings from a virtual meter on " << m_device
-              << "\n";
+        say("ampertrace-cli record: SIMULATED readings from a virtual meter on " + m_device);
 
     g_signal.store(0);
     std::signal(SIGINT, noteSignal);
@@ -417,7 +263,7 @@ int Recorder::run()
     m_outputWatch.start();
     if (m_options.durationSeconds)
         QTimer::singleShot(static_cast<int>(*m_options.durationSeconds * 1000), this,
-                           [this] { finish(0); });
+                           [this] { finish(kExitOk); });
     m_started = std::chrono::steady_clock::now();
     setOnline(true);
     showStatus("ONLINE");
@@ -428,106 +274,47 @@ int Recorder::run()
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGHUP, SIG_DFL);
-    return m_exit.value_or(0);
-}
-
-std::optional<int> Recorder::openWithoutMeter()
-{
-    m_device = "(frames handed in)";
-    if (!openOutputs())
-        return kExitOutputFailed;
-    startJournal();
-    m_started = std::chrono::steady_clock::now();
-    return std::nullopt;
-}
-
-void Recorder::recordFrame(const MeterFrame &frame)
-{
-    onFrameOpened(frame);
-    onReading(decodeFrame(frame));
-}
-
-void Recorder::onFrameOpened(const MeterFrame &frame)
-{
-    m_frame = frame;
+    return m_exit.value_or(kExitOk);
 }
 
 void Recorder::onReading(const Reading &reading)
 {
     if (m_exit)
         return;
-    ++m_number;
-    if (reading.functionText)
-        m_function = std::string(*reading.functionText);
-    if (reading.unitText)
-        m_unit = std::string(*reading.unitText);
-    static const LocaleClock clock;
-    const std::int64_t utc = utcNowMs();
-    DataRecord record;
-    record.number = static_cast<std::int32_t>(m_number);
-    record.value = reading.value;
-    record.function = m_function;
-    record.time = recordTimeStamp(clock);
-    record.unit = m_unit;
-    record.data = reading.valueText;
-    if (m_journal) {
-        m_journal->recordStored({record, reading.gridFunctionText.value_or(std::string_view()),
-                                 reading.unitText.value_or(std::string_view()), m_frame, utc});
-        keepJournalRetrying();
-    }
-    if (m_jsonl) {
-        const std::optional<std::int64_t> session =
-            m_journal && m_journal->currentSession() != 0
-                ? std::optional<std::int64_t>(m_journal->currentSession())
-                : std::nullopt;
-        writeLine(*m_jsonl,
-                  recordJsonLine(session, record.number, utc, record.function, record.data,
-                                 record.value, record.unit, m_frame, m_simulated));
-    }
-    if (m_publisher && !m_journal) {
-        m_publisher->publishLive(recordJson(std::nullopt, record.number, utc, record.function,
-                                            record.data, record.value, record.unit, m_frame,
-                                            m_simulated),
-                                 m_frame);
-    }
-    if (m_csv) {
-        std::string row;
-        appendCsvRow(row, record);
-        writeLine(*m_csv, row);
-    }
-    m_lastText = record.data + " " + record.unit;
+    const StoredRecord stored = m_chain->record(reading, m_frame);
+    m_number = stored.record.number;
+    m_lastText = stored.record.data + " " + stored.record.unit;
     if (m_options.count && m_number >= *m_options.count)
-        finish(0);
+        finish(kExitOk);
 }
 
-void Recorder::writeLine(RotatingFile &file, const std::string &line)
+void Recorder::followOutputs()
 {
-    if (m_exit)
-        return;
-    const std::string before = file.currentPath();
     std::string error;
-    if (!file.write(line, error)) {
-        m_err << "ampertrace-cli record: cannot write " << error << '\n';
+    if (m_exit || !m_chain || m_chain->files().followPaths(error))
+        return;
+    say("ampertrace-cli record: cannot write " + error);
+    finish(kExitOutputFailed);
+}
+
+void Recorder::reopenFiles()
+{
+    std::string error;
+    if (!m_chain->files().reopen(error)) {
+        say("ampertrace-cli record: cannot write " + error);
         finish(kExitOutputFailed);
         return;
     }
-    if (file.currentPath() != before)
-        updateSyncedFiles(); // rotated to a new file
-    if (m_syncer && !file.isStandardOutput())
-        m_syncer->noteWrite();
+    say(isoNow() + " files opened again");
 }
 
 void Recorder::onPortLost(const std::string &reason)
 {
     m_reception.stop();
-    setOnline(false);
     m_lostAt = std::chrono::steady_clock::now();
-    m_err << (m_statusInPlace ? "\n" : "") << isoNow() << " OFFLINE: " << m_device << " went away ("
-          << reason << "); watching for it\n";
-    if (m_journal) {
-        m_journal->noteEvent("port-lost", m_device + ": " + reason);
-        keepJournalRetrying();
-    }
+    say(isoNow() + " OFFLINE: " + m_device + " went away (" + reason + "); watching for it");
+    m_online = false;
+    m_chain->service().portLost(m_device + ": " + reason);
     m_reopen.start();
 }
 
@@ -549,17 +336,16 @@ void Recorder::tryReopen()
     if (!back)
         return; // not back yet
     m_reopen.stop();
-    setOnline(true);
+    m_online = true;
     const double away =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m_lostAt).count();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", away);
-    m_err << isoNow() << " ONLINE: " << m_device << " back after " << seconds << " s";
+    std::string line = isoNow() + " ONLINE: " + m_device + " back after " + seconds + " s";
     if (m_comm.devicePath() != m_device)
-        m_err << " as " << m_comm.devicePath();
-    m_err << '\n';
-    if (m_journal)
-        m_journal->noteEvent("port-back", m_device + " after " + seconds + " s");
+        line += " as " + m_comm.devicePath();
+    say(line);
+    m_chain->service().portBack(m_device + " after " + seconds + " s");
     m_reception.resync();
     sayIfNotAligned();
 }
@@ -575,24 +361,36 @@ void Recorder::sayIfNotAligned()
     });
 }
 
+std::string Recorder::statusLine() const
+{
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.2f",
+                  elapsed > 0 ? static_cast<double>(m_number) / elapsed : 0.0);
+    std::string line = readingsText(m_number) + ", " + rate + " a second, last " +
+                       (m_lastText.empty() ? std::string("-") : m_lastText) + ", " +
+                       linkStateText(m_online, m_reception.isArmed()) +
+                       (m_simulated ? " (SIMULATED)" : "");
+    if (m_chain) {
+        if (const Publisher *publisher = m_chain->service().publisher()) {
+            line += std::string(", MQTT ") + publisherStateName(publisher->status().state);
+            if (publisher->hasJournal())
+                line += ", " + std::to_string(publisher->waiting()) + " to publish";
+        }
+    }
+    return line;
+}
+
 void Recorder::showStatus(const char *change)
 {
     if (m_statusInPlace) {
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
-        char line[256];
-        std::string broker;
-        if (m_publisher)
-            broker = std::string(", MQTT ") + publisherStateName(m_publisher->status().state) +
-                     (m_publisher->hasJournal()
-                          ? ", " + std::to_string(m_publisher->waiting()) + " to publish"
-                          : std::string());
-        std::snprintf(line, sizeof line, "\r%lld readings, %.2f a second, last %s, %s%s%s   ",
-                      m_number, elapsed > 0 ? static_cast<double>(m_number) / elapsed : 0.0,
-                      m_lastText.empty() ? "-" : m_lastText.c_str(),
-                      linkStateText(m_online, m_reception.isArmed()).c_str(),
-                      m_simulated ? " (SIMULATED)" : "", broker.c_str());
-        m_err << line << std::flush;
+        // Cut to the terminal's width, so that it never wraps onto a second line.
+        std::string line = statusLine();
+        const std::size_t columns = terminalColumns();
+        if (line.size() >= columns)
+            line.resize(columns > 1 ? columns - 1 : 0);
+        m_err << kClearLine << line << std::flush;
     } else if (change) {
         m_err << isoNow() << ' ' << change << ": " << m_device
               << (m_simulated ? " (SIMULATED)" : "") << '\n';
@@ -610,28 +408,31 @@ void Recorder::finish(int status)
         m_signals->setEnabled(false);
     m_status.stop();
     m_outputWatch.stop();
-    m_journalRetry.stop();
     if (m_meter)
         m_meter->stop();
     m_comm.setPortOpen(false);
-    if (m_journal)
-        m_journal->end(status == kExitOk ? SessionEnd::Clean : SessionEnd::Failed);
-    if (m_publisher) {
-        // What is recorded goes out before the end, if the broker is there.
-        m_publisher->stop(kPublishDrain);
-        if (m_publisher->hasJournal() && m_publisher->waiting() > 0)
-            m_err << isoNow() << " MQTT: " << m_publisher->waiting()
-                  << " readings not yet published; they go out on the next run\n";
-    }
-    m_syncer.reset();
-    m_jsonl.reset(); // the last sync of the files, as they close
-    m_csv.reset();
     if (m_statusInPlace)
-        m_err << '\n';
-    m_err << isoNow() << " ended: " << m_number << " readings";
-    if (m_publisher)
-        m_err << ", " << m_publisher->acknowledged() << " published";
-    m_err << '\n';
+        m_err << kClearLine;
+    if (!m_chain) {
+        QCoreApplication::exit(status);
+        return;
+    }
+    const bool publishing = m_chain->service().publisher() != nullptr;
+    // A run that ends on a failure is not listed as clean.
+    const RecordingService::EndSummary summary =
+        m_chain->finish(status == kExitOk ? SessionEnd::Clean : SessionEnd::Failed, kPublishDrain);
+    if (publishing && summary.waiting > 0)
+        m_err << isoNow() << " MQTT: " << readingsText(summary.waiting)
+              << " not yet published; they go out on the next run\n";
+    m_err << isoNow() << " ended: " << readingsText(m_number);
+    if (publishing)
+        m_err << ", " << summary.published << " published";
+    // Readings that only the files (if any) hold: the journal could not take
+    // them, and the broker (if any) did not get them.
+    if (summary.lost > 0 && (m_options.journal || publishing))
+        m_err << ", " << summary.lost
+              << (publishing ? " neither journaled nor published" : " not journaled");
+    m_err << '\n' << std::flush;
     QCoreApplication::exit(status);
 }
 

@@ -5,15 +5,14 @@
 // on in the same session when it is back.
 #pragma once
 
-#include "journal/journal_writer.h"
 #include "link/link_reception.h"
 #include "link/qt_link_timer.h"
 #include "log/exit_codes.h"
 #include "log/reading_log.h"
+#include "platform/clock/locale_clock.h"
 #include "platform/serial/qt_serial_control.h"
-#include "publish/publisher.h"
 #include "recorder/record_options.h"
-#include "recorder/rotating_file.h"
+#include "recorder/recording_chain.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -50,31 +49,23 @@ public:
 
     long long readings() const { return m_number; }
 
-    // For a caller that hands frames in itself (the benchmark): opens the
-    // outputs and the journal without a meter; gives the exit status when
-    // that fails. Then recordFrame as the receive handler would, and finish.
-    std::optional<int> openWithoutMeter();
-    void recordFrame(const MeterFrame &frame);
-    void finish(int status);
-
 private:
-    bool openOutputs();
     bool openMeter();
-    void startJournal();
-    void onFrameOpened(const MeterFrame &frame);
+    bool prepareOutputs();
     void onReading(const Reading &reading);
     void onPortLost(const std::string &reason);
     void tryReopen();
+    void told(const RecordingNotice &notice);
+    // A line of its own on standard error: the status line in place is
+    // cleared first and drawn again after it.
+    void say(const std::string &line);
     void showStatus(const char *change = nullptr);
-    void sayIfNotAligned();
-    void writeLine(RotatingFile &file, const std::string &line);
+    std::string statusLine() const;
     void reopenFiles();
     void followOutputs();
-    void keepJournalRetrying();
-    bool startPublishing();
-    void publisherChanged(const PublisherStatus &status);
+    void sayIfNotAligned();
     void setOnline(bool online);
-    void updateSyncedFiles();
+    void finish(int status);
 
     RecordOptions m_options;
     std::ostream &m_err;
@@ -90,28 +81,19 @@ private:
     QtLinkTimer m_watchTimer{m_watch};
     LinkReception m_reception{m_comm, m_watchTimer, m_quietTimer};
     ReadingLog m_noLimit; // stays empty: the recorder has no reading limit
-    std::unique_ptr<JournalWriter> m_journal;
-    std::optional<PublishSetup> m_publishSetup;
-    std::unique_ptr<Publisher> m_publisher;
-    std::unique_ptr<RotatingFile> m_jsonl;
-    std::unique_ptr<RotatingFile> m_csv;
+    LocaleClock m_clock;
+    std::unique_ptr<RecordingChain> m_chain;
     QTimer m_reopen;
     std::unique_ptr<QSocketNotifier> m_signals; // SIGINT, SIGTERM, SIGHUP
     QTimer m_status;
     QTimer m_outputWatch;
-    QTimer m_journalRetry;
     MeterFrame m_frame{};
-    std::string m_function;      // as a panel would show them: a frame
-    std::string m_unit = "UNIT"; // without texts keeps the earlier ones
     long long m_number = 0;
     std::string m_lastText;
     bool m_online = false;
     std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_lostAt;
     std::optional<int> m_exit;
-    // Makes the output files durable once a second, off this thread.
-    struct FileSyncer;
-    std::unique_ptr<FileSyncer> m_syncer;
 };
 
 } // namespace ampertrace

@@ -9,8 +9,11 @@
 // readings, the frames lost and the wrong readings (any reading that is no
 // frame the meter sent, in the order sent).
 #include "bench/support/process_memory.h"
+#include "decoder/decode_frame.h"
 #include "journal/journal.h"
+#include "platform/clock/locale_clock.h"
 #include "recorder/recorder.h"
+#include "recorder/recording_chain.h"
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
 #include "tests/support/frame_records.h"
@@ -106,23 +109,34 @@ int main(int argc, char **argv)
     options.journalPath = (folder / "journal.db").string();
     options.jsonlPath = (folder / "r.jsonl").string();
     options.csvPath = (folder / "r.csv").string();
-    std::ostringstream said;
-    Recorder recorder(options, said, false);
-    if (const auto failed = recorder.openWithoutMeter()) {
-        std::cerr << said.str();
-        return *failed;
+    // The recorder's own chain: the record made once, then the journal, the
+    // JSON lines and the CSV, as the recorder hands each reading on.
+    const LocaleClock clock;
+    std::string said;
+    RecordingChain chain(
+        options, "(frames handed in)", false, std::nullopt, clock,
+        [&said](const RecordingNotice &notice) { said += notice.text + '\n'; },
+        [&said](const std::string &why) { said += why + '\n'; });
+    std::string error;
+    if (!chain.openFiles(error)) {
+        std::cerr << error << '\n';
+        return 1;
     }
+    chain.startJournal();
     long early = 0;
     const auto start = std::chrono::steady_clock::now();
     for (long n = 0; n < kReadings; ++n) {
-        recorder.recordFrame(frames[static_cast<std::size_t>(n % 1000)]);
+        const MeterFrame &frame = frames[static_cast<std::size_t>(n % 1000)];
+        chain.record(decodeFrame(frame), frame);
         if (n + 1 == kEarly)
             early = bench::processMemoryKb();
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long late = bench::processMemoryKb();
-    recorder.finish(0);
+    chain.finish(SessionEnd::Clean, std::chrono::milliseconds(0));
+    if (!said.empty())
+        std::cerr << said;
     std::printf("%ld readings through decoding, the journal, JSON lines and CSV: %.1f us a "
                 "reading (goal: under 50 us)\n",
                 kReadings, seconds * 1e6 / kReadings);

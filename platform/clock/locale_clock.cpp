@@ -15,11 +15,24 @@ LocaleClock::LocaleClock(QLocale locale, std::function<QDateTime()> now)
 {
 }
 
+namespace
+{
+StampText textsOf(const QLocale &locale, const QDateTime &moment)
+{
+    return {locale.toString(moment.date(), QLocale::ShortFormat).toStdString(),
+            locale.toString(moment.time(), stampTimeFormat(locale)).toStdString()};
+}
+} // namespace
+
 StampText LocaleClock::now() const
 {
+    return textsOf(m_locale, m_now());
+}
+
+StampMoment LocaleClock::moment() const
+{
     const QDateTime moment = m_now();
-    return {m_locale.toString(moment.date(), QLocale::ShortFormat).toStdString(),
-            m_locale.toString(moment.time(), stampTimeFormat(m_locale)).toStdString()};
+    return {moment.toMSecsSinceEpoch(), textsOf(m_locale, moment)};
 }
 
 QString stampTimeFormat(const QLocale &locale)

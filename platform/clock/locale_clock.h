@@ -21,6 +21,7 @@ public:
     LocaleClock(QLocale locale, std::function<QDateTime()> now);
 
     StampText now() const override;
+    StampMoment moment() const override;
 
     const QLocale &locale() const { return m_locale; }
 

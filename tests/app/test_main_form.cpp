@@ -3,6 +3,7 @@
 // pseudo-terminal, through to the exit with its question and the report.
 #include "app/main_form.h"
 #include "app/start_up.h"
+#include "app/strip_note.h"
 #include "datalog/data_form.h"
 #include "graph/graph_window_host.h"
 #include "link/connect_form.h"
@@ -245,8 +246,8 @@ TEST_F(MainWindow, TheVirtualMeterStopsWithTheProgram)
     form.show();
     ASSERT_TRUE(waitUntil([&] { return form.startUp().readingsSimulated(); }, 3000));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Ampertrace"));
-    EXPECT_TRUE(form.startUp().note()->isVisible());
-    EXPECT_TRUE(form.startUp().note()->text().startsWith(QStringLiteral("SIMULATED")));
+    EXPECT_TRUE(form.stripNote().label()->isVisible());
+    EXPECT_TRUE(form.stripNote().label()->text().startsWith(QStringLiteral("SIMULATED")));
 
     form.close();
     EXPECT_EQ(form.startUp().virtualMeter(), nullptr);

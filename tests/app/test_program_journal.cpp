@@ -6,8 +6,8 @@
 // published to a real MQTT broker.
 #include "app/main_form.h"
 #include "app/program_journal.h"
-#include "app/program_publisher.h"
 #include "app/start_up.h"
+#include "app/strip_note.h"
 #include "datalog/data_form.h"
 #include "datalog/key_toolbar.h"
 #include "datalog/recording_pipeline.h"
@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -500,10 +501,10 @@ TEST_F(JournalInProgram, AJournalThatCannotBeWrittenIsToldOnceAndCatchesUpWhenIt
     ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() >= 2; }, 5000));
 
     // The journal's file may not grow past its size now: a full disk.
-    Journal &journal = form.journal()->writer().journal();
+    Journal &journal = form.journal()->journal();
     ASSERT_TRUE(journal.limitPages(1));
     ASSERT_TRUE(waitUntil([&] { return !scripted.prompts.messages.empty(); }, 20000));
-    const QLabel *note = form.startUp().note();
+    const QLabel *note = form.stripNote().label();
     EXPECT_TRUE(note->text().contains(QStringLiteral("JOURNAL STOPPED")))
         << note->text().toStdString();
     EXPECT_TRUE(note->isVisible());
@@ -514,7 +515,7 @@ TEST_F(JournalInProgram, AJournalThatCannotBeWrittenIsToldOnceAndCatchesUpWhenIt
     EXPECT_NE(scripted.prompts.messages[0].text.find("cannot be written"), std::string::npos);
 
     ASSERT_TRUE(journal.limitPages(1 << 30));
-    ASSERT_TRUE(waitUntil([&] { return !form.journal()->writer().isFaulted(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !form.journal()->isFaulted(); }, 5000));
     EXPECT_FALSE(note->isVisible() && note->text().contains(QStringLiteral("JOURNAL STOPPED")));
     meter.stop();
     const int recorded = form.state().log.recordCount();
@@ -754,6 +755,43 @@ TEST_F(PublishingProgram, AKilledProgramsRestoredSessionIsPublishedWhenTheBroker
     form.close();
 }
 
+// Every line of the strip's note is drawn whole inside its box.
+void expectEveryLineFits(const QLabel &note)
+{
+    const QFontMetrics metrics(note.font());
+    for (const QString &line : note.text().split(u'\n')) {
+        EXPECT_LE(metrics.horizontalAdvance(line), note.width()) << line.toStdString();
+        EXPECT_FALSE(line.contains(QChar(0x2026))) << "shortened: " << line.toStdString();
+    }
+}
+
+TEST_F(PublishingProgram, ABrokerThatIsAwayIsOnTheStripsNoteUntilItIsBack)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    m_broker->stop(); // its port stays the test's
+    const std::vector<MeterFrame> sent = framesFrom(1, 40);
+    VirtualMeter meter(makeReplayScenario(sent), tenASecond(sent.size()));
+    testing::ScriptedServices scripted;
+    MainForm form(publishingWith(meter.devicePath()), scripted.services());
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 5000));
+    meter.start();
+    const QLabel *note = form.stripNote().label();
+    ASSERT_TRUE(waitUntil(
+        [&] { return note->text().contains(QStringLiteral("BROKER UNREACHABLE")); }, 10000))
+        << note->text().toStdString();
+    EXPECT_TRUE(note->isVisible());
+    expectEveryLineFits(*note);
+    EXPECT_TRUE(note->toolTip().contains(QStringLiteral("MQTT unreachable: ")))
+        << note->toolTip().toStdString();
+    EXPECT_TRUE(scripted.prompts.messages.empty()) << "no box stops the recording";
+
+    ASSERT_TRUE(m_broker->restart());
+    ASSERT_TRUE(waitUntil([&] { return note->isHidden(); }, 10000))
+        << "the line goes once the broker is back: " << note->text().toStdString();
+    form.close();
+}
+
 TEST_F(PublishingProgram, ARefusedLoginIsOnTheStripsNoteAndRecordingGoesOn)
 {
     ASSERT_TRUE(m_broker->start({false, "lab", "right-pass", {}}));
@@ -769,11 +807,12 @@ TEST_F(PublishingProgram, ARefusedLoginIsOnTheStripsNoteAndRecordingGoesOn)
     form.show();
     ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 5000));
     meter.start();
-    const QLabel *note = form.startUp().note();
+    const QLabel *note = form.stripNote().label();
     ASSERT_TRUE(waitUntil(
         [&] { return note->text().contains(QStringLiteral("BROKER LOGIN REFUSED")); }, 10000))
         << note->text().toStdString();
     EXPECT_TRUE(note->isVisible());
+    expectEveryLineFits(*note);
     EXPECT_FALSE(note->toolTip().contains(QStringLiteral("wrong-pass")));
     const int told = form.state().log.recordCount();
     ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() >= told + 3; }, 5000))

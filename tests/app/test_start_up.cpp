@@ -3,6 +3,7 @@
 // virtual meter, plainly marked, only when no bridge is present at all.
 #include "app/main_form.h"
 #include "app/start_up.h"
+#include "app/strip_note.h"
 #include "link/connect_form.h"
 #include "link/link_controller.h"
 #include "panel/show_form.h"
@@ -42,7 +43,7 @@ protected:
     }
 
     StartUpLink *startUp() const { return &window->startUp(); }
-    QLabel *note() const { return startUp()->note(); }
+    QLabel *note() const { return window->stripNote().label(); }
     bool online() const
     {
         return !window->connectForm().findChild<QLabel *>(QStringLiteral("Label1_1"))->isHidden();
@@ -117,15 +118,16 @@ TEST(StartUpNote, TheShortReasonFollowsTheKindOfFailureNotItsText)
         comm.failText = c.text;
         ConnectForm strip;
         LinkController link(comm, strip, LinkController::PanelLook{});
-        StartUpLink startUp(link, comm, strip);
+        StripNote note(strip);
+        StartUpLink startUp(link, comm, note);
         ASSERT_EQ(startUp.run(StartOptions{}), Outcome::BridgeNotOpened);
         EXPECT_EQ(startUp.reasonKind(), c.kind);
-        const QStringList lines = startUp.note()->text().split(u'\n');
+        const QStringList lines = note.label()->text().split(u'\n');
         ASSERT_EQ(lines.size(), 3);
         EXPECT_EQ(lines[0], QStringLiteral("METER NOT OPENED"));
         EXPECT_EQ(lines[1], QStringLiteral("/dev/ttyUSB3"));
         EXPECT_TRUE(shownAs(lines[2], QString::fromUtf8(c.note))) << lines[2].toStdString();
-        EXPECT_TRUE(startUp.note()->toolTip().contains(QString::fromUtf8(c.text)))
+        EXPECT_TRUE(note.label()->toolTip().contains(QString::fromUtf8(c.text)))
             << "the whole text stays in the tooltip";
     }
 }

@@ -1,11 +1,18 @@
 // The charts' arithmetic for the panel's trend chart and the graph window's
-// chart: value to pixel, the page's points, nearest point, readout boxes,
-// scale ladder, typed scales and the Y-axis labels.
+// chart: value to pixel, the page's points in the unit of its newest reading,
+// the order of dots and lines, nearest point, readout boxes, scale ladder,
+// typed scales and the Y-axis labels.
 #include "chart/chart_math.h"
+
+#include "tests/support/frame_records.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace ampertrace
 {
@@ -111,6 +118,160 @@ TEST_F(FillPlotPoints, LeavesTheTablesAloneWhileTheLogIsEmpty)
     own[1] = {98, 98, 98};
     EXPECT_EQ(fillPlotPoints(*state, kPanelChart, own), 0);
     EXPECT_EQ(own[1].record, 98);
+}
+
+// The record of one frame, made as the recording pipeline makes it.
+DataRecord recordOf(const MeterFrame &frame)
+{
+    ReadingLog log;
+    return testing::appendFrameRecord(log, frame);
+}
+
+TEST(ValueInPageUnit, OtherRangesOfTheNewestQuantityScaleToItsUnitOtherQuantitiesAreLeftOut)
+{
+    using testing::resistanceFrame;
+    using testing::voltageFrame;
+    const struct {
+        const char *what;
+        MeterFrame frame;
+        const char *pageUnit;
+        std::optional<double> drawn;
+    } cases[] = {
+        {"153.47 mV on a volts page", voltageFrame(15347, 4), "V", 0.15347},
+        // 153.01 / 1000 and 1200.1 x 0.001 come out one step off the nearest double.
+        {"153.01 mV on a volts page", voltageFrame(15301, 4), "V", 0.15301},
+        {"-160.00 mV on a volts page", voltageFrame(16000, 4, true), "V", -0.16},
+        {"1.2001 V on a millivolts page", voltageFrame(12001, 0), "mV", 1200.1},
+        {"0.5000 kOhm on an ohms page", resistanceFrame(5000, 1), "\u03A9", 500},
+        {"150.00 Ohm on a kilohms page", resistanceFrame(15000, 0), "k\u03A9", 0.15},
+        {"ohms on a volts page", resistanceFrame(15000, 0), "V", std::nullopt},
+        {"volts on a kilohms page", voltageFrame(12001, 0), "k\u03A9", std::nullopt},
+        {"volts on a page of duty cycles", voltageFrame(12001, 0), "%", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const DataRecord record = recordOf(c.frame);
+        EXPECT_EQ(valueInPageUnit(record, unitScale(c.pageUnit)), c.drawn) << c.what;
+    }
+}
+
+TEST(ValueInPageUnit, AValueInTheNewestReadingsUnitIsDrawnBitForBitAsStored)
+{
+    using testing::voltageFrame;
+    // 3 x 0.1 is 0.30000000000000004, not 0.3: kept as it is, never rescaled.
+    for (const MeterFrame &frame : {voltageFrame(3, 3), voltageFrame(12001, 0),
+                                    voltageFrame(15301, 4), voltageFrame(21999, 3, true)}) {
+        const DataRecord record = recordOf(frame);
+        const std::optional<double> drawn = valueInPageUnit(record, unitScale(record.unit));
+        ASSERT_TRUE(drawn.has_value()) << record.data << record.unit;
+        EXPECT_EQ(std::memcmp(&*drawn, &record.value, sizeof(double)), 0)
+            << record.data << record.unit;
+    }
+    EXPECT_NE(recordOf(voltageFrame(3, 3)).value, 0.3) << "the fixture must carry the product";
+}
+
+class PageOfRanges : public ::testing::Test
+{
+protected:
+    void append(const MeterFrame &frame) { testing::appendFrameRecord(state->log, frame); }
+
+    std::vector<int> ys(const ChartGeometry &chart)
+    {
+        PlotPoints points;
+        const std::int32_t count = fillPlotPoints(*state, chart, points);
+        std::vector<int> result;
+        for (std::int32_t i = 1; i <= count; ++i)
+            result.push_back(isDrawn(points[i]) ? points[i].y : kLeftOut);
+        return result;
+    }
+
+    static constexpr int kLeftOut = -1000000;
+    std::unique_ptr<LogState> state = std::make_unique<LogState>();
+};
+
+TEST_F(PageOfRanges, MillivoltsOnAVoltsPageLandAtTheirVoltsHeight)
+{
+    for (const MeterFrame &frame : testing::rangeCrossingVoltageFrames())
+        append(frame);
+    state->page = {1, 6, false};
+    state->chartRange = 1;
+    // 0.15347, -0.16, 0.1982, 0.25, 0.6 and 1 V at a full scale of 1.
+    EXPECT_EQ(ys(kPanelChart), (std::vector<int>{108, 139, 103, 98, 63, 23}));
+    EXPECT_EQ(ys(kGraphChart), (std::vector<int>{214, 282, 204, 193, 117, 31}));
+
+    PlotPoints points;
+    fillPlotPoints(*state, kGraphChart, points);
+    for (std::int32_t i = 1; i <= 6; ++i) {
+        EXPECT_EQ(points[i].record, i) << "the readout reads every record of the page";
+        EXPECT_EQ(points[i].x, 7 * i);
+    }
+}
+
+TEST_F(PageOfRanges, APageOfOneUnitDrawsItsValuesAsStored)
+{
+    for (const MeterFrame &frame : testing::rangeCrossingVoltageFrames())
+        append(frame);
+    state->page = {1, 3, false}; // the millivolt readings alone: newest in mV
+    for (const ChartGeometry *chart : {&kPanelChart, &kGraphChart}) {
+        std::vector<int> stored;
+        for (std::int32_t n = 1; n <= 3; ++n)
+            stored.push_back(chartValueY(*chart, state->log.record(n).value, state->chartRange));
+        EXPECT_EQ(ys(*chart), stored);
+    }
+    EXPECT_EQ(ys(kPanelChart), (std::vector<int>{85, 163, 73})) << "153.47, -160 and 198.2 at 400";
+}
+
+TEST_F(PageOfRanges, VoltsBeforeAMillivoltReadingAreDrawnInMillivolts)
+{
+    append(testing::voltageFrame(2500, 0));  // 0.2500 V
+    append(testing::voltageFrame(2000, 0));  // 0.2000 V
+    append(testing::voltageFrame(15347, 4)); // 153.47 mV, the newest
+    state->page = {1, 3, false};
+    EXPECT_EQ(ys(kPanelChart), (std::vector<int>{60, 73, 85})) << "250, 200, 153.47 mV at 400";
+}
+
+TEST_F(PageOfRanges, OnlyTheNewestReadingsQuantityIsDrawnAndReadOut)
+{
+    append(testing::resistanceFrame(5000, 1)); // 0.5000 kOhm
+    append(testing::resistanceFrame(8000, 1)); // 0.8000 kOhm
+    append(testing::voltageFrame(2500, 0));    // 0.2500 V
+    append(testing::resistanceFrame(2000, 1)); // 0.2000 kOhm
+    append(testing::voltageFrame(6000, 0));    // 0.6000 V, the newest
+    state->page = {1, 5, false};
+    state->chartRange = 1;
+    EXPECT_EQ(ys(kPanelChart), (std::vector<int>{kLeftOut, kLeftOut, 98, kLeftOut, 63}));
+    PlotPoints points;
+    fillPlotPoints(*state, kPanelChart, points);
+    EXPECT_EQ(points[1].record, 0) << "a point left out offers no reading";
+    EXPECT_EQ(points[3].record, 3);
+    EXPECT_EQ(points[4].x, 16) << "a point left out keeps its place";
+
+    append(testing::resistanceFrame(1000, 1)); // 0.1000 kOhm: now the volts are left out
+    state->page = {1, 6, false};
+    EXPECT_EQ(ys(kPanelChart), (std::vector<int>{73, 43, kLeftOut, 103, kLeftOut, 113}));
+}
+
+TEST(WalkPlot, DotsAndLinesInDrawingOrderBrokenWhereAPointIsLeftOut)
+{
+    const auto walk = [](std::vector<bool> drawn) {
+        PlotPoints points;
+        const auto count = static_cast<std::int32_t>(drawn.size());
+        for (std::int32_t i = 1; i <= count; ++i)
+            points[i].record = drawn[static_cast<std::size_t>(i - 1)] ? i : 0;
+        std::string order;
+        walkPlot(
+            points, count,
+            [&](std::int32_t from, std::int32_t to) {
+                order += "L" + std::to_string(from) + std::to_string(to) + " ";
+            },
+            [&](std::int32_t i) { order += "D" + std::to_string(i) + " "; });
+        return order;
+    };
+    EXPECT_EQ(walk({}), "");
+    EXPECT_EQ(walk({true}), "D1 ");
+    EXPECT_EQ(walk({true, true, true}), "L21 D2 D1 L32 D3 D2 ");
+    EXPECT_EQ(walk({false, true, true}), "D2 L32 D3 D2 ");
+    EXPECT_EQ(walk({true, false, true, true}), "D1 D3 L43 D4 D3 ");
+    EXPECT_EQ(walk({true, false, false, true}), "D1 D4 ") << "lone points keep their dots";
 }
 
 TEST(NearestChartPoint, RoundsHalvesToEvenOnBothCharts)

@@ -246,7 +246,8 @@ TEST_F(GraphFormTest, ValuesLandOnTheirGridLinesAndRoundHalvesToEven)
 TEST_F(GraphFormTest, ReadoutRoundsThePointerToTheNearestPointAndKeepsItsLabelsInside)
 {
     addFrames(voltageFrame(1234, 1), 99);
-    addFrames(overloadFrame(3, 1));
+    // The last point: an overload of the same quantity, so that the whole page is drawn.
+    addFrames(overloadFrame(functionCodeValue(FunctionCode::Voltage), 1));
     open();
     // x 3.5 is point 0 (halves to even): the pointer line, no readout.
     pointAt({3.5, 100});
@@ -342,6 +343,72 @@ TEST_F(GraphFormTest, EachReadoutReadsItsOwnChartsPoints)
     state->page = {101, 50, false};
     pointAt({7, 100});
     EXPECT_EQ(readout().time, "t101");
+}
+
+// Whether the dot of radius 2 around (x, y) is drawn whole.
+bool dotAt(const QImage &image, int x, int y)
+{
+    for (const QPoint d : {QPoint(0, 0), QPoint(-2, 0), QPoint(2, 0), QPoint(0, -2), QPoint(0, 2)})
+        if (image.pixel(x + d.x(), y + d.y()) != kRed)
+            return false;
+    return true;
+}
+
+int redIn(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixel(x, y) == kRed;
+    return count;
+}
+
+TEST_F(GraphFormTest, MillivoltReadingsOfAnAutoRangingLogLandAtTheirVoltsHeight)
+{
+    for (const MeterFrame &frame : rangeCrossingVoltageFrames())
+        addFrames(frame);
+    GraphForm &form = open();
+    form.setScaleText(QStringLiteral("1"));
+    form.Combo1_Click();
+    ASSERT_EQ(state->chartRange, 1);
+    const QImage image = chartImage();
+    // 153.47 mV, -160.00 mV, 198.20 mV, 0.25 V, 0.6 V, 1 V: the newest is in volts.
+    const int ys[] = {214, 282, 204, 193, 117, 31};
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(dotAt(image, 7 * i, ys[i - 1])) << "point " << i;
+    EXPECT_EQ(redIn(image, QRect(0, 0, 707, 25)), 0) << "no spike up";
+    EXPECT_EQ(redIn(image, QRect(0, 290, 707, 206)), 0) << "no spike down";
+
+    pointAt({7, 100});
+    EXPECT_EQ(readout().value, "153.47mV") << "the reading as the meter showed it";
+    pointAt({14, 100});
+    EXPECT_EQ(readout().value, "-160.00mV");
+    pointAt({28, 100});
+    EXPECT_EQ(readout().value, "0.2500V");
+}
+
+TEST_F(GraphFormTest, OnlyTheNewestReadingsQuantityIsDrawnAndReadOut)
+{
+    addFrames(voltageFrame(5000, 0));    // 0.5000 V: y 139 at 1 if it were drawn
+    addFrames(voltageFrame(8000, 0));    // 0.8000 V: y 74
+    addFrames(resistanceFrame(2500, 1)); // 0.2500 kOhm: y 193
+    addFrames(resistanceFrame(6000, 1)); // 0.6000 kOhm: y 117, the newest
+    GraphForm &form = open();
+    form.setScaleText(QStringLiteral("1"));
+    form.Combo1_Click();
+    const QImage image = chartImage();
+    EXPECT_EQ(redIn(image, QRect(0, 0, 17, 496)), 0) << "no volts, no line to them";
+    EXPECT_TRUE(dotAt(image, 21, 193));
+    EXPECT_TRUE(dotAt(image, 28, 117));
+
+    pointAt({7, 100});
+    for (const char *name : {"Label1", "Label2", "Label3"})
+        EXPECT_TRUE(control(QLatin1String(name))->isHidden()) << name;
+    EXPECT_EQ(readout().value, "");
+    pointAt({21, 100});
+    EXPECT_EQ(readout().value, "0.2500k\u03A9");
+    EXPECT_EQ(readout().function, "ohm");
+    EXPECT_EQ(readout().time, "t3");
 }
 
 TEST_F(GraphFormTest, ScaleChosenHereAppliesToBothWindowsWithoutBouncing)

@@ -198,6 +198,54 @@ TEST(GraphReportLayout, AFullPageIsAPolylineOfDotsFrom3105To13500)
     }
 }
 
+// The report draws a page of several ranges as the window does: each reading
+// in the unit of the newest one, readings of another quantity left out.
+TEST(GraphReportLayout, MillivoltReadingsOfAnAutoRangingLogLandAtTheirVoltsHeight)
+{
+    GraphRun run;
+    run.state.chartRange = 1;
+    for (const MeterFrame &frame : testing::rangeCrossingVoltageFrames())
+        appendFrameRecord(run.state.log, frame);
+    run.print();
+    ASSERT_TRUE(run.printed);
+    // Chart y 214, 282, 204, 193, 117, 31 (153.47 mV ... 1 V) on the page.
+    const std::int32_t pageYs[] = {5710, 6730, 5560, 5395, 4255, 2965};
+    const auto &circles = run.printer.circles();
+    ASSERT_EQ(circles.size(), 10u);
+    for (const DrawnCircle &dot : circles) {
+        const std::int32_t i = (dot.x - 3000) / 105;
+        ASSERT_TRUE(i >= 1 && i <= 6) << dot.x;
+        EXPECT_EQ(dot.y, pageYs[i - 1]) << "point " << i;
+    }
+}
+
+TEST(GraphReportLayout, OnlyTheNewestReadingsQuantityIsPrinted)
+{
+    GraphRun run;
+    run.state.chartRange = 1;
+    appendFrameRecord(run.state.log, testing::resistanceFrame(5000, 1)); // 0.5000 kOhm
+    appendFrameRecord(run.state.log, testing::resistanceFrame(8000, 1)); // 0.8000 kOhm
+    appendFrameRecord(run.state.log, voltageFrame(2500, 0));             // 0.2500 V
+    appendFrameRecord(run.state.log, voltageFrame(6000, 0));             // 0.6000 V
+    appendFrameRecord(run.state.log, voltageFrame(1000, 0));             // 0.1000 V, the newest
+    run.print();
+    ASSERT_TRUE(run.printed);
+    // Dots of points 3, 4 and 5 (3 and 4 twice), joined by two segments.
+    std::set<std::pair<std::int32_t, std::int32_t>> dots;
+    for (const DrawnCircle &dot : run.printer.circles())
+        dots.insert({dot.x, dot.y});
+    const std::set<std::pair<std::int32_t, std::int32_t>> volts{
+        {3315, 5395}, {3420, 4255}, {3525, 5875}};
+    EXPECT_EQ(run.printer.circles().size(), 5u);
+    EXPECT_EQ(dots, volts);
+    const std::vector<DrawnLine> solid = run.linesOfStyle(kDrawStyleSolid);
+    ASSERT_EQ(solid.size(), 105u + 2u);
+    EXPECT_EQ(solid[105].x1, 3420);
+    EXPECT_EQ(solid[105].x2, 3315);
+    EXPECT_EQ(solid[106].x1, 3525);
+    EXPECT_EQ(solid[106].x2, 3420);
+}
+
 // Values beyond the scale: their dots and the lines to them are cut off at
 // the frame, as the window cuts them at the chart's edge; the frame, ticks
 // and grid are drawn whole before that.

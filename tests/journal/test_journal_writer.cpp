@@ -267,9 +267,10 @@ TEST_F(JournalWriterTest, DamageFoundByTheCheckMovesTheJournalAsideAndTheSession
     EXPECT_EQ(moves[0].lost, 0);
     EXPECT_EQ(checkJournalIntegrity(*moves[0].aside).fault, JournalFault::Unreadable)
         << "kept as it was found";
-    const std::string told = movedAsideText(moves[0], true);
-    EXPECT_NE(told.find("\n" + journalPath().string() + "\n"), std::string::npos) << told;
-    EXPECT_NE(told.find("\n" + moves[0].aside->string() + "\n"), std::string::npos) << told;
+    EXPECT_EQ(movedAsideText(moves[0]),
+              "the journal " + journalPath().string() + " could not be read; it was moved aside to " +
+                  moves[0].aside->string() +
+                  " and a new one started, with the 5 readings of the session being recorded");
 
     for (int n = 6; n <= 8; ++n)
         storeFrame(*writer, n, nthFrame(100 + n), now + n);
@@ -340,14 +341,14 @@ TEST_F(JournalWriterTest, AProgramSharingTheJournalFollowsItToTheNewOneWithItsSe
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_TRUE(moves[0].aside);
     EXPECT_EQ(moves[0].carried, 5) << "from memory: written since the check began";
-    first->retry(); // its next second: the path names another file now
+    // Its next reading: the path names another file now.
+    storeFrame(*first, kFirst + 1, nthFrame(kFirst + 1), now);
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_FALSE(moves[1].aside) << "moved by another program";
     EXPECT_GT(moves[1].lost, 0) << "the damaged page was the first program's";
     EXPECT_EQ(moves[1].carried + moves[1].lost, kFirst);
-    EXPECT_NE(movedAsideText(moves[1], true).find("moved away or removed while in use"),
+    EXPECT_NE(movedAsideText(moves[1]).find("moved away or removed while in use"),
               std::string::npos);
-    storeFrame(*first, kFirst + 1, nthFrame(kFirst + 1), now);
     storeFrame(*second, 6, nthFrame(5006), now);
     first->endCleanly();
     second->endCleanly();

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 
 namespace ampertrace::testing
@@ -146,6 +147,96 @@ TEST_F(TrendChartTest, ScaleChangeRedrawsAtTheNewScale)
     EXPECT_EQ(form->trendChart()->points()[1].y, 23);
     EXPECT_EQ(at(image, 4, 23), kRed);
     EXPECT_NE(at(image, 4, 120), kRed);
+}
+
+// Pages of several ranges and quantities, from real frames, at a full scale
+// of 1 typed into the scale box.
+class MixedPageTest : public TrendChartTest
+{
+protected:
+    void SetUp() override
+    {
+        QLineEdit *edit = control<QComboBox>("Combo1")->lineEdit();
+        edit->setText(QStringLiteral("1"));
+        emit edit->editingFinished();
+        ASSERT_EQ(state->chartRange, 1);
+    }
+
+    void append(const MeterFrame &frame)
+    {
+        appendFrameRecord(state->log, frame, "t" + std::to_string(state->log.recordCount() + 1));
+    }
+
+    // Whether the dot of radius 2 around (x, y) is drawn whole.
+    static bool dotAt(const QImage &image, int x, int y)
+    {
+        for (const QPoint d :
+             {QPoint(0, 0), QPoint(-2, 0), QPoint(2, 0), QPoint(0, -2), QPoint(0, 2)})
+            if (at(image, x + d.x(), y + d.y()) != kRed)
+                return false;
+        return true;
+    }
+
+    static int redIn(const QImage &image, const QRect &area)
+    {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += at(image, x, y) == kRed;
+        return count;
+    }
+
+    void point(int x) { sendMouseMove(chart(), {x, 200}); }
+};
+
+TEST_F(MixedPageTest, MillivoltReadingsOfAnAutoRangingLogLandAtTheirVoltsHeight)
+{
+    for (const MeterFrame &frame : rangeCrossingVoltageFrames())
+        append(frame);
+    pages.goNewestPage();
+    const QImage image = picture();
+    // 153.47 mV, -160.00 mV, 198.20 mV, 0.25 V, 0.6 V, 1 V: the newest is in volts.
+    const int ys[] = {108, 139, 103, 98, 63, 23};
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(dotAt(image, 4 * i, ys[i - 1])) << "point " << i;
+    EXPECT_EQ(at(image, 6, 124), kRed) << "line from point 2 to point 1";
+    // No spike: nothing red along the top and bottom edges, where 153.47 and
+    // -160 taken as volts would run.
+    EXPECT_EQ(redIn(image, QRect(0, 0, 407, 20)), 0);
+    EXPECT_EQ(redIn(image, QRect(0, 150, 407, 97)), 0);
+
+    // The readout shows each reading as the meter showed it.
+    point(4);
+    EXPECT_EQ(caption("Label12"), "153.47mV");
+    point(8);
+    EXPECT_EQ(caption("Label12"), "-160.00mV");
+    point(16);
+    EXPECT_EQ(caption("Label12"), "0.2500V");
+}
+
+TEST_F(MixedPageTest, OnlyTheNewestReadingsQuantityIsDrawnAndReadOut)
+{
+    append(resistanceFrame(5000, 1)); // 0.5000 kOhm: y 73 if it were drawn
+    append(resistanceFrame(8000, 1)); // 0.8000 kOhm: y 43
+    append(voltageFrame(2500, 0));    // 0.2500 V: y 98
+    append(voltageFrame(6000, 0));    // 0.6000 V: y 63
+    append(voltageFrame(1000, 0));    // 0.1000 V: y 113, the newest
+    pages.goNewestPage();
+    const QImage image = picture();
+    EXPECT_EQ(redIn(image, QRect(0, 0, 10, 247)), 0) << "no ohms, no line to them";
+    EXPECT_TRUE(dotAt(image, 12, 98));
+    EXPECT_TRUE(dotAt(image, 16, 63));
+    EXPECT_TRUE(dotAt(image, 20, 113));
+    EXPECT_EQ(at(image, 14, 80), kRed) << "line from point 4 to point 3";
+
+    point(4);
+    EXPECT_FALSE(shown("Label12")) << "no readout of a reading left out";
+    EXPECT_EQ(caption("Label12"), "");
+    EXPECT_EQ(caption("Label14"), "");
+    point(12);
+    EXPECT_TRUE(shown("Label12"));
+    EXPECT_EQ(caption("Label12"), "0.2500V");
+    EXPECT_EQ(caption("Label15"), "t3");
 }
 
 class PointerReadoutTest : public TrendChartTest

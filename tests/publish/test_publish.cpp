@@ -339,11 +339,55 @@ TEST_F(PublishTest, ARestartAfterAnOutageSendsTheBacklogFirst)
     ASSERT_TRUE(m_broker->restart());
     subscribe();
     options.count = 4;
+    m_err.str({});
     ASSERT_EQ(record(options, framesFrom(100, 4)), 0) << m_err.str();
     ASSERT_EQ(sessions().size(), 2u);
     const auto expected = keysOfAllSessions();
     ASSERT_TRUE(arrived(expected)) << m_err.str();
     expectFirstArrivalsInOrder(numbersOf(*m_subscriber), expected);
+    // The end counts this run's readings: the first run's backlog went out
+    // too, but is not counted as published by this one.
+    EXPECT_NE(m_err.str().find("ended: 4 readings, 4 published\n"), std::string::npos)
+        << m_err.str();
+}
+
+// A journal that cannot be written does not silence the broker: the readings
+// go to it from memory meanwhile, and the end says how many neither the
+// journal nor the broker has.
+TEST_F(PublishTest, AJournalThatCannotBeWrittenLeavesTheReadingsToTheBroker)
+{
+    // Its folder is a file: nobody, root included, can make the journal there.
+    const std::filesystem::path blocker = m_folder / "not-a-folder";
+    std::ofstream(blocker) << "x";
+    ASSERT_TRUE(m_broker->start({}));
+    subscribe();
+    RecordOptions options = optionsFor({});
+    options.journalPath = (blocker / "journal.db").string();
+    options.count = 4;
+    ASSERT_EQ(record(options, framesFrom(1, 4)), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find("cannot be written"), std::string::npos) << m_err.str();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return m_subscriber->payloadsOf("reading").size() >= 4; }, 10000))
+        << m_err.str();
+    const auto jsonl = linesOf(testing::readFile(m_folder / "readings.jsonl"));
+    ASSERT_EQ(jsonl.size(), 4u);
+    const auto arrivedReadings = m_subscriber->payloadsOf("reading");
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(jsonOf(arrivedReadings[i]).value("number").toInteger(),
+                  static_cast<qint64>(i + 1));
+        EXPECT_EQ(jsonOf(arrivedReadings[i]).value("data"), jsonOf(jsonl[i]).value("data"));
+    }
+    EXPECT_NE(m_err.str().find("ended: 4 readings, 4 published\n"), std::string::npos)
+        << m_err.str();
+
+    // With the broker away as well, the end says what only the files hold.
+    m_broker->stop();
+    m_err.str({});
+    ASSERT_EQ(record(options, framesFrom(1, 4)), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find("ended: 4 readings, 0 published, 4 neither journaled nor published"),
+              std::string::npos)
+        << m_err.str();
 }
 
 TEST_F(PublishTest, WithoutAJournalReadingsGoOutLiveAndTheLossIsSaid)

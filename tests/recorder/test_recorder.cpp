@@ -217,6 +217,68 @@ TEST_F(RecorderTest, AnUnpluggedMeterIsWatchedForAndRecordingGoesOnInTheSameSess
     EXPECT_LE(events[1].atMs - returnedMs, 2000);
 }
 
+// On a terminal the status is one line rewritten in place: never wider than
+// the terminal (so it never wraps and scrolls), cleared before a message of
+// its own line, and "1 reading" for one.
+TEST_F(RecorderTest, TheStatusLineOnATerminalStaysOneLineAndKeepsOutOfTheMessages)
+{
+    VirtualMeterOptions meterOptions;
+    meterOptions.rate = 10;
+    VirtualMeter meter(makeReplayScenario(framesFrom(1, 200)), meterOptions);
+    RecordOptions options = optionsFor(meter.devicePath());
+    options.durationSeconds = 3.5;
+    QTimer::singleShot(300, [&] { meter.start(); });
+    QTimer::singleShot(1200, [&] { meter.stop(); });
+    // ioctl on a test's standard error finds no terminal: the width comes from COLUMNS.
+    ::setenv("COLUMNS", "50", 1);
+    const int status = [&] {
+        Recorder recorder(options, m_err, true);
+        return recorder.run();
+    }();
+    ::unsetenv("COLUMNS");
+    ASSERT_EQ(status, 0) << m_err.str();
+
+    // What a 50-column terminal shows: each clear starts the line afresh.
+    const std::string said = m_err.str();
+    const std::string clear = "\r\033[K";
+    std::vector<std::string> drawn; // each text drawn after a clear, up to the next clear
+    for (std::size_t at = said.find(clear); at != std::string::npos;) {
+        const std::size_t next = said.find(clear, at + clear.size());
+        drawn.push_back(said.substr(at + clear.size(), next == std::string::npos
+                                                           ? std::string::npos
+                                                           : next - at - clear.size()));
+        at = next;
+    }
+    int statusLines = 0;
+    for (const std::string &text : drawn) {
+        SCOPED_TRACE(text);
+        if (text.find('\n') == std::string::npos) {
+            ++statusLines; // the status, rewritten in place
+            EXPECT_LT(text.size(), 50u) << "wider than the terminal";
+        } else {
+            // A message: alone on its line, nothing of the status before it.
+            EXPECT_EQ(text.find("readings,"), std::string::npos);
+            EXPECT_EQ(text.find(" reading,"), std::string::npos);
+        }
+    }
+    EXPECT_GE(statusLines, 2) << said;
+    EXPECT_NE(said.find("ended: "), std::string::npos);
+    EXPECT_EQ(said.find("1 readings"), std::string::npos) << said;
+}
+
+TEST_F(RecorderTest, OneReadingIsOneReading)
+{
+    VirtualMeterOptions meterOptions;
+    meterOptions.rate = 10;
+    VirtualMeter meter(makeReplayScenario(framesFrom(1, 50)), meterOptions);
+    RecordOptions options = optionsFor(meter.devicePath());
+    options.count = 1;
+    options.durationSeconds = 5;
+    QTimer::singleShot(300, [&] { meter.start(); });
+    ASSERT_EQ(record(options), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find("ended: 1 reading\n"), std::string::npos) << m_err.str();
+}
+
 TEST_F(RecorderTest, AMeterBackUnderAnotherPathIsFoundByItsStableName)
 {
     VirtualMeterOptions meterOptions;

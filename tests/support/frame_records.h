@@ -14,18 +14,61 @@
 namespace ampertrace::testing
 {
 
-// A frame of the "Voltage" function in range `rangeCode` showing
-// the five display digits of `display` (0 to 99999).
-inline MeterFrame voltageFrame(int display, int rangeCode = 0, bool negative = false)
+// The fields of a frame of `function` in range `rangeCode` showing the five
+// display digits of `display` (0 to 99999).
+inline FrameFields displayFields(FunctionCode function, int display, int rangeCode,
+                                 bool negative = false)
 {
     FrameFields f;
-    f.functionCode = functionCodeValue(FunctionCode::Voltage);
+    f.functionCode = functionCodeValue(function);
     f.rangeCode = rangeCode;
     for (int i = 4; i >= 0; --i, display /= 10)
         f.digits[static_cast<std::size_t>(i)] = display % 10;
     f.negativeFlag = negative;
+    return f;
+}
+
+// A frame of the "Voltage" function in range `rangeCode` showing
+// the five display digits of `display` (0 to 99999).
+inline MeterFrame voltageFrame(int display, int rangeCode = 0, bool negative = false)
+{
+    FrameFields f = displayFields(FunctionCode::Voltage, display, rangeCode, negative);
     f.dcFlag = true;
     return encodeFrame(f);
+}
+
+// A frame of the "ohm" function in range `rangeCode` (0 is 220.00 ohms, 1 is
+// 2.2000 kilohms) showing the five display digits of `display`.
+inline MeterFrame resistanceFrame(int display, int rangeCode)
+{
+    FrameFields f = displayFields(FunctionCode::Resistance, display, rangeCode);
+    f.autoFlag = true;
+    return encodeFrame(f);
+}
+
+// An auto-ranging voltage log crossing from the 220 mV range to the 2.2 V
+// range: 153.47 mV, -160.00 mV, 198.20 mV, then 0.2500 V, 0.6000 V and
+// 1.0000 V, each frame with the meter's AUTO and DC flags.
+inline std::array<MeterFrame, 6> rangeCrossingVoltageFrames()
+{
+    constexpr int kMillivolts = 4; // 220.00mV
+    constexpr int kVolts = 0;      // 2.2000V
+    const struct {
+        int display;
+        int range;
+        bool negative;
+    } shown[] = {{15347, kMillivolts, false}, {16000, kMillivolts, true},
+                 {19820, kMillivolts, false}, {2500, kVolts, false},
+                 {6000, kVolts, false},       {10000, kVolts, false}};
+    std::array<MeterFrame, 6> frames{};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        FrameFields f = displayFields(FunctionCode::Voltage, shown[i].display, shown[i].range,
+                                      shown[i].negative);
+        f.autoFlag = true;
+        f.dcFlag = true;
+        frames[i] = encodeFrame(f);
+    }
+    return frames;
 }
 
 inline MeterFrame overloadFrame(int functionCode = 3, int rangeCode = 1)

@@ -1,0 +1,134 @@
+#include "app/program_recording.h"
+
+#include "app/program_journal.h"
+#include "app/strip_note.h"
+#include "datalog/recording_pipeline.h"
+#include "datalog/user_prompts.h"
+#include "link/link_controller.h"
+
+#include <cstdio>
+
+namespace ampertrace
+{
+
+namespace
+{
+
+// The service's sentence as a box says it: capital first, full stop last,
+// and each path it names on a line of its own, which the box never breaks at
+// a slash as it wraps a long line.
+std::string boxSentence(const RecordingNotice &notice)
+{
+    std::string sentence = notice.text;
+    for (const std::string &path : notice.paths) {
+        const std::string named = ' ' + path;
+        const std::size_t at = path.empty() ? std::string::npos : sentence.find(named);
+        if (at == std::string::npos)
+            continue;
+        std::size_t after = at + named.size();
+        if (after < sentence.size() && sentence[after] == ' ')
+            ++after;
+        sentence = sentence.substr(0, at) + '\n' + path + '\n' + sentence.substr(after);
+    }
+    if (!sentence.empty() && sentence.front() >= 'a' && sentence.front() <= 'z')
+        sentence.front() = static_cast<char>(sentence.front() - 'a' + 'A');
+    if (!sentence.empty() && sentence.back() == '\n')
+        sentence.pop_back();
+    return sentence + '.';
+}
+
+} // namespace
+
+ProgramRecording::ProgramRecording(RecordingService::Config config, RecordingPipeline &pipeline,
+                                   LinkController &link, StripNote &note, UserPrompts &prompts,
+                                   QObject *parent)
+    : QObject(parent), m_pipeline(pipeline), m_link(link), m_note(note), m_prompts(prompts)
+{
+    m_service = std::make_unique<RecordingService>(
+        std::move(config), [this](const RecordingNotice &notice) { told(notice); });
+    m_pipeline.addRecordListener(m_service.get());
+    connect(&m_link, &LinkController::linkOnline, this, [this] { m_service->setLinkUp(true); });
+    connect(&m_link, &LinkController::linkOffline, this, [this] { m_service->setLinkUp(false); });
+    connect(&m_link, &LinkController::portLost, this,
+            [this](const QString &detail) { m_service->portLost(detail.toStdString()); });
+    connect(&m_link, &LinkController::portBack, this,
+            [this](const QString &detail) { m_service->portBack(detail.toStdString()); });
+}
+
+ProgramRecording::~ProgramRecording()
+{
+    m_pipeline.removeRecordListener(m_service.get());
+}
+
+void ProgramRecording::startJournal()
+{
+    m_service->startJournal();
+    if (JournalWriter *journal = m_service->journal(); journal && journal->journal().isOpen())
+        offerRestore(*journal, m_pipeline, m_prompts);
+    m_journalStarted = true;
+}
+
+void ProgramRecording::startPublishing(const std::string &defaultMeterId)
+{
+    m_service->startPublishing(defaultMeterId, m_link.isOnline());
+}
+
+void ProgramRecording::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_service->finish(SessionEnd::Clean, kDrainAtExit);
+}
+
+void ProgramRecording::told(const RecordingNotice &notice)
+{
+    std::fprintf(stderr, "ampertrace: %s\n", notice.text.c_str());
+    const QString reason = QString::fromStdString(boxSentence({notice.kind, notice.text, {}}));
+    using Kind = RecordingNotice::Kind;
+    switch (notice.kind) {
+    case Kind::JournalMovedAside:
+        // Before the port opens the box may wait; later it must not stop recording.
+        if (m_journalStarted)
+            m_prompts.tellWithoutWaiting(kMessageTitle, boxSentence(notice));
+        else
+            m_prompts.showMessage(kMessageTitle, boxSentence(notice));
+        break;
+    case Kind::JournalStopped:
+        m_note.setJournalLine(QStringLiteral("JOURNAL STOPPED"), reason);
+        m_prompts.tellWithoutWaiting(kMessageTitle,
+                                     boxSentence(notice) +
+                                         "\n\nRecording goes on; the journal takes up again by "
+                                         "itself, in order, once it can be written.");
+        break;
+    case Kind::JournalDropping:
+        m_note.setJournalLine(QStringLiteral("JOURNAL FULL"), reason);
+        m_prompts.tellWithoutWaiting(kMessageTitle,
+                                     boxSentence(notice) +
+                                         "\n\nThe log still holds them; save it to keep them.");
+        break;
+    case Kind::JournalResumed:
+        m_note.setJournalLine({}, {});
+        break;
+    case Kind::PublishingRefused:
+        m_note.setBrokerLine(QStringLiteral("NOT PUBLISHING"), reason);
+        break;
+    case Kind::BrokerConnected:
+        m_note.setBrokerLine({}, {});
+        break;
+    case Kind::BrokerUnreachable:
+        m_note.setBrokerLine(QStringLiteral("BROKER UNREACHABLE"), reason);
+        break;
+    case Kind::BrokerLoginRefused:
+        m_note.setBrokerLine(QStringLiteral("BROKER LOGIN REFUSED"), reason);
+        break;
+    case Kind::BrokerNotVerified:
+        m_note.setBrokerLine(QStringLiteral("BROKER NOT VERIFIED"), reason);
+        break;
+    case Kind::JournalNotPlaced:
+    case Kind::PublishingStarted:
+        break;
+    }
+}
+
+} // namespace ampertrace

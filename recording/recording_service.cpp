@@ -1,0 +1,320 @@
+#include "recording/recording_service.h"
+
+#include "journal/journal_path.h"
+#include "log/record_json.h"
+
+namespace ampertrace
+{
+
+namespace
+{
+
+std::string pathText(const std::filesystem::path &path)
+{
+    return path.string();
+}
+
+} // namespace
+
+RecordingService::RecordingService(Config config, std::function<void(const RecordingNotice &)> told,
+                                   QObject *parent)
+    : QObject(parent), m_config(std::move(config)), m_told(std::move(told))
+{
+    m_retry.setInterval(static_cast<int>(kRetryInterval.count()));
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (m_writer)
+            m_writer->retry();
+        keepRetrying();
+    });
+}
+
+RecordingService::~RecordingService()
+{
+    // The publisher's thread may still tell its status: it goes first.
+    m_publisher.reset();
+}
+
+void RecordingService::tell(RecordingNotice::Kind kind, std::string text,
+                            std::vector<std::string> paths)
+{
+    if (m_told)
+        m_told({kind, std::move(text), std::move(paths)});
+}
+
+SessionInfo RecordingService::sessionInfo() const
+{
+    SessionInfo info;
+    info.port = m_config.port ? m_config.port() : std::string();
+    info.simulated = m_config.simulated && m_config.simulated();
+    info.source = m_config.source;
+    info.version = m_config.version;
+    if (m_publisher)
+        info.publishTarget = m_publisher->setup().target();
+    return info;
+}
+
+void RecordingService::startJournal()
+{
+    if (!m_config.journal || m_writer)
+        return;
+    m_journalPath = m_config.journalPath.empty() ? defaultJournalPath() : m_config.journalPath;
+    if (m_journalPath.empty()) {
+        tell(RecordingNotice::Kind::JournalNotPlaced,
+             "no place for the journal (HOME is not set); give --journal PATH or --no-journal");
+        return;
+    }
+    m_writer = std::make_unique<JournalWriter>(m_journalPath, [this] { return sessionInfo(); });
+    JournalWriter::Events events;
+    events.faulted = [this](const JournalStatus &status) { journalFaulted(status); };
+    events.resumed = [this] { journalResumed(); };
+    events.recordCommitted = [this](std::int64_t session, std::int64_t number) {
+        recordCommitted(session, number);
+    };
+    // Found as it opens, or damage found later (by the check off this
+    // thread, or by a statement): told once each time.
+    events.movedAside = [this](const JournalMovedAside &moved) {
+        std::vector<std::string> paths{pathText(moved.journal)};
+        if (moved.aside)
+            paths.push_back(pathText(*moved.aside));
+        tell(RecordingNotice::Kind::JournalMovedAside, movedAsideText(moved), std::move(paths));
+    };
+    m_writer->setEvents(std::move(events));
+    m_writer->start(m_config.keepDays);
+    keepRetrying();
+}
+
+bool RecordingService::startPublishing(std::string_view defaultMeterId, bool linkUp)
+{
+    if (!m_config.publishing || m_publisher)
+        return true;
+    PublishSetup setup = *m_config.publishing;
+    std::string error;
+    if (!nameMeter(setup, defaultMeterId, error)) {
+        tell(RecordingNotice::Kind::PublishingRefused, "not publishing: " + error);
+        return false;
+    }
+    Publisher::Config config;
+    config.setup = std::move(setup);
+    config.window = m_config.publishWindow;
+    if (m_writer)
+        config.journal = m_journalPath;
+    m_publisher = std::make_unique<Publisher>(config, [this](const PublisherStatus &status) {
+        // From the publisher's thread to this one.
+        QMetaObject::invokeMethod(
+            this, [this, status] { publisherChanged(status); }, Qt::QueuedConnection);
+    });
+    if (m_writer && m_writer->currentSession() != 0 && m_writer->journal().isOpen()) {
+        // A session that began (or was restored) before publishing started is published too.
+        m_writer->journal().registerPublishing(m_publisher->setup().target(),
+                                               m_writer->currentSession());
+    }
+    tell(RecordingNotice::Kind::PublishingStarted,
+         "publishing to " + m_publisher->setup().address.text() + " as " +
+             m_publisher->setup().meterId +
+             (m_writer ? ", from the journal"
+                       : "; without a journal, readings the broker misses are lost"));
+    m_linkUp = linkUp;
+    m_publisher->start(linkUp);
+    return true;
+}
+
+void RecordingService::recordStored(const StoredRecord &stored)
+{
+    if (m_ended)
+        return;
+    if (m_lastNumber == 0)
+        m_firstNumber = stored.record.number;
+    m_lastNumber = stored.record.number;
+    if (m_writer) {
+        m_writer->recordStored(stored);
+        if (!m_droppingTold && m_writer->notJournaled() > 0) {
+            m_droppingTold = true;
+            tell(RecordingNotice::Kind::JournalDropping,
+                 "the journal " + pathText(m_journalPath) + " cannot take more waiting readings (" +
+                     std::to_string(JournalWriter::kMaxBacklog) +
+                     "); newer ones are not journaled until it can be written again",
+                 {pathText(m_journalPath)});
+        }
+        if (m_writer->isFaulted()) {
+            publishWaitingLive();
+            // One the waiting list had no room for goes too.
+            if (stored.record.number > m_liveUpTo)
+                publishLive(m_writer->currentSession(), journalRecordOf(stored));
+        }
+        keepRetrying();
+    } else if (m_publisher) {
+        publishLive(0, journalRecordOf(stored));
+    }
+}
+
+void RecordingService::logCleared(LogClearCause cause)
+{
+    if (m_writer) {
+        m_writer->logCleared(cause);
+        keepRetrying();
+    }
+    m_lastNumber = 0;
+    m_firstNumber = 1;
+    m_journaled.clear();
+    m_liveUpTo = 0;
+    m_session = 0;
+    if (m_publisher)
+        m_publisher->forgetLiveAcknowledged();
+}
+
+void RecordingService::portLost(const std::string &detail)
+{
+    if (m_writer) {
+        m_writer->noteEvent("port-lost", detail);
+        keepRetrying();
+    }
+    setLinkUp(false);
+}
+
+void RecordingService::portBack(const std::string &detail)
+{
+    if (m_writer) {
+        m_writer->noteEvent("port-back", detail);
+        keepRetrying();
+    }
+    setLinkUp(true);
+}
+
+void RecordingService::setLinkUp(bool up)
+{
+    m_linkUp = up;
+    if (m_publisher)
+        m_publisher->setLinkUp(up);
+}
+
+void RecordingService::recordCommitted(std::int64_t session, std::int64_t number)
+{
+    if (m_session == 0 || m_session == session) {
+        m_session = session;
+        m_journaled.insert(number);
+    }
+    if (m_publisher)
+        m_publisher->recordCommitted(session, number);
+}
+
+void RecordingService::publishWaitingLive()
+{
+    if (!m_publisher || !m_writer)
+        return;
+    m_writer->forEachWaitingRecord([this](std::int64_t session, const JournalRecord &record) {
+        if (record.number > m_liveUpTo)
+            publishLive(session, record);
+    });
+}
+
+void RecordingService::publishLive(std::int64_t session, const JournalRecord &record)
+{
+    if (!m_publisher)
+        return;
+    MeterFrame frame{};
+    std::copy(record.frame.begin(), record.frame.end(), frame.begin());
+    const bool simulated = m_config.simulated && m_config.simulated();
+    m_publisher->publishLive(
+        recordJson(session != 0 ? std::optional<std::int64_t>(session) : std::nullopt,
+                   record.number, record.utcMs, record.function, record.data, record.value,
+                   record.unit, frame, simulated),
+        frame, record.number);
+    m_liveUpTo = std::max<std::int64_t>(m_liveUpTo, record.number);
+}
+
+void RecordingService::journalFaulted(const JournalStatus &status)
+{
+    tell(RecordingNotice::Kind::JournalStopped,
+         "the journal " + pathText(m_journalPath) + " cannot be written: " + status.text +
+             (m_publisher ? "; readings wait in memory for it and go to the broker meanwhile"
+                          : "; readings wait in memory for it"),
+         {pathText(m_journalPath)});
+    // What waits already goes to the broker now; what comes next as it comes.
+    publishWaitingLive();
+}
+
+void RecordingService::journalResumed()
+{
+    m_droppingTold = false;
+    tell(RecordingNotice::Kind::JournalResumed,
+         "the journal " + pathText(m_journalPath) + " is written again", {pathText(m_journalPath)});
+}
+
+void RecordingService::keepRetrying()
+{
+    // What could not be written waits in memory and is tried each second,
+    // also when no more readings come to carry it, and so is the finding of
+    // the journal's damage check taken; with nothing waiting the timer rests.
+    const bool waiting = m_writer && m_writer->needsRetry() && !m_ended;
+    if (waiting && !m_retry.isActive())
+        m_retry.start();
+    else if (!waiting && m_retry.isActive())
+        m_retry.stop();
+}
+
+void RecordingService::publisherChanged(const PublisherStatus &status)
+{
+    if (!m_publisher || m_ended)
+        return;
+    const bool fromJournal = m_publisher->hasJournal();
+    std::string text = std::string("MQTT ") + publisherStateName(status.state);
+    if (!status.detail.empty())
+        text += ": " + status.detail;
+    using Kind = RecordingNotice::Kind;
+    Kind kind = Kind::BrokerUnreachable;
+    switch (status.state) {
+    case PublisherState::Connected:
+        kind = Kind::BrokerConnected;
+        break;
+    case PublisherState::LoginRefused:
+        kind = Kind::BrokerLoginRefused;
+        break;
+    case PublisherState::TlsFailed:
+        kind = Kind::BrokerNotVerified;
+        break;
+    case PublisherState::Unreachable:
+        kind = Kind::BrokerUnreachable;
+        break;
+    case PublisherState::Connecting:
+    case PublisherState::Stopped:
+        return; // nothing to tell: connecting is what starting said, stopping what ending says
+    }
+    if (kind != Kind::BrokerConnected)
+        text += fromJournal ? "; recording goes on, the journal keeps the readings for the broker"
+                            : "; recording goes on, readings the broker misses are lost";
+    tell(kind, std::move(text));
+}
+
+RecordingService::EndSummary RecordingService::finish(SessionEnd end,
+                                                      std::chrono::milliseconds drain)
+{
+    EndSummary summary;
+    if (m_ended)
+        return summary;
+    m_ended = true;
+    m_retry.stop();
+    if (m_writer)
+        m_writer->end(end);
+    if (m_publisher)
+        m_publisher->stop(drain);
+
+    if (m_lastNumber > 0) {
+        summary.readings = m_lastNumber - m_firstNumber + 1;
+        NumberRanges published;
+        NumberRanges live;
+        if (m_publisher) {
+            live = m_publisher->liveAcknowledged();
+            published = live;
+            if (m_session != 0)
+                published.insert(1, m_publisher->acknowledgedThrough(m_session));
+        }
+        summary.published = published.countWithin(m_firstNumber, m_lastNumber);
+        summary.lost =
+            summary.readings - m_journaled.countUnionWithin(live, m_firstNumber, m_lastNumber);
+    }
+    if (m_publisher && m_publisher->hasJournal())
+        summary.waiting = m_publisher->waiting();
+    return summary;
+}
+
+} // namespace ampertrace
