@@ -448,9 +448,14 @@ void JournalWriter::flush(bool force)
     if (m_faulted && !force && m_nowMs() < m_nextTryMs)
         return; // tried a moment ago: the next record or retry() tries again
     // Another program moved the file aside (it found it damaged), or it was
-    // removed: what is written goes to the file at the path, with this session.
-    if (m_journal.isOpen() && !m_journal.isStillAtItsPath())
-        replaceJournal(false);
+    // removed: what is written goes to the file at the path, with this
+    // session. Looked at once a second: what went into the old file
+    // meanwhile is read back from it with the rest of the session.
+    if (m_journal.isOpen() && m_nowMs() >= m_nextPathLookMs) {
+        m_nextPathLookMs = m_nowMs() + kRetryMs;
+        if (!m_journal.isStillAtItsPath())
+            replaceJournal(false);
+    }
     bool replaced = false;
     while (!m_ops.empty()) {
         if (!m_journal.isOpen()) {

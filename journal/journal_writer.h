@@ -179,6 +179,7 @@ private:
     std::int64_t m_currentStartedMs = 0;
     std::int64_t m_newestCommitted = 0;
     bool m_cannotMoveAside = false;
+    std::int64_t m_nextPathLookMs = 0; // when flush() looks whether the path still names the file
     std::optional<JournalMovedAside> m_movedAtStart;
     bool m_starting = false;
 };

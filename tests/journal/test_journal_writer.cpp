@@ -341,7 +341,8 @@ TEST_F(JournalWriterTest, AProgramSharingTheJournalFollowsItToTheNewOneWithItsSe
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_TRUE(moves[0].aside);
     EXPECT_EQ(moves[0].carried, 5) << "from memory: written since the check began";
-    // Its next reading: the path names another file now.
+    // Its next reading, a second on: the path names another file now.
+    now += JournalWriter::kRetryMs;
     storeFrame(*first, kFirst + 1, nthFrame(kFirst + 1), now);
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_FALSE(moves[1].aside) << "moved by another program";
