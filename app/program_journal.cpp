@@ -70,7 +70,7 @@ void offerRestore(JournalWriter &journal, RecordingPipeline &pipeline, UserPromp
         }
         const auto more = static_cast<int>(std::count_if(it + 1, unfinished.end(), restorable));
         if (!prompts.askChoice(kMessageTitle, restoreQuestionText(session, more), kRestoreButton,
-                                 kNotNowButton)) {
+                               kNotNowButton)) {
             journal.markSeen(session.id);
             return;
         }

@@ -46,8 +46,12 @@ public:
             auto *box = qobject_cast<QMessageBox *>(w);
             if (!box)
                 return false;
-            m_seen.push_back({QStringLiteral("box"), box->windowTitle(), box->text(),
-                              box->icon() == QMessageBox::NoIcon, box->standardButtons(), {},
+            m_seen.push_back({QStringLiteral("box"),
+                              box->windowTitle(),
+                              box->text(),
+                              box->icon() == QMessageBox::NoIcon,
+                              box->standardButtons(),
+                              {},
                               wrappedLinesOf(*box)});
             box->done(button);
             return true;

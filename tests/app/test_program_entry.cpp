@@ -86,7 +86,8 @@ TEST(ProgramEntry, CommandLineToolUsage)
         {{QStringLiteral("--help")}, QStringLiteral("ampertrace-cli simulate")},
         {{QStringLiteral("simulate"), QStringLiteral("--help")},
          QStringLiteral("ampertrace-cli simulate")},
-        {{QStringLiteral("decode"), QStringLiteral("-h")}, QStringLiteral("ampertrace-cli decode")}};
+        {{QStringLiteral("decode"), QStringLiteral("-h")},
+         QStringLiteral("ampertrace-cli decode")}};
     for (const auto &[arguments, shown] : asks) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         const ProcessRun run = runProgram(kCli, arguments);

@@ -15,8 +15,8 @@
 #include "journal/journal.h"
 #include "journal/journal_writer.h"
 #include "link/connect_form.h"
-#include "log/log_writers.h"
 #include "link/link_controller.h"
+#include "log/log_writers.h"
 #include "panel/show_form.h"
 #include "platform/clock/locale_clock.h"
 #include "platform/grid/data_grid.h"
@@ -441,10 +441,9 @@ TEST_F(JournalInProgram, AVirtualMetersLogIsSavedAndExportedMarkedAsTheJournalEx
     EXPECT_EQ(savedBytes.rfind(mark + "Ampertrace Data Logger", 0), 0u) << savedBytes;
     EXPECT_EQ(exportedBytes.rfind(mark + std::string(kCsvHeaderLine), 0), 0u) << exportedBytes;
     // The journal's export of the session: the same file.
-    const QString fromJournal =
-        runCli({QStringLiteral("journal"), QStringLiteral("export"), QStringLiteral("last"),
-                QStringLiteral("--csv"), QStringLiteral("-"), QStringLiteral("--journal"),
-                m_journal});
+    const QString fromJournal = runCli(
+        {QStringLiteral("journal"), QStringLiteral("export"), QStringLiteral("last"),
+         QStringLiteral("--csv"), QStringLiteral("-"), QStringLiteral("--journal"), m_journal});
     EXPECT_EQ(fromJournal.toStdString(), exportedBytes);
 }
 

@@ -65,7 +65,9 @@ protected:
     {
         auto made = std::make_unique<JournalWriter>(
             journalPath(),
-            [=] { return SessionInfo{port, simulated, source, "0.1.0", {}}; },
+            [=] {
+                return SessionInfo{port, simulated, source, "0.1.0", {}};
+            },
             [this] { return m_now; });
         EXPECT_TRUE(made->start(30).status);
         return made;
@@ -201,9 +203,9 @@ TEST_F(JournalCommand, SimulatedReadingsAreMarkedInEveryCsvAndReport)
         EXPECT_EQ(real.out.find("SIMULATED"), std::string::npos);
         // Below the mark, the file as the program's writers make it: its title or header first.
         const std::string below = simulated.out.substr(mark.size());
-        EXPECT_EQ(below.rfind(std::string(format) == "--csv" ? "\"NO.\"" : "Ampertrace Data Logger",
-                              0),
-                  0u)
+        EXPECT_EQ(
+            below.rfind(std::string(format) == "--csv" ? "\"NO.\"" : "Ampertrace Data Logger", 0),
+            0u)
             << below;
         EXPECT_EQ(linesOf(simulated.out).size(), linesOf(real.out).size() + 1);
     }

@@ -219,7 +219,8 @@ TEST(SimulateOptions, RatesWithoutAPauseLongEnoughAreRefusedWithTheFastestThatWo
         {{"--rate", "30", "--usb"}, ""},
         {{"--usb", "--rate", "30.5"}, "the fastest rate that works with --usb is 30.0"},
         {{"--rate", "40", "--whole-frames"}, ""},
-        {{"--whole-frames", "--rate", "50"}, "the fastest rate that works with --whole-frames is 40.0"},
+        {{"--whole-frames", "--rate", "50"},
+         "the fastest rate that works with --whole-frames is 40.0"},
         {{"--rate", "1000", "--whole-frames"}, "is 40.0"},
     };
     for (const Case &c : cases) {

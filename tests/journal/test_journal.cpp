@@ -260,7 +260,8 @@ TEST_F(JournalFile, AReaderSeesHowEachSessionStandsByItsEndAndItsWritersLock)
     ASSERT_TRUE(journal.open(dbPath()));
     std::int64_t recording = 0, interrupted = 0, seen = 0, failed = 0;
     for (std::int64_t *id : {&recording, &interrupted, &seen, &failed})
-        ASSERT_TRUE(journal.beginSession({"/dev/ttyUSB0", false, kRecorderSource, "v", {}}, 1, *id));
+        ASSERT_TRUE(
+            journal.beginSession({"/dev/ttyUSB0", false, kRecorderSource, "v", {}}, 1, *id));
     SessionLock writing;
     ASSERT_TRUE(writing.take(dbPath(), recording)); // its recorder still runs
     {

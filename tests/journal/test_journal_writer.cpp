@@ -268,8 +268,8 @@ TEST_F(JournalWriterTest, DamageFoundByTheCheckMovesTheJournalAsideAndTheSession
     EXPECT_EQ(checkJournalIntegrity(*moves[0].aside).fault, JournalFault::Unreadable)
         << "kept as it was found";
     EXPECT_EQ(movedAsideText(moves[0]),
-              "the journal " + journalPath().string() + " could not be read; it was moved aside to " +
-                  moves[0].aside->string() +
+              "the journal " + journalPath().string() +
+                  " could not be read; it was moved aside to " + moves[0].aside->string() +
                   " and a new one started, with the 5 readings of the session being recorded");
 
     for (int n = 6; n <= 8; ++n)

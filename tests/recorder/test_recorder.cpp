@@ -7,12 +7,12 @@
 #include "recorder/recorder.h"
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
+#include "tests/journal/journal_test_support.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_device_tree.h"
 #include "tests/support/frame_records.h"
 #include "tests/support/journal_contents.h"
 #include "tests/support/journal_damage.h"
-#include "tests/journal/journal_test_support.h"
 #include "tests/support/shown_readings.h"
 #include "tests/support/test_files.h"
 
@@ -534,15 +534,14 @@ TEST_F(RecorderProcess, AFileRemovedIsMadeAgainAndAFolderRemovedEndsTheRunWithEx
     const std::filesystem::path folder = m_folder / "out" / "van2";
     const std::filesystem::path csv = folder / "x.csv";
     std::filesystem::create_directories(folder);
-    QProcess *recorder =
-        start({QStringLiteral("record"), QStringLiteral("--virtual"), QStringLiteral("--csv"),
-               QString::fromStdString(csv.string()), QStringLiteral("--journal"),
-               path("journal.db")});
-    ASSERT_TRUE(testing::waitUntil([&] { return linesOf(testing::readFile(csv)).size() >= 4; },
-                                   10000));
+    QProcess *recorder = start({QStringLiteral("record"), QStringLiteral("--virtual"),
+                                QStringLiteral("--csv"), QString::fromStdString(csv.string()),
+                                QStringLiteral("--journal"), path("journal.db")});
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return linesOf(testing::readFile(csv)).size() >= 4; }, 10000));
     std::filesystem::remove(csv);
-    ASSERT_TRUE(testing::waitUntil([&] { return linesOf(testing::readFile(csv)).size() >= 4; },
-                                   10000))
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return linesOf(testing::readFile(csv)).size() >= 4; }, 10000))
         << "made again within a second or so, and written on";
     const std::string again = testing::readFile(csv);
     EXPECT_EQ(again.rfind(std::string(kSimulatedMarkLine) + std::string(kCsvHeaderLine), 0), 0u)
@@ -553,9 +552,9 @@ TEST_F(RecorderProcess, AFileRemovedIsMadeAgainAndAFolderRemovedEndsTheRunWithEx
     EXPECT_EQ(recorder->exitCode(), kExitOutputFailed);
     const std::string said = recorder->readAllStandardError().toStdString();
     EXPECT_NE(said.find(csv.string() + " was removed; started again"), std::string::npos) << said;
-    EXPECT_NE(said.find("cannot write " + csv.string() + ": its folder " + folder.string() +
-                        " is gone"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("cannot write " + csv.string() + ": its folder " + folder.string() + " is gone"),
+        std::string::npos)
         << said;
     const auto all = sessions();
     ASSERT_EQ(all.size(), 1u);
@@ -588,8 +587,9 @@ TEST_F(RecorderProcess, AKilledRecordersSessionIsListedAsInterrupted)
 TEST_F(RecorderProcess, ADamagedJournalIsMovedAsideOnceAndTheRunKeepsEveryReading)
 {
     {
-        JournalWriter earlier(m_folder / "journal.db",
-                              [] { return SessionInfo{"/dev/ttyUSB0", false, kRecorderSource, "0.1.0", {}}; });
+        JournalWriter earlier(m_folder / "journal.db", [] {
+            return SessionInfo{"/dev/ttyUSB0", false, kRecorderSource, "0.1.0", {}};
+        });
         ASSERT_TRUE(earlier.start(0).status);
         for (int s = 0; s < 3; ++s) {
             for (int n = 1; n <= 400; ++n)
@@ -602,11 +602,11 @@ TEST_F(RecorderProcess, ADamagedJournalIsMovedAsideOnceAndTheRunKeepsEveryReadin
 
     // Nothing old enough to prune: no statement of the start meets the
     // damage, the check off the recording thread finds it.
-    QProcess *recorder = start({QStringLiteral("record"), QStringLiteral("--virtual"),
-                                QStringLiteral("--count"), QStringLiteral("6"),
-                                QStringLiteral("--jsonl"), path("r.jsonl"),
-                                QStringLiteral("--journal"), path("journal.db"),
-                                QStringLiteral("--journal-keep-days"), QStringLiteral("0")});
+    QProcess *recorder =
+        start({QStringLiteral("record"), QStringLiteral("--virtual"), QStringLiteral("--count"),
+               QStringLiteral("6"), QStringLiteral("--jsonl"), path("r.jsonl"),
+               QStringLiteral("--journal"), path("journal.db"),
+               QStringLiteral("--journal-keep-days"), QStringLiteral("0")});
     ASSERT_TRUE(recorder->waitForFinished(20000));
     EXPECT_EQ(recorder->exitCode(), 0);
     const std::string said = recorder->readAllStandardError().toStdString();
@@ -631,22 +631,20 @@ TEST_F(RecorderProcess, AJournalFolderThatCannotBeWrittenIsToldSo)
 {
     const std::filesystem::path readOnly = m_folder / "ro";
     std::filesystem::create_directories(readOnly);
-    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec |
-                                               std::filesystem::perms::others_read |
-                                               std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                      std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     std::filesystem::permissions(m_folder, std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
     // Root writes anywhere: the recorder runs as nobody then.
     const QString wrapper =
         ::geteuid() == 0 ? QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups")
                          : QString();
-    QProcess *recorder = start({QStringLiteral("record"), QStringLiteral("--virtual"),
-                                QStringLiteral("--count"), QStringLiteral("1"),
-                                QStringLiteral("--jsonl"), QStringLiteral("-"),
-                                QStringLiteral("--journal"),
-                                QString::fromStdString((readOnly / "journal.db").string())},
-                               wrapper);
+    QProcess *recorder = start(
+        {QStringLiteral("record"), QStringLiteral("--virtual"), QStringLiteral("--count"),
+         QStringLiteral("1"), QStringLiteral("--jsonl"), QStringLiteral("-"),
+         QStringLiteral("--journal"), QString::fromStdString((readOnly / "journal.db").string())},
+        wrapper);
     ASSERT_TRUE(recorder->waitForFinished(20000));
     const std::string said = recorder->readAllStandardError().toStdString();
     if (said.find("setpriv") != std::string::npos)
