@@ -42,9 +42,11 @@ public:
         std::function<void(std::int64_t session, std::int64_t number)> recordCommitted;
     };
 
-    // `sessionInfo` tells the port and kind of readings when a session starts.
+    // `sessionInfo` tells the port and kind of readings when a session
+    // starts; at most `maxBacklog` records wait while it cannot be written.
     JournalWriter(std::filesystem::path path, std::function<SessionInfo()> sessionInfo,
-                  std::function<std::int64_t()> nowMs = utcNowMs);
+                  std::function<std::int64_t()> nowMs = utcNowMs,
+                  std::size_t maxBacklog = kMaxBacklog);
     ~JournalWriter() override;
 
     void setEvents(Events events) { m_events = std::move(events); }
@@ -127,6 +129,7 @@ private:
     bool m_faulted = false;
     std::int64_t m_nextTryMs = 0;
     std::size_t m_dropped = 0;
+    std::size_t m_maxBacklog;
 };
 
 } // namespace ampertrace
