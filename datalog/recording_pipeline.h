@@ -85,7 +85,6 @@ public:
     // pipeline or be removed first.
     void addRecordListener(RecordListener *listener) { m_maker.addListener(*listener); }
     void removeRecordListener(RecordListener *listener) { m_maker.removeListener(*listener); }
-    const RecordMaker &recordMaker() const { return m_maker; }
 
     // The receive handler's steps after the frame is read: openRecord,
     // applyReading, recordReading.

@@ -671,16 +671,17 @@ JournalStatus Journal::insertCarriedSession(const CarriedSession &carried, std::
             return taken.status(code);
         const bool free = code == SQLITE_DONE;
         taken.reset();
+        // Under its own id when that is free, else under a new one.
         SqliteStatement insert = m_db.prepare(
-            "INSERT INTO sessions(id, started, started_ms, port, simulated, source, version)"
-            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+            free ? "INSERT INTO sessions(id, started, started_ms, port, simulated, source, version)"
+                   " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"
+                 : "INSERT INTO sessions(started, started_ms, port, simulated, source, version)"
+                   " VALUES(?2, ?3, ?4, ?5, ?6, ?7)",
             done);
         if (!done)
             return done;
         if (free)
             insert.bind(1, carried.id);
-        else
-            insert.bindNull(1); // a new id
         insert.bind(2, isoLocalTime(carried.startedMs));
         insert.bind(3, carried.startedMs);
         insert.bind(4, carried.info.port);

@@ -108,8 +108,9 @@ JournalRecord journalRecordOf(const StoredRecord &stored)
 }
 
 JournalWriter::JournalWriter(std::filesystem::path path, std::function<SessionInfo()> sessionInfo,
-                             std::function<std::int64_t()> nowMs)
-    : m_path(std::move(path)), m_sessionInfo(std::move(sessionInfo)), m_nowMs(std::move(nowMs))
+                             std::function<std::int64_t()> nowMs, std::size_t maxBacklog)
+    : m_path(std::move(path)), m_sessionInfo(std::move(sessionInfo)), m_nowMs(std::move(nowMs)),
+      m_maxBacklog(maxBacklog)
 {
 }
 
@@ -340,7 +341,7 @@ void JournalWriter::endSession(SessionEnd end)
 
 void JournalWriter::push(Op op)
 {
-    if (op.kind == Op::Kind::Record && m_ops.size() >= kMaxBacklog) {
+    if (op.kind == Op::Kind::Record && m_ops.size() >= m_maxBacklog) {
         ++m_dropped;
         return;
     }

@@ -63,9 +63,11 @@ public:
         std::function<void(const JournalMovedAside &)> movedAside;
     };
 
-    // `sessionInfo` tells the port and kind of readings when a session starts.
+    // `sessionInfo` tells the port and kind of readings when a session
+    // starts; at most `maxBacklog` records wait while it cannot be written.
     JournalWriter(std::filesystem::path path, std::function<SessionInfo()> sessionInfo,
-                  std::function<std::int64_t()> nowMs = utcNowMs);
+                  std::function<std::int64_t()> nowMs = utcNowMs,
+                  std::size_t maxBacklog = kMaxBacklog);
     ~JournalWriter() override;
 
     void setEvents(Events events) { m_events = std::move(events); }
@@ -182,6 +184,7 @@ private:
     std::int64_t m_nextPathLookMs = 0; // when flush() looks whether the path still names the file
     std::optional<JournalMovedAside> m_movedAtStart;
     bool m_starting = false;
+    std::size_t m_maxBacklog;
 };
 
 } // namespace ampertrace

@@ -57,11 +57,6 @@ void SqliteStatement::bind(int index, std::span<const std::uint8_t> bytes)
     sqlite3_bind_blob64(m_statement.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
 }
 
-void SqliteStatement::bindNull(int index)
-{
-    sqlite3_bind_null(m_statement.get(), index);
-}
-
 int SqliteStatement::step()
 {
     return sqlite3_step(m_statement.get());

@@ -53,7 +53,6 @@ public:
     void bind(int index, double value);
     void bind(int index, std::string_view text);
     void bind(int index, std::span<const std::uint8_t> bytes);
-    void bindNull(int index);
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();

@@ -63,7 +63,8 @@ void RecordingService::startJournal()
              "no place for the journal (HOME is not set); give --journal PATH or --no-journal");
         return;
     }
-    m_writer = std::make_unique<JournalWriter>(m_journalPath, [this] { return sessionInfo(); });
+    m_writer = std::make_unique<JournalWriter>(
+        m_journalPath, [this] { return sessionInfo(); }, utcNowMs, m_config.journalBacklog);
     JournalWriter::Events events;
     events.faulted = [this](const JournalStatus &status) { journalFaulted(status); };
     events.resumed = [this] { journalResumed(); };
@@ -131,7 +132,7 @@ void RecordingService::recordStored(const StoredRecord &stored)
             m_droppingTold = true;
             tell(RecordingNotice::Kind::JournalDropping,
                  "the journal " + pathText(m_journalPath) + " cannot take more waiting readings (" +
-                     std::to_string(JournalWriter::kMaxBacklog) +
+                     std::to_string(m_config.journalBacklog) +
                      "); newer ones are not journaled until it can be written again",
                  {pathText(m_journalPath)});
         }

@@ -65,7 +65,9 @@ public:
         bool journal = true;
         std::filesystem::path journalPath; // empty: the default place
         int keepDays = 0;                  // ended sessions older are pruned; 0 keeps all
-        std::string source;                // who records: kProgramSource or kRecorderSource
+        // Readings that may wait in memory for a journal that cannot be written.
+        std::size_t journalBacklog = JournalWriter::kMaxBacklog;
+        std::string source; // who records: kProgramSource or kRecorderSource
         std::string version;
         // Prepared by preparePublishing (the credentials read); the meter is
         // named when publishing starts. None: readings are not published.
@@ -113,9 +115,6 @@ public:
     // The end: the session ends as `end`, the journal is made durable, and
     // what is recorded goes out first if the broker takes it within `drain`.
     EndSummary finish(SessionEnd end, std::chrono::milliseconds drain);
-
-    // For the recorder's status line.
-    std::int64_t readingsOfSession() const { return m_lastNumber - m_firstNumber + 1; }
 
 private:
     SessionInfo sessionInfo() const;

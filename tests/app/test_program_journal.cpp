@@ -569,6 +569,19 @@ TEST_F(JournalInProgram, AnUnpluggedMeterComesBackOnlineByItselfAndRecordingGoes
     form.link().portPicked();
     EXPECT_FALSE(form.link().isReconnecting());
     form.close();
+
+    // The time away is in the session, as the recorder notes it.
+    const auto sessions = journalSessions(m_journal);
+    ASSERT_EQ(sessions.size(), 1u);
+    Journal journal;
+    ASSERT_TRUE(journal.open(m_journal.toStdString(), Journal::OpenOptions{false}));
+    std::vector<JournalEvent> events;
+    ASSERT_TRUE(journal.events(sessions[0].id, events));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, "port-lost");
+    EXPECT_EQ(events[1].kind, "port-back");
+    EXPECT_EQ(events[2].kind, "port-lost") << "the port the user then left";
+    EXPECT_NE(events[1].detail.find(" after "), std::string::npos) << events[1].detail;
 }
 
 TEST_F(JournalInProgram, AMeterBackUnderAnotherPathIsFoundByItsBridgesStableName)

@@ -281,6 +281,49 @@ TEST_F(JournalFile, AReaderSeesHowEachSessionStandsByItsEndAndItsWritersLock)
     EXPECT_EQ(all[3].end, SessionEnd::Failed) << "the end read back as it was stored";
 }
 
+TEST_F(JournalFile, ACarriedSessionKeepsItsNumberWhereItIsFreeAndTakesANewOneWhereNot)
+{
+    Journal journal;
+    ASSERT_TRUE(journal.open(dbPath()));
+    CarriedSession carried;
+    carried.id = 7;
+    carried.startedMs = 1765648501000;
+    carried.info = {"/dev/ttyUSB0", true, kRecorderSource, "0.1.0", "mqtt://127.0.0.1/ampertrace"};
+    for (std::int32_t n = 1; n <= 3; ++n) {
+        JournalRecord record;
+        record.number = n;
+        record.utcMs = carried.startedMs + n;
+        record.frame = nthFrame(n);
+        carried.records.push_back(record);
+    }
+    carried.events.push_back({carried.startedMs + 2, "", "port-lost", "/dev/ttyUSB0: gone"});
+    carried.acked = 2;
+
+    std::int64_t first = 0;
+    ASSERT_TRUE(journal.insertCarriedSession(carried, first));
+    EXPECT_EQ(first, 7);
+    std::int64_t second = 0;
+    ASSERT_TRUE(journal.insertCarriedSession(carried, second)); // 7 is taken now
+    EXPECT_NE(second, 7);
+    for (const std::int64_t id : {first, second}) {
+        SCOPED_TRACE(id);
+        std::optional<SessionSummary> summary;
+        ASSERT_TRUE(journal.session(id, summary));
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->readings, 3);
+        EXPECT_EQ(summary->startedMs, carried.startedMs);
+        EXPECT_TRUE(summary->info.simulated);
+        EXPECT_EQ(summary->info.source, kRecorderSource);
+        std::vector<JournalEvent> events;
+        ASSERT_TRUE(journal.events(id, events));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, "port-lost");
+        std::int64_t acked = 0;
+        ASSERT_TRUE(journal.publishedUpTo(carried.info.publishTarget, id, acked));
+        EXPECT_EQ(acked, 2) << "what the broker acknowledged is not sent again";
+    }
+}
+
 TEST_F(JournalFile, PublishingProgressIsKeptPerTargetAndSessionAndNeverGoesBack)
 {
     Journal journal;
