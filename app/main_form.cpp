@@ -163,6 +163,7 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     recording.clock = services.clock;
     recording.resyncLink = [this] { m_link->resyncLink(); };
     recording.pauseReception = [this] { m_link->pauseReception(); };
+    recording.readingsSimulated = [this] { return m_startUp && m_startUp->readingsSimulated(); };
     recording.printDataReport = [this] {
         UserPrompts *prompts = m_services.prompts;
         PrintDataReportOnDefaultPrinter(m_state->log, m_state->log.recordCount(),

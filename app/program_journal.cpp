@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -24,31 +26,51 @@ QString localText(std::int64_t utcMs)
 
 } // namespace
 
-std::string restoreQuestionText(const SessionSummary &session)
+std::string restoreQuestionText(const SessionSummary &session, int moreWaiting)
 {
     const QString readings = session.readings == 1
                                  ? QStringLiteral("1 reading")
                                  : QStringLiteral("%1 readings").arg(session.readings);
     const std::int64_t last = session.lastUtcMs > 0 ? session.lastUtcMs : session.startedMs;
-    return QStringLiteral("Ampertrace was not closed properly.\n\n"
-                          "%1 taken from %2 to %3 (on %4) are kept in the journal. "
-                          "Restore them into the log and go on recording after them?")
-        .arg(readings, localText(session.startedMs), localText(last),
-             QString::fromStdString(session.info.port.empty() ? std::string("no port")
-                                                              : session.info.port))
-        .toStdString();
+    // The port on a line of its own: a box wraps long lines, and a path must
+    // not be cut at one of its slashes.
+    QString text =
+        QStringLiteral("Ampertrace was not closed properly.\n\n%1%2 taken from %3 to %4%5are "
+                       "kept in the journal. Restore them into the log and go on recording "
+                       "after them?")
+            .arg(readings,
+                 session.info.simulated ? QStringLiteral(" (SIMULATED, from the virtual meter)")
+                                        : QString(),
+                 localText(session.startedMs), localText(last),
+                 session.info.port.empty() ? QStringLiteral(" ")
+                                           : QStringLiteral(" on the port\n%1\n")
+                                                 .arg(QString::fromStdString(session.info.port)));
+    if (moreWaiting == 1)
+        text += QStringLiteral("\n\n1 more session that was not closed properly waits in the "
+                               "journal; the next start offers it.");
+    else if (moreWaiting > 1)
+        text += QStringLiteral("\n\n%1 more sessions that were not closed properly wait in the "
+                               "journal; the next starts offer them one at a time.")
+                    .arg(moreWaiting);
+    return text.toStdString();
 }
 
 void offerRestore(JournalWriter &journal, RecordingPipeline &pipeline, UserPrompts &prompts)
 {
-    for (const SessionSummary &session : journal.unfinishedSessions()) {
+    const std::vector<SessionSummary> unfinished = journal.unfinishedSessions();
+    const auto restorable = [](const SessionSummary &s) {
+        return s.readings >= 1 && s.readings <= ReadingLog::kCapacity;
+    };
+    for (auto it = unfinished.begin(); it != unfinished.end(); ++it) {
+        const SessionSummary &session = *it;
         // Nothing to give back: closed as seen without asking.
-        if (session.readings < 1 || session.readings > ReadingLog::kCapacity) {
+        if (!restorable(session)) {
             journal.markSeen(session.id);
             continue;
         }
-        if (!prompts.askChoice(kMessageTitle, restoreQuestionText(session), kRestoreButton,
-                                 kNotNowButton)) {
+        const auto more = static_cast<int>(std::count_if(it + 1, unfinished.end(), restorable));
+        if (!prompts.askChoice(kMessageTitle, restoreQuestionText(session, more), kRestoreButton,
+                               kNotNowButton)) {
             journal.markSeen(session.id);
             return;
         }
@@ -61,7 +83,7 @@ void offerRestore(JournalWriter &journal, RecordingPipeline &pipeline, UserPromp
         });
         if (!loaded)
             return; // left as it is, offered again next time
-        pipeline.restoreLog(restored);
+        pipeline.restoreLog(restored, session.info.simulated);
         journal.adopt(session.id);
         restored = {};
 #ifdef __GLIBC__

@@ -18,8 +18,9 @@ class UserPrompts;
 inline constexpr const char *kRestoreButton = "&Restore";
 inline constexpr const char *kNotNowButton = "&Not now";
 
-// The restore question's text for a session.
-std::string restoreQuestionText(const SessionSummary &session);
+// The restore question's text for a session; `moreWaiting` other sessions
+// that were not closed properly wait to be offered at later starts.
+std::string restoreQuestionText(const SessionSummary &session, int moreWaiting = 0);
 
 // Offers the newest unfinished session of this program, if any: Restore puts
 // its records back into the empty log through `pipeline` and the journal

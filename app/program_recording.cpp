@@ -14,12 +14,26 @@ namespace ampertrace
 namespace
 {
 
-// The service's sentence as a box says it: capital first, full stop last.
-std::string boxSentence(const std::string &text)
+// The service's sentence as a box says it: capital first, full stop last,
+// and each path it names on a line of its own, which the box never breaks at
+// a slash as it wraps a long line.
+std::string boxSentence(const RecordingNotice &notice)
 {
-    std::string sentence = text;
+    std::string sentence = notice.text;
+    for (const std::string &path : notice.paths) {
+        const std::string named = ' ' + path;
+        const std::size_t at = path.empty() ? std::string::npos : sentence.find(named);
+        if (at == std::string::npos)
+            continue;
+        std::size_t after = at + named.size();
+        if (after < sentence.size() && sentence[after] == ' ')
+            ++after;
+        sentence = sentence.substr(0, at) + '\n' + path + '\n' + sentence.substr(after);
+    }
     if (!sentence.empty() && sentence.front() >= 'a' && sentence.front() <= 'z')
         sentence.front() = static_cast<char>(sentence.front() - 'a' + 'A');
+    if (!sentence.empty() && sentence.back() == '\n')
+        sentence.pop_back();
     return sentence + '.';
 }
 
@@ -51,6 +65,7 @@ void ProgramRecording::startJournal()
     m_service->startJournal();
     if (JournalWriter *journal = m_service->journal(); journal && journal->journal().isOpen())
         offerRestore(*journal, m_pipeline, m_prompts);
+    m_journalStarted = true;
 }
 
 void ProgramRecording::startPublishing(const std::string &defaultMeterId)
@@ -69,23 +84,27 @@ void ProgramRecording::end()
 void ProgramRecording::told(const RecordingNotice &notice)
 {
     std::fprintf(stderr, "ampertrace: %s\n", notice.text.c_str());
-    const QString reason = QString::fromStdString(boxSentence(notice.text));
+    const QString reason = QString::fromStdString(boxSentence({notice.kind, notice.text, {}}));
     using Kind = RecordingNotice::Kind;
     switch (notice.kind) {
     case Kind::JournalMovedAside:
-        m_prompts.showMessage(kMessageTitle, boxSentence(notice.text));
+        // Before the port opens the box may wait; later it must not stop recording.
+        if (m_journalStarted)
+            m_prompts.tellWithoutWaiting(kMessageTitle, boxSentence(notice));
+        else
+            m_prompts.showMessage(kMessageTitle, boxSentence(notice));
         break;
     case Kind::JournalStopped:
         m_note.setJournalLine(QStringLiteral("JOURNAL STOPPED"), reason);
         m_prompts.tellWithoutWaiting(kMessageTitle,
-                                     boxSentence(notice.text) +
+                                     boxSentence(notice) +
                                          "\n\nRecording goes on; the journal takes up again by "
                                          "itself, in order, once it can be written.");
         break;
     case Kind::JournalDropping:
         m_note.setJournalLine(QStringLiteral("JOURNAL FULL"), reason);
         m_prompts.tellWithoutWaiting(kMessageTitle,
-                                     boxSentence(notice.text) +
+                                     boxSentence(notice) +
                                          "\n\nThe log still holds them; save it to keep them.");
         break;
     case Kind::JournalResumed:

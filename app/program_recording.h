@@ -57,6 +57,7 @@ private:
     StripNote &m_note;
     UserPrompts &m_prompts;
     std::unique_ptr<RecordingService> m_service;
+    bool m_journalStarted = false;
     bool m_ended = false;
 };
 

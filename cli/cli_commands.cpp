@@ -13,6 +13,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -31,14 +32,17 @@
 namespace ampertrace
 {
 
-std::string usageText()
+std::string decodeUsageText()
+{
+    return "  ampertrace-cli decode [FILE] [--raw]\n"
+           "      Decodes meter frames from FILE or standard input: one frame a line as 28\n"
+           "      hex digits (blanks ignored, blank lines skipped), or with --raw 14-byte\n"
+           "      blocks. Prints one JSON object a line.\n";
+}
+
+std::string simulateUsageText()
 {
     return std::string(
-               "usage:\n"
-               "  ampertrace-cli decode [FILE] [--raw]\n"
-               "      Decodes meter frames from FILE or standard input: one frame a line as 28\n"
-               "      hex digits (blanks ignored, blank lines skipped), or with --raw 14-byte\n"
-               "      blocks. Prints one JSON object a line.\n"
                "  ampertrace-cli simulate [--rate HZ] [--scenario dc|walk|replay FILE]\n"
                "                          [--whole-frames | --usb [--jitter MS]] [--faults]\n"
                "                          [--count N] [--seed N]\n"
@@ -49,9 +53,15 @@ std::string usageText()
            "      rate unless --whole-frames. --usb hands them over as a USB bridge does:\n"
            "      together at the end of each 1 ms USB frame; --jitter MS holds each packet\n"
            "      back by up to MS more (never reordering). --faults now and then drops or\n"
-           "      adds a byte.\n"
-           "      Replay repeats the file's frames. Stops after N frames or on Ctrl-C.\n" +
-           recordUsageText() + journalUsageText();
+           "      adds a byte. A rate that leaves no pause between frames long enough for a\n"
+           "      reader to find where a frame starts is refused.\n"
+           "      Replay repeats the file's frames. Stops after N frames or on Ctrl-C.\n";
+}
+
+std::string usageText()
+{
+    return "usage:\n" + decodeUsageText() + simulateUsageText() + recordUsageText() +
+           journalUsageText() + "  ampertrace-cli --version\n";
 }
 
 namespace
@@ -106,6 +116,7 @@ int runDecode(std::istream &in, bool raw, std::ostream &out, std::ostream &err)
 bool parseSimulateOptions(const std::vector<std::string> &args, SimulateOptions &options,
                           std::string &error)
 {
+    std::string rateText;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         auto value = [&](std::string &text) {
@@ -127,6 +138,7 @@ bool parseSimulateOptions(const std::vector<std::string> &args, SimulateOptions 
                 return false;
             }
             options.meter.rate = rate;
+            rateText = text;
         } else if (arg == "--scenario") {
             if (!value(text))
                 return false;
@@ -180,6 +192,23 @@ bool parseSimulateOptions(const std::vector<std::string> &args, SimulateOptions 
             error = "unknown option \"" + arg + "\"";
             return false;
         }
+    }
+    // A reader finds where a frame starts in a pause between frames: a rate
+    // that leaves none long enough is never read at all.
+    if (const double fastest = VirtualMeter::fastestReadableRate(options.meter);
+        options.meter.rate > fastest) {
+        char most[32];
+        std::snprintf(most, sizeof most, "%.1f", std::floor(fastest * 10) / 10);
+        error = "--rate " + rateText +
+                " leaves too short a pause between frames for a reader to find where a frame "
+                "starts (" +
+                std::to_string(meter_line::kShortestAligningPause.count()) +
+                " ms); the fastest rate that works" +
+                (options.meter.wholeFrames ? " with --whole-frames"
+                 : options.meter.usbBridge ? " with --usb"
+                                           : "") +
+                " is " + most;
+        return false;
     }
     return true;
 }
@@ -268,14 +297,26 @@ int runCli(const std::vector<std::string> &args, std::istream &in, std::ostream 
     const std::string &command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     const auto isHelp = [](const std::string &arg) { return arg == "--help" || arg == "-h"; };
-    // "ampertrace-cli simulate --help" asks for the usage too.
-    if (isHelp(command) || command == "help" ||
-        ((command == "decode" || command == "simulate") &&
-         std::any_of(rest.begin(), rest.end(), isHelp))) {
+    const bool askedHelp = std::any_of(rest.begin(), rest.end(), isHelp);
+    // A wrong option: the error, and where the usage is.
+    const auto refused = [&](const std::string &error) {
+        err << "ampertrace-cli " << command << ": " << error << "\nfor the usage: ampertrace-cli "
+            << command << " --help\n";
+        return kExitUsage;
+    };
+    if (isHelp(command) || command == "help") {
         out << usageText();
         return kExitOk;
     }
+    if (command == "--version" || command == "-v") {
+        out << "ampertrace-cli " AMPERTRACE_VERSION "\n";
+        return kExitOk;
+    }
     if (command == "decode") {
+        if (askedHelp) {
+            out << "usage:\n" << decodeUsageText();
+            return kExitOk;
+        }
         bool raw = false;
         std::string file;
         bool haveFile = false;
@@ -286,9 +327,7 @@ int runCli(const std::vector<std::string> &args, std::istream &in, std::ostream 
                 file = arg;
                 haveFile = true;
             } else {
-                err << "ampertrace-cli decode: unexpected argument \"" << arg << "\"\n"
-                    << usageText();
-                return kExitUsage;
+                return refused("unexpected argument \"" + arg + "\"");
             }
         }
         if (!haveFile || file == "-")
@@ -302,8 +341,8 @@ int runCli(const std::vector<std::string> &args, std::istream &in, std::ostream 
         return runDecode(stream, raw, out, err);
     }
     if (command == "journal") {
-        if (std::any_of(rest.begin(), rest.end(), isHelp)) {
-            out << journalUsageText();
+        if (askedHelp) {
+            out << "usage:\n" << journalUsageText();
             return kExitOk;
         }
         // SOURCE_DATE_EPOCH, where set, fixes the report header's moment, as
@@ -314,31 +353,33 @@ int runCli(const std::vector<std::string> &args, std::istream &in, std::ostream 
             now = [seconds] { return QDateTime::fromSecsSinceEpoch(seconds); };
         }
         const LocaleClock clock(QLocale::system(), std::move(now));
-        return runJournalCommand(rest, out, err, clock);
+        return runJournalCommand(rest, out, err, clock,
+                                 &out == &std::cout && ::isatty(STDOUT_FILENO) == 1);
     }
     if (command == "record") {
-        if (std::any_of(rest.begin(), rest.end(), isHelp)) {
-            out << recordUsageText();
+        if (askedHelp) {
+            out << "usage:\n" << recordUsageText();
             return kExitOk;
         }
         RecordOptions options;
         std::string error;
-        if (!parseRecordOptions(rest, options, error)) {
-            err << "ampertrace-cli record: " << error << '\n' << recordUsageText();
-            return kExitUsage;
-        }
+        if (!parseRecordOptions(rest, options, error))
+            return refused(error);
         return runRecord(options, err);
     }
     if (command == "simulate") {
+        if (askedHelp) {
+            out << "usage:\n" << simulateUsageText();
+            return kExitOk;
+        }
         SimulateOptions options;
         std::string error;
-        if (!parseSimulateOptions(rest, options, error)) {
-            err << "ampertrace-cli simulate: " << error << '\n' << usageText();
-            return kExitUsage;
-        }
+        if (!parseSimulateOptions(rest, options, error))
+            return refused(error);
         return runSimulate(options, out, err);
     }
-    err << "ampertrace-cli: unknown command \"" << command << "\"\n" << usageText();
+    err << "ampertrace-cli: unknown command \"" << command
+        << "\"\nfor the usage: ampertrace-cli --help\n";
     return kExitUsage;
 }
 

@@ -40,6 +40,9 @@ struct RecordOptions;
 // record: the meter's readings into the journal and files until stopped.
 int runRecord(const RecordOptions &options, std::ostream &err);
 
+// The whole usage, and each command's own.
 std::string usageText();
+std::string decodeUsageText();
+std::string simulateUsageText();
 
 } // namespace ampertrace

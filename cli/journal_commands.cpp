@@ -26,45 +26,69 @@ std::string journalUsageText()
 {
     return "  ampertrace-cli journal list [--json] [--journal PATH]\n"
            "      One line a session: id, start, end (or -), readings, how it ended\n"
-           "      (clean, cleared, limit, open, or seen: not ended and not restored),\n"
-           "      real or simulated, port. --json: one object a line.\n"
+           "      (clean, failed, cleared, limit; open while it is recorded,\n"
+           "      interrupted when its program or recorder is gone, seen: interrupted\n"
+           "      and not restored), real or simulated, port, program or recorder; a\n"
+           "      header line first on a terminal. --json: one object a line.\n"
+           "  ampertrace-cli journal show ID|last [--json] [--journal PATH]\n"
+           "      The session and its events (the port lost and back), one a line.\n"
            "  ampertrace-cli journal export ID|last (--csv FILE | --report FILE | --jsonl FILE)\n"
            "                                [--from TIME] [--to TIME] [--journal PATH]\n"
            "      Writes a session (or the span from TIME to TIME, both included) as the\n"
            "      program saves (--report) and exports (--csv) its log, or as JSON\n"
-           "      lines; - is standard output. CSV and JSON lines of any length; the\n"
-           "      report holds at most a log's 50000 readings.\n"
+           "      lines; - is standard output. Simulated readings say so on the first\n"
+           "      line. CSV and JSON lines of any length; a report of at most a log's\n"
+           "      50000 readings.\n"
            "      The journal is $XDG_STATE_HOME/ampertrace/journal.db, else\n"
-           "      ~/.local/state/ampertrace/journal.db, unless --journal PATH.\n" +
+           "      ~/.local/state/ampertrace/journal.db, unless --journal PATH. Of a\n"
+           "      damaged journal every session that can still be read is listed or\n"
+           "      exported, and each one that cannot is named (exit 1).\n" +
            journalPlotUsageText() + journalStatsUsageText();
 }
 
 namespace
 {
 
-std::string endWord(const SessionSummary &s)
+constexpr const char *kListHeader = "id\tstart\tend\treadings\tended\tkind\tport\tsource\n";
+
+std::string sessionJson(const SessionSummary &s, const std::string &ended)
 {
-    if (s.end == SessionEnd::Open && s.seen)
-        return "seen";
-    return sessionEndName(s.end);
+    return "{\"id\":" + std::to_string(s.id) + ",\"start\":" + jsonString(s.started) +
+           ",\"end\":" + (s.ended ? jsonString(*s.ended) : std::string("null")) +
+           ",\"readings\":" + std::to_string(s.readings) + ",\"ended\":" + jsonString(ended) +
+           ",\"simulated\":" + (s.info.simulated ? "true" : "false") +
+           ",\"port\":" + jsonString(s.info.port) + ",\"source\":" + jsonString(s.info.source) +
+           ",\"version\":" + jsonString(s.info.version) + "}";
 }
 
-std::string sessionJson(const SessionSummary &s)
+std::string sessionLine(const SessionSummary &s, const std::string &ended)
 {
-    std::string line =
-        "{\"id\":" + std::to_string(s.id) + ",\"start\":" + jsonString(s.started) +
-        ",\"end\":" + (s.ended ? jsonString(*s.ended) : std::string("null")) +
-        ",\"readings\":" + std::to_string(s.readings) + ",\"ended\":" + jsonString(endWord(s)) +
-        ",\"simulated\":" + (s.info.simulated ? "true" : "false") +
-        ",\"port\":" + jsonString(s.info.port) + ",\"source\":" + jsonString(s.info.source) +
-        ",\"version\":" + jsonString(s.info.version) + "}";
-    return line;
+    return std::to_string(s.id) + '\t' + s.started + '\t' + s.ended.value_or("-") + '\t' +
+           std::to_string(s.readings) + '\t' + ended + '\t' +
+           (s.info.simulated ? "simulated" : "real") + '\t' + s.info.port + '\t' + s.info.source +
+           '\n';
+}
+
+// "session 3", "sessions 3 to 5", "sessions from 3 on".
+std::string sessionsNamed(const UnreadableSession &u)
+{
+    if (u.lastId && *u.lastId == u.id)
+        return "session " + std::to_string(u.id);
+    if (u.lastId)
+        return "sessions " + std::to_string(u.id) + " to " + std::to_string(*u.lastId);
+    return "sessions from " + std::to_string(u.id) + " on";
 }
 
 // Opens the journal for reading; it must exist already.
 bool openForReading(const std::filesystem::path &path, Journal &journal, std::ostream &err)
 {
     std::error_code error;
+    if (!path.empty() && std::filesystem::is_directory(path, error)) {
+        err << "ampertrace-cli journal: " << path.string()
+            << " is a folder; give the journal's file, such as " << (path / "journal.db").string()
+            << '\n';
+        return false;
+    }
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
         err << "ampertrace-cli journal: no journal at " << path.string() << '\n';
         return false;
@@ -78,17 +102,52 @@ bool openForReading(const std::filesystem::path &path, Journal &journal, std::os
     return true;
 }
 
+// The session `which` names ("last" or the id `id`) among those whose row
+// could be read.
+std::optional<SessionSummary> findSession(const std::string &which, std::int64_t id,
+                                          const std::vector<SessionSummary> &sessions,
+                                          const std::vector<UnreadableSession> &unreadable)
+{
+    std::optional<SessionSummary> found;
+    const auto consider = [&](const SessionSummary &s) {
+        if (which == "last" ? (!found || s.id > found->id) : s.id == id)
+            found = s;
+    };
+    for (const SessionSummary &s : sessions)
+        consider(s);
+    for (const UnreadableSession &u : unreadable)
+        if (u.row)
+            consider(*u.row);
+    return found;
+}
+
+// Sessions whose own rows cannot be read and among which `id` may be
+// (for "last": any after `id`).
+const UnreadableSession *rowsUnreadableAround(const std::string &which, std::int64_t id,
+                                              const std::vector<UnreadableSession> &unreadable)
+{
+    for (const UnreadableSession &u : unreadable) {
+        if (u.row)
+            continue;
+        if (which == "last" ? (!u.lastId || *u.lastId > id)
+                            : (id >= u.id && (!u.lastId || id <= *u.lastId)))
+            return &u;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
-                      const StampClock &clock)
+                      const StampClock &clock, bool outIsTerminal)
 {
     const auto usage = [&](const std::string &what) {
-        err << "ampertrace-cli journal: " << what << '\n' << journalUsageText();
+        err << "ampertrace-cli journal: " << what
+            << "\nfor the usage: ampertrace-cli journal --help\n";
         return kExitUsage;
     };
     if (args.empty())
-        return usage("list or export?");
+        return usage("list, show or export?");
     const std::string &verb = args[0];
     if (verb == "plot")
         return runJournalPlot({args.begin() + 1, args.end()}, out, err);
@@ -113,7 +172,7 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
             (arg == "--from" ? from : to) = parseTimeArgument(args[++i]);
             if (!(arg == "--from" ? from : to))
                 return usage("\"" + args[i] + "\" is not a time (ISO 8601, or #N)");
-        } else if (arg == "--json" && verb == "list") {
+        } else if (arg == "--json" && (verb == "list" || verb == "show")) {
             json = true;
         } else if (needsValue && verb == "export") {
             if (format)
@@ -122,66 +181,114 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
                      : arg == "--report" ? ExportFormat::Report
                                          : ExportFormat::Jsonl;
             target = args[++i];
-        } else if (verb == "export" && which.empty() && arg.rfind("--", 0) != 0) {
+        } else if ((verb == "export" || verb == "show") && which.empty() &&
+                   arg.rfind("--", 0) != 0) {
             which = arg;
         } else {
             return usage("unexpected argument \"" + arg + "\"");
         }
     }
-    if (verb != "list" && verb != "export")
+    if (verb != "list" && verb != "export" && verb != "show")
         return usage("unknown journal command \"" + verb + "\"");
     if (verb == "export" && (which.empty() || !format))
         return usage("export needs a session (an id or last) and one of --csv, --report, --jsonl");
+    if (verb == "show" && which.empty())
+        return usage("show needs a session (an id or last)");
+    std::int64_t id = 0;
+    if (!which.empty() && which != "last") {
+        const auto [end, error] = std::from_chars(which.data(), which.data() + which.size(), id);
+        if (error != std::errc() || end != which.data() + which.size())
+            return usage("\"" + which + "\" is not a session id");
+    }
     if (path.empty())
         path = defaultJournalPath();
 
     Journal journal;
     if (!openForReading(path, journal, err))
         return kExitFailure;
+    // Of a damaged journal, whatever can still be read.
     std::vector<SessionSummary> sessions;
-    if (const JournalStatus listed = journal.sessions(sessions); !listed) {
+    std::vector<UnreadableSession> unreadable;
+    if (const JournalStatus listed = journal.readableSessions(sessions, unreadable); !listed) {
         err << "ampertrace-cli journal: cannot read " << path.string() << ": " << listed.text
             << '\n';
         return kExitFailure;
     }
+    const auto nameUnreadable = [&](const UnreadableSession &u) {
+        err << "ampertrace-cli journal: " << sessionsNamed(u) << " of " << path.string()
+            << " cannot be read: " << u.status.text << '\n';
+    };
 
     if (verb == "list") {
         std::ostringstream text;
+        if (outIsTerminal && !json)
+            text << kListHeader;
         for (const SessionSummary &s : sessions) {
-            if (json)
-                text << sessionJson(s) << '\n';
-            else
-                text << s.id << '\t' << s.started << '\t' << s.ended.value_or("-") << '\t'
-                     << s.readings << '\t' << endWord(s) << '\t'
-                     << (s.info.simulated ? "simulated" : "real") << '\t' << s.info.port << '\n';
+            const std::string ended = sessionStateWord(s, path);
+            text << (json ? sessionJson(s, ended) + '\n' : sessionLine(s, ended));
         }
         out << text.str();
         out.flush();
-        return out ? kExitOk : kExitFailure;
+        for (const UnreadableSession &u : unreadable)
+            nameUnreadable(u);
+        return out && unreadable.empty() ? kExitOk : kExitFailure;
     }
 
-    std::optional<std::int64_t> id;
-    if (which == "last") {
-        if (!sessions.empty())
-            id = sessions.back().id;
-    } else {
-        std::int64_t number = 0;
-        const auto [end, error] =
-            std::from_chars(which.data(), which.data() + which.size(), number);
-        if (error != std::errc() || end != which.data() + which.size())
-            return usage("\"" + which + "\" is not a session id");
-        for (const SessionSummary &s : sessions)
-            if (s.id == number)
-                id = number;
-    }
-    if (!id) {
-        err << "ampertrace-cli journal: no session " << which << " in " << path.string() << '\n';
+    const std::optional<SessionSummary> session = findSession(which, id, sessions, unreadable);
+    // "last" may be among sessions that cannot be read: they are named.
+    if (const UnreadableSession *around =
+            rowsUnreadableAround(which, session ? session->id : id, unreadable))
+        nameUnreadable(*around);
+    if (!session) {
+        if (which == "last" || !rowsUnreadableAround(which, id, unreadable))
+            err << "ampertrace-cli journal: no session " << which << " in " << path.string()
+                << '\n';
         return kExitFailure;
     }
+    const bool complete = std::any_of(sessions.begin(), sessions.end(),
+                                      [&](const SessionSummary &s) { return s.id == session->id; });
+
+    if (verb == "show") {
+        std::vector<JournalEvent> events;
+        const JournalStatus read = journal.events(session->id, events);
+        const std::string ended = sessionStateWord(*session, path);
+        std::ostringstream text;
+        if (json) {
+            std::string object = sessionJson(*session, ended);
+            object.pop_back();
+            object += ",\"events\":[";
+            for (std::size_t i = 0; i < events.size(); ++i)
+                object += std::string(i ? "," : "") + "{\"at\":" + jsonString(events[i].at) +
+                          ",\"kind\":" + jsonString(events[i].kind) +
+                          ",\"detail\":" + jsonString(events[i].detail) + "}";
+            text << object << "]}\n";
+        } else {
+            text << "session   " << session->id << '\n'
+                 << "source    " << session->info.source << ' ' << session->info.version << '\n'
+                 << "port      " << (session->info.port.empty() ? "-" : session->info.port) << '\n'
+                 << "started   " << session->started << '\n'
+                 << "ended     " << session->ended.value_or("-") << " (" << ended << ")\n"
+                 << "readings  " << (complete ? std::to_string(session->readings) : "?") << ", "
+                 << (session->info.simulated ? "SIMULATED, from the virtual meter" : "real") << '\n'
+                 << "events    " << events.size() << '\n';
+            for (const JournalEvent &e : events)
+                text << e.at << '\t' << e.kind << '\t' << e.detail << '\n';
+        }
+        out << text.str();
+        out.flush();
+        if (!read)
+            err << "ampertrace-cli journal: the events of session " << session->id
+                << " cannot be read: " << read.text << '\n';
+        if (!complete)
+            nameUnreadable({session->id, session->id, {JournalFault::Unreadable, "damaged"}, {}});
+        return out && read && complete ? kExitOk : kExitFailure;
+    }
+
+    // Export: every record that can be read, in order (streamed for CSV and
+    // JSON lines); stretches that cannot are named.
     ExportRequest request;
-    request.session = *id;
-    request.simulated = std::any_of(sessions.begin(), sessions.end(),
-                                    [&](const auto &s) { return s.id == *id && s.info.simulated; });
+    request.session = session->id;
+    request.simulated = session->info.simulated;
     request.format = *format;
     request.target = target;
     request.from = from;

@@ -1,5 +1,6 @@
-// ampertrace-cli journal: lists the journal's sessions and exports one of
-// them through the same writers as the program's save and export.
+// ampertrace-cli journal: lists the journal's sessions, shows one with its
+// events and exports one through the same writers as the program's save and
+// export.
 #pragma once
 
 #include "log/stamp_clock.h"
@@ -12,9 +13,9 @@ namespace ampertrace
 {
 
 // `args` are the words after "journal". The text report's header takes its
-// date and time from `clock`.
+// date and time from `clock`. On a terminal the list starts with a header line.
 int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
-                      const StampClock &clock);
+                      const StampClock &clock, bool outIsTerminal = false);
 
 std::string journalUsageText();
 

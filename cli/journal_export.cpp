@@ -7,8 +7,10 @@
 #include "log/replacing_file.h"
 #include "log/save_path_prompt.h"
 
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace ampertrace
 {
@@ -89,19 +91,47 @@ DataRecord dataRecordOf(JournalRecord &&r)
 int exportSession(Journal &journal, const ExportRequest &request, const StampClock &clock,
                   std::ostream &out, std::ostream &err)
 {
-    const auto cannotRead = [&](const JournalStatus &status) {
-        err << "ampertrace-cli journal: cannot read " << journal.path().string() << ": "
-            << status.text << '\n';
+    // Every record that can be read, in order; stretches that cannot (a
+    // damaged journal) are named afterwards and make the exit status 1.
+    std::vector<RecordGap> gaps;
+    const auto eachRecord = [&](const std::function<void(JournalRecord &&)> &take) {
+        const JournalStatus read = journal.salvageRecords(request.session, take, gaps);
+        if (!read && read.fault != JournalFault::Unreadable) {
+            err << "ampertrace-cli journal: cannot read " << journal.path().string() << ": "
+                << read.text << '\n';
+            return false;
+        }
+        for (const RecordGap &gap : gaps) {
+            err << "ampertrace-cli journal: readings of session " << request.session << " after "
+                << gap.after;
+            if (gap.next)
+                err << " and before " << *gap.next;
+            err << " cannot be read: " << read.text << '\n';
+        }
+        return true;
+    };
+    const auto finish = [&](Output &output) {
+        const WriteResult written = output.finish();
+        if (!written) {
+            // The writer's text names the file already.
+            err << "ampertrace-cli journal: " << written.error << '\n';
+            return kExitFailure;
+        }
+        return gaps.empty() ? kExitOk : kExitFailure;
+    };
+    const bool span = request.from || request.to;
+    const auto noneInSpan = [&] {
+        err << "ampertrace-cli journal: no reading of session " << request.session
+            << " in that span\n";
         return kExitFailure;
     };
+
     if (request.format == ExportFormat::Report) {
         // The program's own report writer, over a log built as the program built it.
         auto log = std::make_unique<ReadingLog>();
         std::int64_t count = 0;
-        const JournalStatus read = journal.eachRecord(request.session, [&](JournalRecord &&r) {
-            if (!inSpan(r, request))
-                return;
-            if (++count > ReadingLog::kCapacity)
+        const bool read = eachRecord([&](JournalRecord &&r) {
+            if (!inSpan(r, request) || ++count > ReadingLog::kCapacity)
                 return;
             DataRecord &record = log->record(log->openNextRecord());
             record.value = r.value;
@@ -111,38 +141,34 @@ int exportSession(Journal &journal, const ExportRequest &request, const StampClo
             record.data = std::move(r.data);
         });
         if (!read)
-            return cannotRead(read);
+            return kExitFailure;
         if (count > ReadingLog::kCapacity) {
             err << "ampertrace-cli journal: session " << request.session << " holds " << count
                 << " readings there, more than a log's " << ReadingLog::kCapacity
                 << "; export them with --csv or --jsonl\n";
             return kExitFailure;
         }
-        if (count == 0 && (request.from || request.to)) {
-            err << "ampertrace-cli journal: no reading of session " << request.session
-                << " in that span\n";
-            return kExitFailure;
-        }
+        if (count == 0 && span)
+            return noneInSpan();
+        if (request.simulated)
+            log->markSimulated();
         std::string bytes = textReportContent(*log, kDataLoggerTitle, clock.now());
         Output output(request.target, out);
         output.write(bytes);
-        const WriteResult written = output.finish();
-        if (!written) {
-            err << "ampertrace-cli journal: cannot write " << request.target << ": "
-                << written.error << '\n';
-            return kExitFailure;
-        }
-        return kExitOk;
+        return finish(output);
     }
 
     // The CSV export's rows (through the program's own CSV writer) or JSON
     // lines, streamed from the journal.
     Output output(request.target, out);
     std::string piece;
-    if (request.format == ExportFormat::Csv)
-        piece = kCsvHeaderLine;
+    if (request.format == ExportFormat::Csv) {
+        if (request.simulated)
+            piece = kSimulatedMarkLine;
+        piece += kCsvHeaderLine;
+    }
     std::int64_t count = 0;
-    const JournalStatus read = journal.eachRecord(request.session, [&](JournalRecord &&r) {
+    const bool read = eachRecord([&](JournalRecord &&r) {
         if (!output.ok() || !inSpan(r, request))
             return;
         ++count;
@@ -155,21 +181,12 @@ int exportSession(Journal &journal, const ExportRequest &request, const StampClo
             output.write(piece);
     });
     if (!read)
-        return cannotRead(read);
-    if (count == 0 && (request.from || request.to)) {
-        // Nothing is written: the target stays as it was.
-        err << "ampertrace-cli journal: no reading of session " << request.session
-            << " in that span\n";
         return kExitFailure;
-    }
+    // Nothing in the span: nothing is written, and a file stays as it was.
+    if (count == 0 && span)
+        return noneInSpan();
     output.write(piece);
-    const WriteResult written = output.finish();
-    if (!written) {
-        err << "ampertrace-cli journal: cannot write " << request.target << ": " << written.error
-            << '\n';
-        return kExitFailure;
-    }
-    return kExitOk;
+    return finish(output);
 }
 
 } // namespace ampertrace

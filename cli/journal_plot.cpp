@@ -1,9 +1,9 @@
 #include "cli/journal_plot.h"
 
 #include "cli/journal_span.h"
+#include "history/file_painter.h"
 #include "history/history_painter.h"
 #include "history/local_time.h"
-#include "history/file_painter.h"
 #include "journal/journal_path.h"
 #include "log/exit_codes.h"
 #include "log/log_writers.h"

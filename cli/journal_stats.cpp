@@ -99,8 +99,10 @@ int runJournalStats(const std::vector<std::string> &args, std::ostream &out, std
 
     std::string text;
     if (json) {
-        text = "{\"session\":" + std::to_string(*id) + ",\"from\":\"" + isoLocalTime(from) +
-               "\",\"to\":\"" + isoLocalTime(to) + "\",\"quantities\":[";
+        text = "{\"session\":" + std::to_string(*id) +
+               ",\"simulated\":" + (data.summary.info.simulated ? "true" : "false") +
+               ",\"from\":\"" + isoLocalTime(from) + "\",\"to\":\"" + isoLocalTime(to) +
+               "\",\"quantities\":[";
         for (std::size_t i = 0; i < spans.size(); ++i)
             text += (i == 0 ? "" : ",") +
                     statisticsJson(
@@ -108,6 +110,8 @@ int runJournalStats(const std::vector<std::string> &args, std::ostream &out, std
         text += "]}\n";
     } else {
         text = "Session " + std::to_string(*id) + ": " + spanText(from, to) + "\n";
+        if (data.summary.info.simulated)
+            text += "SIMULATED READINGS from the virtual meter\n";
         for (const QuantitySpan &q : spans)
             text += "\n" + statisticsText(statisticsOf(*q.series, q.span.first, q.span.last));
     }

@@ -58,6 +58,8 @@ void RecordingPipeline::makeRecord(const Reading &reading)
     // Those who follow the recording (the journal) have it before the row is painted.
     const StoredRecord stored = m_maker.make(reading, m_openFrame);
     m_state.log.record(stored.record.number) = stored.record;
+    if (m_services.readingsSimulated && m_services.readingsSimulated())
+        m_state.log.markSimulated();
     m_recordMade = true;
 }
 
@@ -204,10 +206,12 @@ void RecordingPipeline::printLog()
     resync();
 }
 
-void RecordingPipeline::restoreLog(const std::vector<RestoredRecord> &records)
+void RecordingPipeline::restoreLog(const std::vector<RestoredRecord> &records, bool simulated)
 {
     if (records.empty() || !m_state.log.isEmpty())
         return;
+    if (simulated)
+        m_state.log.markSimulated();
     // The grid takes all rows at once, newest on top, as one insertion.
     QList<QStringList> rows;
     rows.reserve(static_cast<qsizetype>(records.size()));

@@ -52,6 +52,8 @@ public:
         // that no frame is recorded under it; resyncLink takes it up again.
         std::function<void()> pauseReception;
         std::function<void()> printDataReport;
+        // True while the readings come from the virtual meter.
+        std::function<bool()> readingsSimulated;
     };
 
     // Connects itself to the data window's toolbar.
@@ -76,13 +78,13 @@ public:
     // Puts records back into the empty log as they were recorded (oldest
     // first): grid rows newest on top, the counter, MIN and MAX, the newest
     // page on both charts. Recording then goes on from the next number.
-    void restoreLog(const std::vector<RestoredRecord> &records);
+    // `simulated`: they came from the virtual meter.
+    void restoreLog(const std::vector<RestoredRecord> &records, bool simulated = false);
 
     // Told of every stored record and every clearing; each must outlive the
     // pipeline or be removed first.
     void addRecordListener(RecordListener *listener) { m_maker.addListener(*listener); }
     void removeRecordListener(RecordListener *listener) { m_maker.removeListener(*listener); }
-    const RecordMaker &recordMaker() const { return m_maker; }
 
     // The receive handler's steps after the frame is read: openRecord,
     // applyReading, recordReading.

@@ -20,5 +20,11 @@ inline constexpr std::chrono::nanoseconds kByteTime{1'000'000'000LL * kBitsPerBy
 inline constexpr std::chrono::nanoseconds kFrameTime = kByteTime * kFrameSize;
 // The link watch's tick: a tick with no byte arriving is a pause between two frames.
 inline constexpr std::chrono::milliseconds kLinkWatchPause{20};
+// The shortest pause between two frames that lets a reader align: the watch's
+// ticks do not wait for a pause to begin, so a pause must hold a whole tick
+// and some more for one to fall into it within a few frames. With shorter
+// pauses the link aligns only by chance, and reads nothing until it does.
+inline constexpr std::chrono::milliseconds kShortestAligningPause =
+    kLinkWatchPause + kLinkWatchPause / 4;
 
 } // namespace ampertrace::meter_line

@@ -79,16 +79,17 @@ bool renderPlot(const ChartScene &scene, QSize size, PlotFormat format, std::str
     return true;
 }
 
-std::string laneName(std::int64_t session, const Series &series)
+std::string laneName(std::int64_t session, const Series &series, bool simulated)
 {
-    return "Session " + std::to_string(session) + ": " + series.quantity();
+    return "Session " + std::to_string(session) + ": " + series.quantity() +
+           (simulated ? " (SIMULATED)" : "");
 }
 
 ChartLane laneOfSession(const SessionData &data, const Series &series)
 {
     ChartLane lane;
     lane.series = &series;
-    lane.name = laneName(data.summary.id, series);
+    lane.name = laneName(data.summary.id, series, data.summary.info.simulated);
     lane.gaps = data.gaps();
     return lane;
 }

@@ -22,7 +22,9 @@ bool renderPlot(const ChartScene &scene, QSize size, PlotFormat format, std::str
 // A lane of `series` of session `data`, named after both, with the
 // session's gaps.
 ChartLane laneOfSession(const SessionData &data, const Series &series);
-std::string laneName(std::int64_t session, const Series &series);
+// "Session 12: V", and "Session 12: V (SIMULATED)" for readings of the
+// virtual meter: made-up readings are never taken for measured ones.
+std::string laneName(std::int64_t session, const Series &series, bool simulated);
 
 // "Session 12, 3 to ... (5 d 19 h)": the sessions of the lanes and the span.
 std::string sceneHeader(const ChartScene &scene, const std::vector<std::int64_t> &sessions);

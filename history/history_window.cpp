@@ -89,11 +89,14 @@ std::string fileWord(std::string_view quantity)
 class CsvFile
 {
 public:
-    WriteResult open(const std::filesystem::path &path)
+    // Readings of the virtual meter say so on the first line, as every CSV file does.
+    WriteResult open(const std::filesystem::path &path, bool simulated)
     {
         WriteResult opened = m_file.open(path);
-        if (opened)
-            m_buffer = kCsvHeaderLine;
+        if (opened) {
+            m_buffer = simulated ? std::string(kSimulatedMarkLine) : std::string();
+            m_buffer += kCsvHeaderLine;
+        }
         return opened;
     }
     void add(const DataRecord &record)
@@ -139,8 +142,10 @@ std::string HistoryWindow::Lane::name() const
     if (derived)
         return derivedName(derived->operation(), derived->first().quantity(),
                            derived->second().quantity()) +
-               " (" + derived->series().quantity() + ")";
-    return laneName(data->summary.id, shown());
+               " (" + derived->series().quantity() + ")" +
+               (data->summary.info.simulated || second->summary.info.simulated ? " (SIMULATED)"
+                                                                               : "");
+    return laneName(data->summary.id, shown(), data->summary.info.simulated);
 }
 
 HistoryWindow::HistoryWindow(RecordingJournal journal, QWidget *parent)
@@ -840,8 +845,9 @@ void HistoryWindow::updateStatistics()
         for (const Series &s : lane.data->series()) {
             SpanStatistics figures = statisticsBetween(s, span.fromMs, span.toMs);
             if (figures.count + figures.overloads > 0)
-                rows.push_back({laneName(lane.data->summary.id, s), lane.data->summary.id,
-                                std::move(figures)});
+                rows.push_back(
+                    {laneName(lane.data->summary.id, s, lane.data->summary.info.simulated),
+                     lane.data->summary.id, std::move(figures)});
         }
         std::stable_sort(rows.begin(), rows.end(), [](const auto &x, const auto &y) {
             return x.figures.count + x.figures.overloads > y.figures.count + y.figures.overloads;
@@ -972,7 +978,9 @@ bool HistoryWindow::exportCsv(const QString &path)
         const std::size_t first = series.firstAtOrAfter(span.fromMs);
         const std::size_t last = series.firstAfter(span.toMs);
         CsvFile file;
-        WriteResult result = file.open(pathFromUtf8(target.toStdString()));
+        const bool simulated = lane.data->summary.info.simulated ||
+                               (lane.second && lane.second->summary.info.simulated);
+        WriteResult result = file.open(pathFromUtf8(target.toStdString()), simulated);
         if (result && first < last) {
             // The journal's own records of the lane's readings: their texts as recorded.
             const std::int64_t session = lane.data->summary.id;

@@ -1,5 +1,11 @@
 #include "journal/journal.h"
 
+#include "journal/session_lock.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
 namespace ampertrace
 {
 
@@ -98,17 +104,54 @@ const char *sessionEndName(SessionEnd end)
         return "cleared";
     case SessionEnd::Limit:
         return "limit";
+    case SessionEnd::Failed:
+        return "failed";
     }
     return "open";
 }
 
 std::optional<SessionEnd> sessionEndFromName(std::string_view name)
 {
-    for (SessionEnd end :
-         {SessionEnd::Open, SessionEnd::Clean, SessionEnd::Cleared, SessionEnd::Limit})
+    for (SessionEnd end : {SessionEnd::Open, SessionEnd::Clean, SessionEnd::Cleared,
+                           SessionEnd::Limit, SessionEnd::Failed})
         if (name == sessionEndName(end))
             return end;
     return std::nullopt;
+}
+
+std::string sessionStateWord(const SessionSummary &session, const std::filesystem::path &journal)
+{
+    if (session.end != SessionEnd::Open)
+        return sessionEndName(session.end);
+    if (session.seen)
+        return "seen";
+    return SessionLock::isFree(journal, session.id) ? "interrupted" : "open";
+}
+
+JournalStatus checkJournalIntegrity(const std::filesystem::path &path,
+                                    const std::function<void(sqlite3 *)> &interruptible)
+{
+    SqliteDatabase db;
+    JournalStatus result = db.open(path, Journal::kBusyWaitMs, true);
+    if (!result)
+        return result;
+    if (interruptible)
+        interruptible(db.handle());
+    SqliteStatement check = db.prepare("PRAGMA quick_check(1)", result);
+    if (result) {
+        const int code = check.step();
+        if (code == SQLITE_ROW) {
+            const std::string finding = check.text(0);
+            if (finding != "ok")
+                result = {JournalFault::Unreadable, finding};
+        } else {
+            result = check.status(code);
+        }
+    }
+    check = {};
+    if (interruptible)
+        interruptible(nullptr);
+    return result;
 }
 
 JournalStatus Journal::open(const std::filesystem::path &path, OpenOptions options)
@@ -117,6 +160,10 @@ JournalStatus Journal::open(const std::filesystem::path &path, OpenOptions optio
     m_path = path;
     if (JournalStatus opened = m_db.open(path, kBusyWaitMs); !opened)
         return opened;
+    struct stat file {
+    };
+    if (::stat(path.c_str(), &file) == 0)
+        m_fileId = std::pair<std::uint64_t, std::uint64_t>(file.st_dev, file.st_ino);
     // A file that is not a database opens without complaint: the first
     // statement that reads it says so.
     JournalStatus result = m_db.execute("PRAGMA journal_mode=WAL");
@@ -145,6 +192,17 @@ void Journal::close()
     m_insertSession = {};
     m_endSession = {};
     m_db.close();
+    m_fileId.reset();
+}
+
+bool Journal::isStillAtItsPath() const
+{
+    if (!m_fileId)
+        return true;
+    struct stat file {
+    };
+    return ::stat(m_path.c_str(), &file) == 0 &&
+           std::pair<std::uint64_t, std::uint64_t>(file.st_dev, file.st_ino) == *m_fileId;
 }
 
 JournalStatus Journal::migrate()
@@ -383,6 +441,279 @@ JournalStatus Journal::recordsAfter(std::int64_t session, std::int64_t after, in
     return collectRecords(query, take);
 }
 
+namespace
+{
+
+// Reads rows of a table in the order of an integer key (from 1 up) and goes
+// on past stretches that cannot be read. `scan(after, last)` reads the rows with a
+// key above `after`, noting each one's key in `last`; `probe(after, first)`
+// finds the first key above `after` (none at the end). A stretch found
+// damaged is skipped: doubling steps find a key beyond it that can be
+// reached, halving steps the first one.
+JournalStatus salvageByKey(
+    const std::function<JournalStatus(std::int64_t after, std::int64_t &last)> &scan,
+    const std::function<JournalStatus(std::int64_t after, std::optional<std::int64_t> &first)>
+        &probe,
+    std::vector<RecordGap> &gaps)
+{
+    constexpr std::int64_t kFurthest = std::int64_t{1} << 40;
+    JournalStatus firstFailure = JournalStatus::ok();
+    std::int64_t last = 0;
+    for (;;) {
+        const JournalStatus scanned = scan(last, last);
+        if (scanned)
+            break;
+        if (scanned.fault != JournalFault::Unreadable)
+            return scanned;
+        if (firstFailure)
+            firstFailure = scanned;
+        // The scan failed just after `last`: find where reading can go on.
+        std::int64_t failed = last;
+        std::int64_t reached = 0;
+        std::optional<std::int64_t> found;
+        bool reachable = false;
+        for (std::int64_t step = 1; step <= kFurthest; step *= 2) {
+            const JournalStatus probed = probe(last + step, found);
+            if (probed) {
+                reached = last + step;
+                reachable = true;
+                break;
+            }
+            if (probed.fault != JournalFault::Unreadable)
+                return probed;
+            failed = last + step;
+        }
+        if (!reachable) {
+            gaps.push_back({last, std::nullopt});
+            break;
+        }
+        while (reached - failed > 1) {
+            const std::int64_t middle = failed + (reached - failed) / 2;
+            std::optional<std::int64_t> first;
+            const JournalStatus probed = probe(middle, first);
+            if (probed) {
+                reached = middle;
+                found = first;
+            } else if (probed.fault == JournalFault::Unreadable) {
+                failed = middle;
+            } else {
+                return probed;
+            }
+        }
+        gaps.push_back({last, found});
+        if (!found)
+            break;
+        last = *found - 1; // the next scan starts at the first key found readable
+    }
+    return firstFailure;
+}
+
+} // namespace
+
+JournalStatus Journal::salvageRecords(std::int64_t session,
+                                      const std::function<void(JournalRecord &&)> &take,
+                                      std::vector<RecordGap> &gaps)
+{
+    JournalStatus result;
+    SqliteStatement scan = m_db.prepare(
+        (std::string(kRecordColumns) + "WHERE session = ?1 AND number > ?2 ORDER BY number")
+            .c_str(),
+        result);
+    if (!result)
+        return result;
+    SqliteStatement probe = m_db.prepare(
+        "SELECT number FROM records WHERE session = ?1 AND number > ?2 ORDER BY number LIMIT 1",
+        result);
+    if (!result)
+        return result;
+    std::vector<RecordGap> found;
+    result = salvageByKey(
+        [&](std::int64_t after, std::int64_t &last) {
+            scan.bind(1, session);
+            scan.bind(2, after);
+            int code;
+            while ((code = scan.step()) == SQLITE_ROW) {
+                JournalRecord record = recordFromRow(scan);
+                last = record.number;
+                take(std::move(record));
+            }
+            const JournalStatus done = scan.status(code);
+            scan.reset();
+            return done;
+        },
+        [&](std::int64_t after, std::optional<std::int64_t> &first) {
+            probe.bind(1, session);
+            probe.bind(2, after);
+            const int code = probe.step();
+            first.reset();
+            if (code == SQLITE_ROW)
+                first = probe.integer(0);
+            const JournalStatus done = probe.status(code);
+            probe.reset();
+            return done;
+        },
+        found);
+    gaps.insert(gaps.end(), found.begin(), found.end());
+    return result;
+}
+
+JournalStatus Journal::readableSessions(std::vector<SessionSummary> &out,
+                                        std::vector<UnreadableSession> &unreadable)
+{
+    JournalStatus result;
+    SqliteStatement scan = m_db.prepare(
+        "SELECT id, started, started_ms, ended, end_kind, seen, port, simulated, source, version"
+        " FROM sessions WHERE id > ?1 ORDER BY id",
+        result);
+    if (!result)
+        return result;
+    SqliteStatement probe =
+        m_db.prepare("SELECT id FROM sessions WHERE id > ?1 ORDER BY id LIMIT 1", result);
+    if (!result)
+        return result;
+    SqliteStatement counts =
+        m_db.prepare("SELECT count(*), max(utc_ms) FROM records WHERE session = ?1", result);
+    if (!result)
+        return result;
+    std::vector<SessionSummary> rows;
+    std::vector<RecordGap> gaps;
+    const JournalStatus listed = salvageByKey(
+        [&](std::int64_t after, std::int64_t &last) {
+            scan.bind(1, after);
+            int code;
+            while ((code = scan.step()) == SQLITE_ROW) {
+                SessionSummary s;
+                s.id = scan.integer(0);
+                s.started = scan.text(1);
+                s.startedMs = scan.integer(2);
+                s.ended = scan.optionalText(3);
+                s.end = sessionEndFromName(scan.text(4)).value_or(SessionEnd::Open);
+                s.seen = scan.integer(5) != 0;
+                s.info.port = scan.text(6);
+                s.info.simulated = scan.integer(7) != 0;
+                s.info.source = scan.text(8);
+                s.info.version = scan.text(9);
+                last = s.id;
+                rows.push_back(std::move(s));
+            }
+            const JournalStatus done = scan.status(code);
+            scan.reset();
+            return done;
+        },
+        [&](std::int64_t after, std::optional<std::int64_t> &first) {
+            probe.bind(1, after);
+            const int code = probe.step();
+            first.reset();
+            if (code == SQLITE_ROW)
+                first = probe.integer(0);
+            const JournalStatus done = probe.status(code);
+            probe.reset();
+            return done;
+        },
+        gaps);
+    if (!listed && listed.fault != JournalFault::Unreadable)
+        return listed;
+    if (rows.empty() && !gaps.empty() && !gaps.front().next)
+        return listed; // not one session could be read
+    for (const RecordGap &gap : gaps)
+        unreadable.push_back({gap.after + 1,
+                              gap.next ? std::optional<std::int64_t>(*gap.next - 1) : std::nullopt,
+                              listed, std::nullopt});
+    for (SessionSummary &s : rows) {
+        counts.bind(1, s.id);
+        const int code = counts.step();
+        const JournalStatus counted = counts.status(code);
+        if (code == SQLITE_ROW) {
+            s.readings = counts.integer(0);
+            s.lastUtcMs = counts.integer(1);
+        }
+        counts.reset();
+        if (counted)
+            out.push_back(std::move(s));
+        else
+            unreadable.push_back({s.id, s.id, counted, std::move(s)});
+    }
+    std::sort(unreadable.begin(), unreadable.end(),
+              [](const UnreadableSession &a, const UnreadableSession &b) { return a.id < b.id; });
+    return JournalStatus::ok();
+}
+
+JournalStatus Journal::publishedUpTo(std::string_view target, std::int64_t session,
+                                     std::int64_t &acked)
+{
+    acked = 0;
+    JournalStatus result;
+    SqliteStatement query =
+        m_db.prepare("SELECT acked FROM published WHERE target = ?1 AND session = ?2", result);
+    if (!result)
+        return result;
+    query.bind(1, target);
+    query.bind(2, session);
+    const int code = query.step();
+    if (code == SQLITE_ROW)
+        acked = query.integer(0);
+    result = query.status(code);
+    query.reset();
+    return result;
+}
+
+JournalStatus Journal::insertCarriedSession(const CarriedSession &carried, std::int64_t &id)
+{
+    std::int64_t made = 0;
+    const JournalStatus result = inTransaction([&] {
+        JournalStatus done;
+        SqliteStatement taken = m_db.prepare("SELECT 1 FROM sessions WHERE id = ?1", done);
+        if (!done)
+            return done;
+        taken.bind(1, carried.id);
+        const int code = taken.step();
+        if (code != SQLITE_ROW && code != SQLITE_DONE)
+            return taken.status(code);
+        const bool free = code == SQLITE_DONE;
+        taken.reset();
+        // Under its own id when that is free, else under a new one.
+        SqliteStatement insert = m_db.prepare(
+            free ? "INSERT INTO sessions(id, started, started_ms, port, simulated, source, version)"
+                   " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"
+                 : "INSERT INTO sessions(started, started_ms, port, simulated, source, version)"
+                   " VALUES(?2, ?3, ?4, ?5, ?6, ?7)",
+            done);
+        if (!done)
+            return done;
+        if (free)
+            insert.bind(1, carried.id);
+        insert.bind(2, isoLocalTime(carried.startedMs));
+        insert.bind(3, carried.startedMs);
+        insert.bind(4, carried.info.port);
+        insert.bind(5, std::int64_t{carried.info.simulated ? 1 : 0});
+        insert.bind(6, carried.info.source);
+        insert.bind(7, carried.info.version);
+        if (done = insert.run(); !done)
+            return done;
+        made = free ? carried.id : m_db.lastInsertId();
+        for (const JournalRecord &record : carried.records)
+            if (done = appendRecord(made, record); !done)
+                return done;
+        for (const JournalEvent &event : carried.events)
+            if (done = appendEvent(made, event.atMs, event.kind, event.detail); !done)
+                return done;
+        if (!carried.info.publishTarget.empty()) {
+            SqliteStatement published = m_db.prepare(
+                "INSERT INTO published(target, session, acked) VALUES(?1, ?2, ?3)", done);
+            if (!done)
+                return done;
+            published.bind(1, carried.info.publishTarget);
+            published.bind(2, made);
+            published.bind(3, carried.acked);
+            done = published.run();
+        }
+        return done;
+    });
+    if (result)
+        id = made;
+    return result;
+}
+
 JournalStatus Journal::registerPublishing(std::string_view target, std::int64_t session)
 {
     JournalStatus result;
@@ -436,17 +767,24 @@ JournalStatus Journal::setPublished(std::string_view target,
     });
 }
 
-JournalStatus Journal::prune(std::int64_t cutoffMs, std::int64_t &pruned)
+JournalStatus Journal::prune(std::int64_t cutoffMs, std::int64_t &pruned,
+                             const std::vector<std::int64_t> &interrupted)
 {
+    std::string which = "started_ms < ?1 AND (end_kind <> 'open' OR seen = 1)";
+    if (!interrupted.empty()) {
+        which += " OR id IN (";
+        for (std::size_t i = 0; i < interrupted.size(); ++i)
+            which += (i ? "," : "") + std::to_string(interrupted[i]);
+        which += ")";
+    }
     std::int64_t gone = 0;
     const JournalStatus result = inTransaction([&] {
-        constexpr const char *kOld = "(SELECT id FROM sessions WHERE started_ms < ?1 AND"
-                                     " (end_kind <> 'open' OR seen = 1))";
+        const std::string old = "(SELECT id FROM sessions WHERE " + which + ")";
         JournalStatus deleted;
-        // A session's records and publishing marks first: they refer to it.
-        for (const char *table : {"records", "published"}) {
+        // A session's records, events and publishing marks first: they refer to it.
+        for (const char *table : {"records", "events", "published"}) {
             SqliteStatement rows = m_db.prepare(
-                (std::string("DELETE FROM ") + table + " WHERE session IN " + kOld).c_str(),
+                (std::string("DELETE FROM ") + table + " WHERE session IN " + old).c_str(),
                 deleted);
             if (!deleted)
                 return deleted;
@@ -454,9 +792,8 @@ JournalStatus Journal::prune(std::int64_t cutoffMs, std::int64_t &pruned)
             if (deleted = rows.run(); !deleted)
                 return deleted;
         }
-        SqliteStatement sessionsGone = m_db.prepare(
-            "DELETE FROM sessions WHERE started_ms < ?1 AND (end_kind <> 'open' OR seen = 1)",
-            deleted);
+        SqliteStatement sessionsGone =
+            m_db.prepare(("DELETE FROM sessions WHERE " + which).c_str(), deleted);
         if (!deleted)
             return deleted;
         sessionsGone.bind(1, cutoffMs);
@@ -465,6 +802,26 @@ JournalStatus Journal::prune(std::int64_t cutoffMs, std::int64_t &pruned)
         return deleted;
     });
     pruned = result ? gone : 0;
+    return result;
+}
+
+JournalStatus Journal::unendedSessions(std::string_view source,
+                                       std::vector<std::pair<std::int64_t, std::int64_t>> &out)
+{
+    JournalStatus result;
+    SqliteStatement query = m_db.prepare(
+        "SELECT s.id, coalesce((SELECT r.utc_ms FROM records r WHERE r.session = s.id"
+        " ORDER BY r.number DESC LIMIT 1), s.started_ms)"
+        " FROM sessions s WHERE s.end_kind = 'open' AND s.seen = 0 AND s.source = ?1 ORDER BY s.id",
+        result);
+    if (!result)
+        return result;
+    query.bind(1, source);
+    int code;
+    while ((code = query.step()) == SQLITE_ROW)
+        out.emplace_back(query.integer(0), query.integer(1));
+    result = query.status(code);
+    query.reset();
     return result;
 }
 

@@ -25,9 +25,11 @@ enum class SessionEnd {
     Clean,   // the program or recorder ended normally
     Cleared, // the log was cleared ("new")
     Limit,   // the log was cleared at its limit
+    Failed,  // the recorder ended on a failure (an output that cannot be written)
 };
 
-// The word stored and printed for each end: "open", "clean", "cleared", "limit".
+// The word stored and printed for each end: "open", "clean", "cleared",
+// "limit", "failed".
 const char *sessionEndName(SessionEnd end);
 std::optional<SessionEnd> sessionEndFromName(std::string_view name);
 
@@ -82,6 +84,12 @@ struct PublishProgress {
     bool simulated = false;
 };
 
+// How a session stands for a reader of the journal at `journal`: the end
+// it was given, or for one never ended "seen" (not restored, on purpose),
+// "interrupted" (its writer is gone: killed or crashed) or "open" (still
+// being recorded).
+std::string sessionStateWord(const SessionSummary &session, const std::filesystem::path &journal);
+
 // Something that happened in a session besides its readings.
 struct JournalEvent {
     std::int64_t atMs = 0;
@@ -89,6 +97,44 @@ struct JournalEvent {
     std::string kind; // "port-lost", "port-back"
     std::string detail;
 };
+
+// Records of a session that could not be read from a damaged journal: those
+// numbered after `after` and before `next` (none: to the session's end).
+struct RecordGap {
+    std::int64_t after = 0;
+    std::optional<std::int64_t> next;
+};
+
+// Sessions that could not be read (a damaged journal), with the reason:
+// those numbered from `id` to `lastId` (none: and every one after it).
+struct UnreadableSession {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> lastId;
+    JournalStatus status;
+    // The session's own row, when only its readings could not all be read
+    // (its number of readings and newest reading are then unknown).
+    std::optional<SessionSummary> row;
+};
+
+// A session taken from a damaged journal into a new one: what it was, its
+// records by number, its events, and how far `publishTarget` acknowledged it.
+struct CarriedSession {
+    std::int64_t id = 0;
+    std::int64_t startedMs = 0;
+    SessionInfo info;
+    std::vector<JournalRecord> records;
+    std::vector<JournalEvent> events;
+    std::int64_t acked = 0;
+};
+
+// Runs SQLite's quick check over the file at `path` on a connection of its
+// own (it reads the whole file: never on the user-interface thread). A
+// damaged file gives JournalFault::Unreadable with the first finding; a
+// check that could not run gives its own failure. `interruptible` is told
+// the connection, so that another thread can stop the check
+// (sqlite3_interrupt), and told nullptr when it is closed.
+JournalStatus checkJournalIntegrity(const std::filesystem::path &path,
+                                    const std::function<void(sqlite3 *)> &interruptible = {});
 
 class Journal
 {
@@ -111,6 +157,10 @@ public:
     bool isOpen() const { return m_db.isOpen(); }
     void close();
     const std::filesystem::path &path() const { return m_path; }
+    // False once the file at path() is no longer the one opened: moved aside
+    // (by another program) or removed. The connection still reads and writes
+    // the file it opened.
+    bool isStillAtItsPath() const;
 
     // Starts a session now; its id comes back in `id`.
     JournalStatus beginSession(const SessionInfo &info, std::int64_t nowMs, std::int64_t &id);
@@ -130,6 +180,25 @@ public:
     JournalStatus eachRecord(std::int64_t session,
                              const std::function<void(JournalRecord &&)> &take);
 
+    // What can still be read of a damaged journal. The sessions whose
+    // summary can be read, oldest first; each one that cannot is named in
+    // `unreadable`. Fails only when not even the list of sessions can be read.
+    JournalStatus readableSessions(std::vector<SessionSummary> &out,
+                                   std::vector<UnreadableSession> &unreadable);
+    // A session's records by number, going on past stretches that cannot be
+    // read; each such stretch is noted in `gaps`. Fails with the first
+    // failure when a stretch was skipped, or with any failure that is not
+    // damage (where it stops).
+    JournalStatus salvageRecords(std::int64_t session,
+                                 const std::function<void(JournalRecord &&)> &take,
+                                 std::vector<RecordGap> &gaps);
+    // The number of `session`'s last record `target` acknowledged.
+    JournalStatus publishedUpTo(std::string_view target, std::int64_t session, std::int64_t &acked);
+    // Writes a session taken from another journal, with everything it
+    // holds, in one transaction: under its own id when that is free here,
+    // else under a new one; `id` gives the one it got.
+    JournalStatus insertCarriedSession(const CarriedSession &carried, std::int64_t &id);
+
     // Records of `session` numbered after `after`, by number, at most `limit`.
     JournalStatus recordsAfter(std::int64_t session, std::int64_t after, int limit,
                                const std::function<void(JournalRecord &&)> &take);
@@ -143,9 +212,17 @@ public:
     JournalStatus setPublished(std::string_view target,
                                const std::vector<std::pair<std::int64_t, std::int64_t>> &acked);
 
-    // Deletes cleanly ended and seen sessions that started before `cutoffMs`,
-    // with their records. A session never ended and never seen stays.
-    JournalStatus prune(std::int64_t cutoffMs, std::int64_t &pruned);
+    // Deletes ended and seen sessions that started before `cutoffMs`, with
+    // their records, and the sessions of `interrupted` (whose writers are
+    // gone and whom nobody will be asked to restore). Any other session
+    // never ended and never seen stays.
+    JournalStatus prune(std::int64_t cutoffMs, std::int64_t &pruned,
+                        const std::vector<std::int64_t> &interrupted = {});
+
+    // Sessions of `source` never ended and never seen, with the time of their
+    // newest reading (or their start, without one).
+    JournalStatus unendedSessions(std::string_view source,
+                                  std::vector<std::pair<std::int64_t, std::int64_t>> &out);
 
     // For tests of a full disk: the file may grow to at most `pages` pages.
     JournalStatus limitPages(std::int64_t pages);
@@ -161,6 +238,7 @@ private:
     JournalStatus inTransaction(const std::function<JournalStatus()> &work);
 
     std::filesystem::path m_path;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> m_fileId; // device, inode
     SqliteDatabase m_db;
     SqliteStatement m_insertRecord;
     SqliteStatement m_insertSession;

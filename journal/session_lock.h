@@ -28,7 +28,6 @@ public:
     bool take(const std::filesystem::path &journal, std::int64_t session);
     // True when no process holds the lock of `session` now.
     static bool isFree(const std::filesystem::path &journal, std::int64_t session);
-    bool isHeld() const { return m_fd >= 0; }
     // Lets the lock go; with `removeFile` its file goes too (the session has ended).
     void release(bool removeFile);
 

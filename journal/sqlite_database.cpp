@@ -57,11 +57,6 @@ void SqliteStatement::bind(int index, std::span<const std::uint8_t> bytes)
     sqlite3_bind_blob64(m_statement.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
 }
 
-void SqliteStatement::bindNull(int index)
-{
-    sqlite3_bind_null(m_statement.get(), index);
-}
-
 int SqliteStatement::step()
 {
     return sqlite3_step(m_statement.get());
@@ -123,11 +118,12 @@ JournalStatus SqliteStatement::status(int code) const
     return statusOf(m_db, code);
 }
 
-JournalStatus SqliteDatabase::open(const std::filesystem::path &path, int busyMs)
+JournalStatus SqliteDatabase::open(const std::filesystem::path &path, int busyMs, bool readOnly)
 {
     sqlite3 *db = nullptr;
-    const int code = sqlite3_open_v2(path.string().c_str(), &db,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int code = sqlite3_open_v2(
+        path.string().c_str(), &db,
+        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     m_db.reset(db);
     if (code != SQLITE_OK) {
         JournalStatus failed{faultOfResultCode(code),

@@ -53,7 +53,6 @@ public:
     void bind(int index, double value);
     void bind(int index, std::string_view text);
     void bind(int index, std::span<const std::uint8_t> bytes);
-    void bindNull(int index);
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
@@ -81,8 +80,8 @@ class SqliteDatabase
 {
 public:
     // Opens or creates the file; the connection waits at most `busyMs` for
-    // another program's lock.
-    JournalStatus open(const std::filesystem::path &path, int busyMs);
+    // another program's lock. `readOnly` opens an existing file only, for reading.
+    JournalStatus open(const std::filesystem::path &path, int busyMs, bool readOnly = false);
     bool isOpen() const { return m_db != nullptr; }
     void close() { m_db.reset(); }
     sqlite3 *handle() const { return m_db.get(); }

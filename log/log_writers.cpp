@@ -61,6 +61,8 @@ std::string textReportContent(const ReadingLog &log, std::string_view title, con
     const std::int32_t count = log.recordCount();
     std::string out;
     out.reserve(static_cast<std::size_t>(count) * kBytesPerRecordGuess + 256);
+    if (log.holdsSimulated())
+        out += kSimulatedMarkLine;
     appendReportLine(out, {title, stamp.date, stamp.time});
     out += "\r\n";
     char number[16];
@@ -123,6 +125,8 @@ std::string csvExportContent(const ReadingLog &log)
     const std::int32_t count = log.recordCount();
     std::string out;
     out.reserve(static_cast<std::size_t>(count) * kBytesPerRecordGuess + 64);
+    if (log.holdsSimulated())
+        out += kSimulatedMarkLine;
     out += kCsvHeaderLine;
     for (std::int32_t i = 1; i <= count; ++i)
         appendCsvRow(out, log.record(i));

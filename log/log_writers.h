@@ -42,7 +42,8 @@ std::size_t textWidth(std::string_view utf8);
 void appendReportLine(std::string &out, std::span<const std::string_view> items);
 void appendReportLine(std::string &out, std::initializer_list<std::string_view> items);
 
-// The full text of each file, exactly as written.
+// The full text of each file, exactly as written. A log that holds simulated
+// readings gets kSimulatedMarkLine first.
 std::string textReportContent(const ReadingLog &log, std::string_view title,
                               const StampText &stamp);
 std::string csvExportContent(const ReadingLog &log);
@@ -58,6 +59,12 @@ inline bool isOverloadText(std::string_view data)
 // overload's value is written as .OL.
 inline constexpr std::string_view kCsvHeaderLine = "\"NO.\",\"FUN\",\"DATA\",\"UNIT\",\"TIME\"\r\n";
 void appendCsvRow(std::string &out, const DataRecord &record);
+
+// The first line of every CSV file and text report of readings from the
+// virtual meter, before the header or the title: made-up readings are never
+// taken for measured ones.
+inline constexpr std::string_view kSimulatedMarkLine =
+    "\"SIMULATED READINGS from the virtual meter\"\r\n";
 
 // Shortest text of `value` rounded to 15 significant digits, with a full
 // stop as the decimal separator whatever the locale ("1.2345", "-0.5", "0"

@@ -61,6 +61,7 @@ std::int32_t ReadingLog::openNextRecord()
 void ReadingLog::clear()
 {
     m_recordCount = 0;
+    m_holdsSimulated = false;
 }
 
 } // namespace ampertrace

@@ -36,8 +36,14 @@ public:
     // `number` is set. Returns the new number. Must not be called when full.
     std::int32_t openNextRecord();
 
-    // recordCount to 0; the table keeps its old contents, which new records overwrite.
+    // recordCount to 0; the table keeps its old contents, which new records
+    // overwrite. The log no longer holds simulated readings.
     void clear();
+
+    // Whether a record of the log came from the virtual meter: every file
+    // written of it then says so on its first line.
+    bool holdsSimulated() const { return m_holdsSimulated; }
+    void markSimulated() { m_holdsSimulated = true; }
 
 private:
     // Room for one record, not yet built.
@@ -51,6 +57,7 @@ private:
     std::unique_ptr<Slot[]> m_slots; // index 0 unused
     std::int32_t m_built = 0;        // records 1 to m_built are built
     std::int32_t m_recordCount = 0;
+    bool m_holdsSimulated = false;
 };
 
 } // namespace ampertrace

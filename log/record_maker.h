@@ -45,10 +45,6 @@ public:
     // the next record follows them.
     void continueAfter(std::int32_t count) { m_number = count; }
 
-    std::int32_t lastNumber() const { return m_number; }
-    const std::string &functionText() const { return m_function; }
-    const std::string &unitText() const { return m_unit; }
-
 private:
     const StampClock &m_clock;
     std::vector<RecordListener *> m_listeners;

@@ -211,6 +211,10 @@ void Publisher::takeShared(bool &stopping, milliseconds &drain)
 
 void Publisher::ensureJournal()
 {
+    // A journal moved aside (found damaged) or removed: the recording goes on
+    // in a new one at the same path, with the same session numbers.
+    if (m_journal.isOpen() && !m_journal.isStillAtItsPath())
+        m_journal.close();
     if (m_config.journal.empty() || m_journal.isOpen() || Clock::now() < m_nextJournalTry)
         return;
     if (!m_journal.open(m_config.journal)) {

@@ -25,15 +25,32 @@ RecordFiles::~RecordFiles()
 bool RecordFiles::open(std::string &error)
 {
     const auto now = [] { return utcNowMs(); };
-    if (!m_config.jsonlPath.empty())
+    // A file another run wrote: of simulated readings when its first line says so.
+    OutputRules rules;
+    rules.append = m_config.append;
+    rules.simulated = m_config.simulated;
+    rules.tell = [this](const std::string &what) {
+        if (m_said)
+            m_said(what);
+    };
+    if (!m_config.jsonlPath.empty()) {
         m_jsonl = std::make_unique<RotatingFile>(m_config.jsonlPath, m_config.rotation,
                                                  std::string(), now);
+        rules.holdsSimulated = [](std::string_view firstLine) {
+            return firstLine.find("\"simulated\":true") != std::string_view::npos;
+        };
+        m_jsonl->setRules(rules);
+    }
     if (!m_config.csvPath.empty()) {
         std::string head;
         if (m_config.simulated)
-            head += "\"SIMULATED READINGS from the virtual meter\"\r\n";
+            head += kSimulatedMarkLine;
         head += kCsvHeaderLine;
         m_csv = std::make_unique<RotatingFile>(m_config.csvPath, m_config.rotation, head, now);
+        rules.holdsSimulated = [](std::string_view firstLine) {
+            return std::string(firstLine) + "\r\n" == kSimulatedMarkLine;
+        };
+        m_csv->setRules(rules);
     }
     for (RotatingFile *file : {m_jsonl.get(), m_csv.get()})
         if (file && !file->open(error))
@@ -54,6 +71,23 @@ bool RecordFiles::reopen(std::string &error)
                 return false;
     }
     updateSynced();
+    return true;
+}
+
+bool RecordFiles::followPaths(std::string &error)
+{
+    for (RotatingFile *file : {m_jsonl.get(), m_csv.get()}) {
+        if (!file || file->isStillAtItsPath())
+            continue;
+        {
+            // Swapped while the syncing thread cannot touch it.
+            const std::lock_guard lock(m_syncedMutex);
+            m_synced.clear();
+            if (!file->followPath(error))
+                return false;
+        }
+        updateSynced();
+    }
     return true;
 }
 

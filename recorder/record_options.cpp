@@ -25,9 +25,9 @@ std::string indented(const std::string &text, int spaces)
 std::string recordUsageText()
 {
     return "  ampertrace-cli record [PORT] [--virtual] [--jsonl FILE] [--csv FILE]\n"
-           "                        [--count N] [--duration SECONDS]\n"
+           "                        [--append] [--count N] [--duration SECONDS]\n"
            "                        [--rotate daily|hourly|SIZE]\n"
-           "                        [--journal PATH | --no-journal]\n"
+           "                        [--journal PATH | --no-journal] [--journal-keep-days N]\n"
            "                        [--mqtt mqtt://HOST[:PORT][/PREFIX] ...]\n"
            "      Records every reading of the meter on PORT (a device path or COMn;\n"
            "      default: the meter's USB bridge) into the journal and the files asked\n"
@@ -38,6 +38,12 @@ std::string recordUsageText()
            "      --rotate starts a new file each day, each hour, or at SIZE (100M): named\n"
            "      with its date and time (log.csv: log-2026-12-13.csv), each CSV with its\n"
            "      header. SIGHUP opens the files again (after a log rotator moved them).\n"
+           "      A file another run wrote is left alone: the readings go to a new file\n"
+           "      beside it (log.csv: log-2.csv), unless --append; simulated and real\n"
+           "      readings never share a file. A file removed or replaced while recording\n"
+           "      is made again (said on standard error); a folder removed ends the run.\n"
+           "      --journal-keep-days N: ended sessions, and interrupted ones of the\n"
+           "      recorder, older than N days go at the start (default 30; 0 keeps all).\n"
            "      Exit 0 when ended, 3 when the meter cannot be opened, 4 when an\n"
            "      output cannot be written.\n"
            "      Publishing to an MQTT broker, from the journal, none lost while the\n"
@@ -52,7 +58,8 @@ bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &opt
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         const bool needsValue = arg == "--jsonl" || arg == "--csv" || arg == "--journal" ||
-                                arg == "--count" || arg == "--duration" || arg == "--rotate";
+                                arg == "--count" || arg == "--duration" || arg == "--rotate" ||
+                                arg == "--journal-keep-days";
         if (needsValue && (i + 1 >= args.size() || args[i + 1].empty())) {
             error = "option " + arg + " needs a value";
             return false;
@@ -71,6 +78,19 @@ bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &opt
             options.journal = false;
         } else if (arg == "--journal") {
             options.journalPath = args[++i];
+        } else if (arg == "--journal-keep-days") {
+            const std::string &value = args[++i];
+            int days = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), days);
+            if (ec != std::errc() || end != value.data() + value.size() || days < 0 ||
+                days > 100000) {
+                error = "--journal-keep-days needs a number of days (0 keeps all), not \"" + value +
+                        "\"";
+                return false;
+            }
+            options.journalKeepDays = days;
+        } else if (arg == "--append") {
+            options.append = true;
         } else if (arg == "--jsonl") {
             options.jsonlPath = args[++i];
         } else if (arg == "--csv") {

@@ -16,8 +16,12 @@ struct RecordOptions {
     std::string port;          // a device path or COMn; empty: the bridge look-up
     bool virtualMeter = false; // read a virtual meter, on purpose
     bool journal = true;
-    std::string journalPath; // empty: the default place
-    std::string jsonlPath;   // "-" is standard output
+    std::string journalPath;  // empty: the default place
+    int journalKeepDays = 30; // ended sessions older than this go at the start; 0 keeps all
+    // Append to output files another run wrote (of the same kind, real or
+    // simulated); without it such a file is left alone and a new one started beside it.
+    bool append = false;
+    std::string jsonlPath; // "-" is standard output
     std::string csvPath;
     std::optional<long long> count; // readings, then stop
     std::optional<double> durationSeconds;

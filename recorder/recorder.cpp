@@ -75,6 +75,18 @@ std::string readingsText(long long count)
 // Clears the terminal's current line: the carriage return, then "erase to end of line".
 constexpr const char *kClearLine = "\r\033[K";
 
+// The link as the status shows it: a port that is open but has not found
+// where a frame starts yet gives no reading, and says why.
+std::string linkStateText(bool online, bool aligned)
+{
+    if (!online)
+        return "OFFLINE";
+    return aligned ? "ONLINE" : "ONLINE, waiting for a pause between frames";
+}
+
+// How long the link may take to align before a status written line by line says it.
+constexpr int kAlignWaitMs = 3000;
+
 } // namespace
 
 Recorder::Recorder(RecordOptions options, std::ostream &err, bool statusInPlace, QObject *parent)
@@ -111,6 +123,9 @@ Recorder::Recorder(RecordOptions options, std::ostream &err, bool statusInPlace,
     }
     m_status.setInterval(1000);
     connect(&m_status, &QTimer::timeout, this, [this] { showStatus(); });
+    // Each output's path is looked at once a second: removed, replaced or gone.
+    m_outputWatch.setInterval(1000);
+    connect(&m_outputWatch, &QTimer::timeout, this, &Recorder::followOutputs);
 }
 
 Recorder::~Recorder()
@@ -174,6 +189,7 @@ bool Recorder::prepareOutputs()
             QMetaObject::invokeMethod(
                 this, [this] { finish(kExitOutputFailed); }, Qt::QueuedConnection);
         });
+    m_chain->files().setSaid([this](const std::string &what) { say(isoNow() + ' ' + what); });
     std::string error;
     if (!m_chain->openFiles(error)) {
         m_err << "ampertrace-cli record: cannot write " << error << '\n';
@@ -244,6 +260,7 @@ int Recorder::run()
         m_signals->setEnabled(true);
     if (m_statusInPlace)
         m_status.start();
+    m_outputWatch.start();
     if (m_options.durationSeconds)
         QTimer::singleShot(static_cast<int>(*m_options.durationSeconds * 1000), this,
                            [this] { finish(kExitOk); });
@@ -251,6 +268,7 @@ int Recorder::run()
     setOnline(true);
     showStatus("ONLINE");
     m_reception.resync();
+    sayIfNotAligned();
     if (!m_exit)
         QCoreApplication::exec();
     std::signal(SIGINT, SIG_DFL);
@@ -268,6 +286,15 @@ void Recorder::onReading(const Reading &reading)
     m_lastText = stored.record.data + " " + stored.record.unit;
     if (m_options.count && m_number >= *m_options.count)
         finish(kExitOk);
+}
+
+void Recorder::followOutputs()
+{
+    std::string error;
+    if (m_exit || !m_chain || m_chain->files().followPaths(error))
+        return;
+    say("ampertrace-cli record: cannot write " + error);
+    finish(kExitOutputFailed);
 }
 
 void Recorder::reopenFiles()
@@ -320,6 +347,18 @@ void Recorder::tryReopen()
     say(line);
     m_chain->service().portBack(m_device + " after " + seconds + " s");
     m_reception.resync();
+    sayIfNotAligned();
+}
+
+void Recorder::sayIfNotAligned()
+{
+    // On a terminal the status line says it each second already.
+    if (m_statusInPlace)
+        return;
+    QTimer::singleShot(kAlignWaitMs, this, [this] {
+        if (!m_exit && m_online && !m_reception.isArmed())
+            showStatus("waiting for a pause between frames");
+    });
 }
 
 std::string Recorder::statusLine() const
@@ -331,7 +370,8 @@ std::string Recorder::statusLine() const
                   elapsed > 0 ? static_cast<double>(m_number) / elapsed : 0.0);
     std::string line = readingsText(m_number) + ", " + rate + " a second, last " +
                        (m_lastText.empty() ? std::string("-") : m_lastText) + ", " +
-                       (m_online ? "ONLINE" : "OFFLINE") + (m_simulated ? " (SIMULATED)" : "");
+                       linkStateText(m_online, m_reception.isArmed()) +
+                       (m_simulated ? " (SIMULATED)" : "");
     if (m_chain) {
         if (const Publisher *publisher = m_chain->service().publisher()) {
             line += std::string(", MQTT ") + publisherStateName(publisher->status().state);
@@ -367,6 +407,7 @@ void Recorder::finish(int status)
     if (m_signals)
         m_signals->setEnabled(false);
     m_status.stop();
+    m_outputWatch.stop();
     if (m_meter)
         m_meter->stop();
     m_comm.setPortOpen(false);
@@ -377,7 +418,9 @@ void Recorder::finish(int status)
         return;
     }
     const bool publishing = m_chain->service().publisher() != nullptr;
-    const RecordingService::EndSummary summary = m_chain->finish(SessionEnd::Clean, kPublishDrain);
+    // A run that ends on a failure is not listed as clean.
+    const RecordingService::EndSummary summary =
+        m_chain->finish(status == kExitOk ? SessionEnd::Clean : SessionEnd::Failed, kPublishDrain);
     if (publishing && summary.waiting > 0)
         m_err << isoNow() << " MQTT: " << readingsText(summary.waiting)
               << " not yet published; they go out on the next run\n";

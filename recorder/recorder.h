@@ -62,6 +62,8 @@ private:
     void showStatus(const char *change = nullptr);
     std::string statusLine() const;
     void reopenFiles();
+    void followOutputs();
+    void sayIfNotAligned();
     void setOnline(bool online);
     void finish(int status);
 
@@ -84,6 +86,7 @@ private:
     QTimer m_reopen;
     std::unique_ptr<QSocketNotifier> m_signals; // SIGINT, SIGTERM, SIGHUP
     QTimer m_status;
+    QTimer m_outputWatch;
     MeterFrame m_frame{};
     long long m_number = 0;
     std::string m_lastText;

@@ -14,6 +14,7 @@ RecordingChain::RecordingChain(const RecordOptions &options, std::string port, b
     RecordingService::Config config;
     config.journal = options.journal;
     config.journalPath = options.journalPath;
+    config.keepDays = options.journalKeepDays;
     config.source = kRecorderSource;
     config.version = AMPERTRACE_VERSION;
     config.publishing = std::move(publishing);
@@ -26,6 +27,7 @@ RecordingChain::RecordingChain(const RecordOptions &options, std::string port, b
     files.csvPath = options.csvPath;
     files.rotation = options.rotation;
     files.simulated = simulated;
+    files.append = options.append;
     m_files = std::make_unique<RecordFiles>(
         std::move(files),
         [this]() -> std::optional<std::int64_t> {

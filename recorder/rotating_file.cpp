@@ -1,7 +1,11 @@
 #include "recorder/rotating_file.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 namespace ampertrace
 {
@@ -23,6 +27,37 @@ std::string formatted(std::int64_t utcMs, const char *format)
     char text[64];
     std::strftime(text, sizeof text, format, &local);
     return text;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> fileIdOf(const std::string &path)
+{
+    struct stat file {
+    };
+    if (::stat(path.c_str(), &file) != 0)
+        return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(file.st_dev, file.st_ino);
+}
+
+// log.csv, 2: log-2.csv; before the extension of the file's own name.
+std::string numbered(const std::string &path, int n)
+{
+    const std::string suffix = "-" + std::to_string(n);
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        return path + suffix;
+    return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
+std::string firstLineOf(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
 }
 
 } // namespace
@@ -92,6 +127,36 @@ std::string RotatingFile::nameFor(std::int64_t utcMs) const
     return m_path.substr(0, dot) + "-" + stamp + m_path.substr(dot);
 }
 
+std::string RotatingFile::writableName(const std::string &name) const
+{
+    if (name == "-")
+        return name;
+    bool otherKind = false;
+    for (int n = 1;; ++n) {
+        const std::string candidate = n == 1 ? name : numbered(name, n);
+        std::error_code error;
+        const auto size = std::filesystem::file_size(candidate, error);
+        const auto id = fileIdOf(candidate);
+        bool usable = error || size == 0 || (id && m_ours.count(*id)); // new, empty, or ours
+        if (!usable) {
+            const bool sameKind =
+                !m_rules.holdsSimulated ||
+                m_rules.holdsSimulated(firstLineOf(candidate)) == m_rules.simulated;
+            usable = m_rules.append && sameKind;
+            if (n == 1)
+                otherKind = !sameKind;
+        }
+        if (!usable)
+            continue;
+        if (n > 1 && m_rules.tell)
+            m_rules.tell(
+                name + " holds " +
+                (otherKind ? (m_rules.simulated ? "real" : "simulated") : "another run's") +
+                " readings; this run writes to " + candidate + " beside it");
+        return candidate;
+    }
+}
+
 bool RotatingFile::openAt(std::int64_t utcMs, std::string &error)
 {
     auto file = std::make_unique<LineFile>();
@@ -99,10 +164,13 @@ bool RotatingFile::openAt(std::int64_t utcMs, std::string &error)
     // A size rotation within the same second gets a number of its own.
     for (int n = 2; m_rotation.kind == Rotation::Kind::Size && name == m_currentPath; ++n)
         name = nameFor(utcMs) + "." + std::to_string(n);
+    name = writableName(name);
     if (!file->open(name, error)) {
         error = name + ": " + error;
         return false;
     }
+    if (const auto id = fileIdOf(name))
+        m_ours.insert(*id);
     m_file = std::move(file);
     m_currentPath = name;
     m_period = periodOf(utcMs);
@@ -124,6 +192,38 @@ bool RotatingFile::reopen(std::string &error)
 {
     m_currentPath.clear();
     return openAt(m_nowMs(), error);
+}
+
+bool RotatingFile::isStillAtItsPath() const
+{
+    if (isStandardOutput() || !m_file)
+        return true;
+    struct stat open {
+    };
+    if (::fstat(m_file->descriptor(), &open) != 0)
+        return true;
+    return fileIdOf(m_currentPath) ==
+           std::pair<std::uint64_t, std::uint64_t>(open.st_dev, open.st_ino);
+}
+
+bool RotatingFile::followPath(std::string &error)
+{
+    if (isStillAtItsPath())
+        return true;
+    const std::string was = m_currentPath;
+    const bool replaced = fileIdOf(was).has_value();
+    const std::filesystem::path folder = std::filesystem::path(was).parent_path();
+    std::error_code missing;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, missing)) {
+        error = was + ": its folder " + folder.string() + " is gone";
+        return false;
+    }
+    if (!reopen(error))
+        return false;
+    if (m_rules.tell)
+        m_rules.tell(was + (replaced ? " was replaced" : " was removed") +
+                     (m_currentPath == was ? "; started again" : "; going on in " + m_currentPath));
+    return true;
 }
 
 bool RotatingFile::write(std::string_view line, std::string &error)

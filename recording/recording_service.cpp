@@ -34,10 +34,11 @@ RecordingService::~RecordingService()
     m_publisher.reset();
 }
 
-void RecordingService::tell(RecordingNotice::Kind kind, std::string text)
+void RecordingService::tell(RecordingNotice::Kind kind, std::string text,
+                            std::vector<std::string> paths)
 {
     if (m_told)
-        m_told({kind, std::move(text)});
+        m_told({kind, std::move(text), std::move(paths)});
 }
 
 SessionInfo RecordingService::sessionInfo() const
@@ -62,20 +63,24 @@ void RecordingService::startJournal()
              "no place for the journal (HOME is not set); give --journal PATH or --no-journal");
         return;
     }
-    m_writer = std::make_unique<JournalWriter>(m_journalPath, [this] { return sessionInfo(); });
+    m_writer = std::make_unique<JournalWriter>(
+        m_journalPath, [this] { return sessionInfo(); }, utcNowMs, m_config.journalBacklog);
     JournalWriter::Events events;
     events.faulted = [this](const JournalStatus &status) { journalFaulted(status); };
     events.resumed = [this] { journalResumed(); };
     events.recordCommitted = [this](std::int64_t session, std::int64_t number) {
         recordCommitted(session, number);
     };
+    // Found as it opens, or damage found later (by the check off this
+    // thread, or by a statement): told once each time.
+    events.movedAside = [this](const JournalMovedAside &moved) {
+        std::vector<std::string> paths{pathText(moved.journal)};
+        if (moved.aside)
+            paths.push_back(pathText(*moved.aside));
+        tell(RecordingNotice::Kind::JournalMovedAside, movedAsideText(moved), std::move(paths));
+    };
     m_writer->setEvents(std::move(events));
-    const JournalWriter::StartResult started = m_writer->start(m_config.keepDays);
-    if (started.movedAside)
-        tell(RecordingNotice::Kind::JournalMovedAside,
-             "the journal " + pathText(m_journalPath) +
-                 " could not be read; it was moved aside to " + pathText(*started.movedAside) +
-                 " and a new one started");
+    m_writer->start(m_config.keepDays);
     keepRetrying();
 }
 
@@ -127,8 +132,9 @@ void RecordingService::recordStored(const StoredRecord &stored)
             m_droppingTold = true;
             tell(RecordingNotice::Kind::JournalDropping,
                  "the journal " + pathText(m_journalPath) + " cannot take more waiting readings (" +
-                     std::to_string(JournalWriter::kMaxBacklog) +
-                     "); newer ones are not journaled until it can be written again");
+                     std::to_string(m_config.journalBacklog) +
+                     "); newer ones are not journaled until it can be written again",
+                 {pathText(m_journalPath)});
         }
         if (m_writer->isFaulted()) {
             publishWaitingLive();
@@ -222,7 +228,8 @@ void RecordingService::journalFaulted(const JournalStatus &status)
     tell(RecordingNotice::Kind::JournalStopped,
          "the journal " + pathText(m_journalPath) + " cannot be written: " + status.text +
              (m_publisher ? "; readings wait in memory for it and go to the broker meanwhile"
-                          : "; readings wait in memory for it"));
+                          : "; readings wait in memory for it"),
+         {pathText(m_journalPath)});
     // What waits already goes to the broker now; what comes next as it comes.
     publishWaitingLive();
 }
@@ -231,15 +238,15 @@ void RecordingService::journalResumed()
 {
     m_droppingTold = false;
     tell(RecordingNotice::Kind::JournalResumed,
-         "the journal " + pathText(m_journalPath) + " is written again");
+         "the journal " + pathText(m_journalPath) + " is written again", {pathText(m_journalPath)});
 }
 
 void RecordingService::keepRetrying()
 {
     // What could not be written waits in memory and is tried each second,
-    // also when no more readings come to carry it; with nothing waiting the
-    // timer rests.
-    const bool waiting = m_writer && m_writer->backlog() > 0 && !m_ended;
+    // also when no more readings come to carry it, and so is the finding of
+    // the journal's damage check taken; with nothing waiting the timer rests.
+    const bool waiting = m_writer && m_writer->needsRetry() && !m_ended;
     if (waiting && !m_retry.isActive())
         m_retry.start();
     else if (!waiting && m_retry.isActive())

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ampertrace
 {
@@ -46,6 +47,9 @@ struct RecordingNotice {
     // system's reason in it, beginning in lower case so that the recorder
     // can put it after its name: "the journal /x/j.db cannot be written: ...".
     std::string text;
+    // The paths named in `text`, each as it is written there: a box puts
+    // each on a line of its own rather than break it at a slash.
+    std::vector<std::string> paths;
 };
 
 class RecordingService : public QObject, public RecordListener
@@ -61,7 +65,9 @@ public:
         bool journal = true;
         std::filesystem::path journalPath; // empty: the default place
         int keepDays = 0;                  // ended sessions older are pruned; 0 keeps all
-        std::string source;                // who records: kProgramSource or kRecorderSource
+        // Readings that may wait in memory for a journal that cannot be written.
+        std::size_t journalBacklog = JournalWriter::kMaxBacklog;
+        std::string source; // who records: kProgramSource or kRecorderSource
         std::string version;
         // Prepared by preparePublishing (the credentials read); the meter is
         // named when publishing starts. None: readings are not published.
@@ -110,9 +116,6 @@ public:
     // what is recorded goes out first if the broker takes it within `drain`.
     EndSummary finish(SessionEnd end, std::chrono::milliseconds drain);
 
-    // For the recorder's status line.
-    std::int64_t readingsOfSession() const { return m_lastNumber - m_firstNumber + 1; }
-
 private:
     SessionInfo sessionInfo() const;
     void journalFaulted(const JournalStatus &status);
@@ -123,7 +126,7 @@ private:
     void publishLive(std::int64_t session, const JournalRecord &record);
     void keepRetrying();
     void publisherChanged(const PublisherStatus &status);
-    void tell(RecordingNotice::Kind kind, std::string text);
+    void tell(RecordingNotice::Kind kind, std::string text, std::vector<std::string> paths = {});
 
     Config m_config;
     std::function<void(const RecordingNotice &)> m_told;

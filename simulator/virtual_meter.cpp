@@ -22,6 +22,17 @@ VirtualMeter::VirtualMeter(std::unique_ptr<FrameScenario> scenario, VirtualMeter
         throw std::invalid_argument("jitter out of range");
 }
 
+double VirtualMeter::fastestReadableRate(const VirtualMeterOptions &options)
+{
+    using namespace std::chrono;
+    // A frame's bytes on the line (at once with whole frames; with the USB
+    // bridge up to one USB frame later), then the pause the link needs.
+    nanoseconds busy = options.wholeFrames ? nanoseconds::zero() : meter_line::kFrameTime;
+    if (options.usbBridge && !options.wholeFrames)
+        busy += milliseconds(1);
+    return 1.0 / duration<double>(busy + meter_line::kShortestAligningPause).count();
+}
+
 VirtualMeter::~VirtualMeter()
 {
     stop();

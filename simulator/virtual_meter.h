@@ -38,6 +38,10 @@ public:
     static constexpr double kMinRate = 0.01;
     static constexpr double kMaxRate = 1000.0;
 
+    // The fastest rate whose pauses between frames are long enough for a
+    // reader to find where a frame starts (meter_line::kShortestAligningPause).
+    static double fastestReadableRate(const VirtualMeterOptions &options);
+
     // Opens the pseudo-terminal (std::system_error when that fails);
     // std::invalid_argument for a rate outside kMinRate to kMaxRate or a
     // jitter outside 0 to kMaxJitter.

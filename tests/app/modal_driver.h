@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -28,6 +29,7 @@ public:
         bool iconless = false;
         QMessageBox::StandardButtons buttons;
         QStringList buttonTexts; // the buttons of a box with buttons of its own
+        QStringList wrappedLines; // lines of the text wider than the box: it breaks them
     };
 
     ModalDriver()
@@ -44,8 +46,13 @@ public:
             auto *box = qobject_cast<QMessageBox *>(w);
             if (!box)
                 return false;
-            m_seen.push_back({QStringLiteral("box"), box->windowTitle(), box->text(),
-                              box->icon() == QMessageBox::NoIcon, box->standardButtons(), {}});
+            m_seen.push_back({QStringLiteral("box"),
+                              box->windowTitle(),
+                              box->text(),
+                              box->icon() == QMessageBox::NoIcon,
+                              box->standardButtons(),
+                              {},
+                              wrappedLinesOf(*box)});
             box->done(button);
             return true;
         });
@@ -62,7 +69,8 @@ public:
             for (QAbstractButton *button : box->buttons())
                 texts.push_back(button->text());
             m_seen.push_back({QStringLiteral("box"), box->windowTitle(), box->text(),
-                              box->icon() == QMessageBox::NoIcon, box->standardButtons(), texts});
+                              box->icon() == QMessageBox::NoIcon, box->standardButtons(), texts,
+                              wrappedLinesOf(*box)});
             for (QAbstractButton *button : box->buttons()) {
                 if (button->text() == text) {
                     button->click();
@@ -86,6 +94,7 @@ public:
                               dialog->nameFilters().join(QStringLiteral(";;")),
                               true,
                               {},
+                              {},
                               {}});
             if (path.isEmpty()) {
                 dialog->reject();
@@ -104,6 +113,20 @@ public:
     int unexpected() const { return m_unexpected; }
 
 private:
+    // The lines of a box's text that do not fit its width as laid out.
+    static QStringList wrappedLinesOf(const QMessageBox &box)
+    {
+        QStringList wrapped;
+        const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!label)
+            return wrapped;
+        const int width = label->contentsRect().width();
+        for (const QString &line : box.text().split(u'\n'))
+            if (label->fontMetrics().horizontalAdvance(line) > width)
+                wrapped.push_back(line);
+        return wrapped;
+    }
+
     void step()
     {
         QWidget *modal = QApplication::activeModalWidget();

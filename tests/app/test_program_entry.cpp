@@ -85,18 +85,25 @@ TEST(ProgramEntry, NoDisplaySaysWhatToDoInsteadOfAborting)
 
 TEST(ProgramEntry, CommandLineToolUsage)
 {
-    const std::vector<QStringList> asks = {{QStringLiteral("--help")},
-                                           {QStringLiteral("simulate"), QStringLiteral("--help")},
-                                           {QStringLiteral("decode"), QStringLiteral("-h")}};
-    for (const QStringList &arguments : asks) {
+    // The whole usage, or a command's own.
+    const std::vector<std::pair<QStringList, QString>> asks = {
+        {{QStringLiteral("--help")}, QStringLiteral("ampertrace-cli simulate")},
+        {{QStringLiteral("simulate"), QStringLiteral("--help")},
+         QStringLiteral("ampertrace-cli simulate")},
+        {{QStringLiteral("decode"), QStringLiteral("-h")},
+         QStringLiteral("ampertrace-cli decode")}};
+    for (const auto &[arguments, shown] : asks) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         const ProcessRun run = runProgram(kCli, arguments);
         EXPECT_EQ(run.status, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.out.startsWith(QStringLiteral("usage:\n")));
-        EXPECT_TRUE(run.out.contains(QStringLiteral("ampertrace-cli simulate")));
+        EXPECT_TRUE(run.out.contains(shown));
         EXPECT_TRUE(run.err.isEmpty());
     }
+    const ProcessRun version = runProgram(kCli, {QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("ampertrace-cli " AMPERTRACE_VERSION "\n"));
 }
 
 // The tool links the drawing toolkit for `journal plot`, yet no command

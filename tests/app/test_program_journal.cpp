@@ -16,6 +16,7 @@
 #include "journal/journal_writer.h"
 #include "link/connect_form.h"
 #include "link/link_controller.h"
+#include "log/log_writers.h"
 #include "panel/show_form.h"
 #include "platform/clock/locale_clock.h"
 #include "platform/grid/data_grid.h"
@@ -290,12 +291,68 @@ TEST_F(JournalInProgram, NotNowStartsAnEmptyLogAndTheOldSessionStaysListedAsSeen
     const QStringList lines = listed.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1) << listed.toStdString();
     const QStringList fields = lines[0].split(u'\t');
-    ASSERT_EQ(fields.size(), 7) << listed.toStdString();
+    ASSERT_EQ(fields.size(), 8) << listed.toStdString();
     EXPECT_EQ(fields[2], QStringLiteral("-"));
     EXPECT_EQ(fields[3], QStringLiteral("5"));
     EXPECT_EQ(fields[4], QStringLiteral("seen"));
     EXPECT_EQ(fields[5], QStringLiteral("real"));
     EXPECT_TRUE(fields[6].startsWith(QStringLiteral("/dev/pts/"))) << fields[6].toStdString();
+    EXPECT_EQ(fields[7], QStringLiteral("program"));
+}
+
+TEST_F(JournalInProgram, TheRestoreQuestionKeepsThePortWholeSaysSimulatedAndHowManyMoreWait)
+{
+    recordThenKill(framesFrom(1, 4));
+    // A newer one, of the virtual meter, left the same way.
+    const std::string virtualPort = "/dev/pts/77";
+    {
+        JournalWriter crashed(m_journal.toStdString(), [&] {
+            return SessionInfo{virtualPort, true, kProgramSource, "0.1.0", {}};
+        });
+        ASSERT_TRUE(crashed.start(30).status);
+        for (int n = 1; n <= 3; ++n) {
+            const MeterFrame frame = framesFrom(50 + n, 1)[0];
+            const Reading reading = decodeFrame(frame);
+            crashed.recordStored({DataRecord{n, reading.value, "Voltage", "2026-12-13\\18:00:00",
+                                             "V", reading.valueText},
+                                  "DC", "V", frame, utcNowMs()});
+        }
+    }
+
+    StartOptions start = startWith({});
+    start.virtualMeter = false;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        MainForm::Services services; // the program's own boxes
+        ModalDriver modals;
+        modals.pressButtonNamed(QStringLiteral("&Not now"));
+        MainForm form(start, services);
+        form.show();
+        ASSERT_TRUE(waitUntil([&] { return modals.done(); }, 5000));
+        const ModalDriver::Seen &question = modals.seen().at(0);
+        const QStringList lines = question.text.split(u'\n');
+        const std::string port =
+            round == 0 ? virtualPort : journalSessions(m_journal).at(0).info.port;
+        EXPECT_TRUE(lines.contains(QString::fromStdString(port)))
+            << "the port on a line of its own: " << question.text.toStdString();
+        for (const QString &wrapped : question.wrappedLines)
+            EXPECT_FALSE(wrapped.contains(QString::fromStdString(port)))
+                << "the box breaks the line with the port: " << wrapped.toStdString();
+        const bool saysSimulated = question.text.contains(QStringLiteral("SIMULATED"));
+        const bool saysMore = question.text.contains(
+            QStringLiteral("1 more session that was not closed properly waits in the journal"));
+        if (round == 0) {
+            EXPECT_TRUE(question.text.contains(QStringLiteral("3 readings")));
+            EXPECT_TRUE(saysSimulated) << question.text.toStdString();
+            EXPECT_TRUE(saysMore) << question.text.toStdString();
+        } else {
+            EXPECT_TRUE(question.text.contains(QStringLiteral("4 readings")));
+            EXPECT_FALSE(saysSimulated) << question.text.toStdString();
+            EXPECT_FALSE(question.text.contains(QStringLiteral("more session")))
+                << question.text.toStdString();
+        }
+        form.close();
+    }
 }
 
 TEST_F(JournalInProgram, ExportOfASessionEqualsTheProgramsOwnSaveAndExportByteForByte)
@@ -360,6 +417,34 @@ TEST_F(JournalInProgram, ExportOfASessionEqualsTheProgramsOwnSaveAndExportByteFo
     EXPECT_NE(exportedBytes.find("\r\n7,\"ohm\",.OL,\"k"), std::string::npos)
         << "the overload as the grid shows it, not the edge of its range";
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("{\"session\":1,\"number\":1,\"time\":\"")));
+}
+
+TEST_F(JournalInProgram, AVirtualMetersLogIsSavedAndExportedMarkedAsTheJournalExportsIt)
+{
+    // No bridge: the virtual meter stands in, and its readings are simulated.
+    testing::ScriptedServices scripted;
+    MainForm form(startWith({}), scripted.services());
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.startUp().readingsSimulated(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() >= 2; }, 10000));
+    const QString saved = m_dir.filePath(QStringLiteral("saved.txt"));
+    const QString exported = m_dir.filePath(QStringLiteral("exported.csv"));
+    scripted.dataDialog.answer = saved.toStdString();
+    form.dataForm().toolbar().button(QStringLiteral("save"))->click();
+    scripted.dataDialog.answer = exported.toStdString();
+    form.dataForm().toolbar().button(QStringLiteral("to_xls"))->click();
+    form.close();
+
+    const std::string mark(kSimulatedMarkLine);
+    const std::string savedBytes = testing::readFile(saved.toStdString());
+    const std::string exportedBytes = testing::readFile(exported.toStdString());
+    EXPECT_EQ(savedBytes.rfind(mark + "Ampertrace Data Logger", 0), 0u) << savedBytes;
+    EXPECT_EQ(exportedBytes.rfind(mark + std::string(kCsvHeaderLine), 0), 0u) << exportedBytes;
+    // The journal's export of the session: the same file.
+    const QString fromJournal = runCli(
+        {QStringLiteral("journal"), QStringLiteral("export"), QStringLiteral("last"),
+         QStringLiteral("--csv"), QStringLiteral("-"), QStringLiteral("--journal"), m_journal});
+    EXPECT_EQ(fromJournal.toStdString(), exportedBytes);
 }
 
 TEST_F(JournalInProgram, NothingIsRecordedWhileTheToolbarsDialogIsOpenAndTheLimitCannotFireInIt)
@@ -484,6 +569,19 @@ TEST_F(JournalInProgram, AnUnpluggedMeterComesBackOnlineByItselfAndRecordingGoes
     form.link().portPicked();
     EXPECT_FALSE(form.link().isReconnecting());
     form.close();
+
+    // The time away is in the session, as the recorder notes it.
+    const auto sessions = journalSessions(m_journal);
+    ASSERT_EQ(sessions.size(), 1u);
+    Journal journal;
+    ASSERT_TRUE(journal.open(m_journal.toStdString(), Journal::OpenOptions{false}));
+    std::vector<JournalEvent> events;
+    ASSERT_TRUE(journal.events(sessions[0].id, events));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, "port-lost");
+    EXPECT_EQ(events[1].kind, "port-back");
+    EXPECT_EQ(events[2].kind, "port-lost") << "the port the user then left";
+    EXPECT_NE(events[1].detail.find(" after "), std::string::npos) << events[1].detail;
 }
 
 TEST_F(JournalInProgram, AMeterBackUnderAnotherPathIsFoundByItsBridgesStableName)
@@ -542,13 +640,14 @@ TEST_F(JournalInProgram, AnUnreadableJournalIsToldMovedAsideAndReplaced)
     ASSERT_TRUE(waitUntil([&] { return form.startUpLookUpRun(); }, 5000));
     ASSERT_EQ(scripted.prompts.messages.size(), 1u);
     const std::string &text = scripted.prompts.messages[0].text;
-    EXPECT_EQ(text.rfind("The journal " + m_journal.toStdString() +
-                             " could not be read; it was "
-                             "moved aside to ",
+    // Each path on a line of its own: a box never breaks one at a slash.
+    EXPECT_EQ(text.rfind("The journal\n" + m_journal.toStdString() +
+                             "\ncould not be read; it was moved aside to\n" +
+                             m_journal.toStdString() + ".unreadable-",
                          0),
               0u)
         << text;
-    EXPECT_NE(text.find("and a new one started"), std::string::npos);
+    EXPECT_NE(text.find("\nand a new one started."), std::string::npos);
     const QStringList aside =
         QDir(QFileInfo(m_journal).path()).entryList({QStringLiteral("journal.db.unreadable-*")});
     ASSERT_EQ(aside.size(), 1);

@@ -328,5 +328,43 @@ TEST(DecodeProgram, BadArgumentsAndMissingFilesFail)
     }
 }
 
+TEST(CliProgram, AWrongOptionIsNamedWithOneLineToTheUsageAndEachCommandHasItsOwnHelp)
+{
+    const std::vector<QStringList> wrong = {{"decode", "--hex"},
+                                            {"simulate", "--rate", "fast"},
+                                            {"record", "--count", "0"},
+                                            {"journal", "list", "--bogus"},
+                                            {"frobnicate"}};
+    for (const QStringList &args : wrong) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const ProgramRun run = runProgram(args);
+        EXPECT_EQ(run.status, kExitUsage);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.count('\n'), 2) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith(" --help\n")) << run.err.toStdString();
+    }
+
+    const std::vector<std::pair<QString, std::vector<QString>>> own = {
+        {"decode", {"simulate", "record", "journal"}},
+        {"simulate", {"decode", "record", "journal"}},
+        {"record", {"decode ", "simulate", "journal list"}},
+        {"journal", {"decode", "simulate", "record"}},
+    };
+    for (const auto &[command, others] : own) {
+        SCOPED_TRACE(command.toStdString());
+        const ProgramRun run = runProgram({command, "--help"});
+        EXPECT_EQ(run.status, kExitOk);
+        EXPECT_TRUE(run.out.startsWith("usage:\n  ampertrace-cli " + command.toUtf8()))
+            << run.out.toStdString();
+        for (const QString &other : others)
+            EXPECT_FALSE(run.out.contains(("ampertrace-cli " + other).toUtf8()))
+                << other.toStdString();
+    }
+
+    const ProgramRun version = runProgram({"--version"});
+    EXPECT_EQ(version.status, kExitOk);
+    EXPECT_EQ(version.out, QByteArray("ampertrace-cli " AMPERTRACE_VERSION "\n"));
+}
+
 } // namespace
 } // namespace ampertrace

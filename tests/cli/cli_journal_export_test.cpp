@@ -77,8 +77,8 @@ protected:
 TEST_F(JournalExport, ALongSessionGoesToCsvAndJsonLinesWholeButNotToAReport)
 {
     const std::filesystem::path csv = m_folder / "night.csv";
-    ExportRun run = journalCommand(
-        {"export", id, "--csv", csv.string(), "--journal", journalPath().string()});
+    ExportRun run =
+        journalCommand({"export", id, "--csv", csv.string(), "--journal", journalPath().string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string written = testing::readFile(csv);
     EXPECT_EQ(written.size(), expectedCsv(0, records.size()).size());
@@ -105,8 +105,8 @@ TEST_F(JournalExport, ASpanByTimeOrByNumberIncludesBothEnds)
          {std::vector<std::string>{"--from", "#100", "--to", "#250"},
           std::vector<std::string>{"--from", isoLocalTime(records[99].utcMs), "--to",
                                    isoLocalTime(records[249].utcMs)}}) {
-        std::vector<std::string> args = {"export", id, "--csv", "-", "--journal",
-                                         journalPath().string()};
+        std::vector<std::string> args = {"export", id,          "--csv",
+                                         "-",      "--journal", journalPath().string()};
         args.insert(args.end(), span.begin(), span.end());
         const ExportRun run = journalCommand(args);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -114,8 +114,8 @@ TEST_F(JournalExport, ASpanByTimeOrByNumberIncludesBothEnds)
     }
     // A span that leaves the log's limit: the report then takes it.
     const std::filesystem::path report = m_folder / "span.txt";
-    ExportRun run = journalCommand({"export", id, "--report", report.string(), "--from",
-                                    "#50001", "--journal", journalPath().string()});
+    ExportRun run = journalCommand({"export", id, "--report", report.string(), "--from", "#50001",
+                                    "--journal", journalPath().string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string text = testing::readFile(report);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 2500);

@@ -2,9 +2,9 @@
 // coordinates, a PNG's pixels) against the chart's own layout, and its
 // failures, which leave no file behind.
 #include "cli/journal_commands.h"
+#include "history/file_painter.h"
 #include "history/history_painter.h"
 #include "history/local_time.h"
-#include "history/file_painter.h"
 #include "log/stamp_clock.h"
 #include "tests/history/history_test_support.h"
 
@@ -248,7 +248,8 @@ TEST_F(JournalPlot, ASpanAndAQuantityOfTheirOwn)
     // The texts drawn, run together (a Greek letter is a text element of its own).
     const std::string drawn = svgTexts(text);
     EXPECT_NE(drawn.find("k\u03A9"), std::string::npos) << "kilohms on the axis: " << drawn;
-    EXPECT_NE(drawn.find(laneName(maker.id(), Series("\u03A9"))), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(laneName(maker.id(), Series("\u03A9"), false)), std::string::npos)
+        << drawn;
 }
 
 TEST_F(JournalPlot, FailuresSaySoAndLeaveNoFile)

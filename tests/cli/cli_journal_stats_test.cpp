@@ -167,6 +167,28 @@ TEST_F(JournalStats, SpansByTimeOrNumberIncludeBothEnds)
     EXPECT_NE(run.out.find("std dev     -"), std::string::npos) << "one reading has no spread";
 }
 
+TEST_F(JournalStats, ReadingsOfTheVirtualMeterAreSaidToBeSimulated)
+{
+    SessionInfo info = testing::SessionMaker::defaultInfo();
+    info.simulated = true;
+    testing::SessionMaker maker(journal, kStart, info);
+    for (int i = 0; i < 10; ++i)
+        maker.add(kStart + 500 * (i + 1), testing::voltsFrame(0.1 * i));
+    maker.end(kStart + 6000);
+    const std::string id = std::to_string(maker.id());
+    CommandRun run = journalCommand(args({id, "--json"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(jsonOf(run.out).value("simulated").toBool());
+    run = journalCommand(args({id}));
+    EXPECT_NE(run.out.find("SIMULATED READINGS from the virtual meter"), std::string::npos);
+    // The plot names its lane so.
+    const std::filesystem::path svg = m_folder / "simulated.svg";
+    run = journalCommand({"plot", id, "--svg", svg.string(), "--journal", journalPath().string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string drawn = testing::readFile(svg);
+    EXPECT_NE(drawn.find("(SIMULATED)"), std::string::npos);
+}
+
 TEST_F(JournalStats, FailuresSaySo)
 {
     testing::SessionMaker maker(journal, kStart);

@@ -158,7 +158,7 @@ TEST(SimulateProgram, StopsCleanlyOnTerminateAndInterrupt)
 TEST(SimulateProgram, UsbDeliveryKeepsEveryByteInOrder)
 {
     Simulator simulator(
-        {"--scenario", "walk", "--rate", "50", "--count", "6", "--usb", "--jitter", "2"});
+        {"--scenario", "walk", "--rate", "30", "--count", "6", "--usb", "--jitter", "2"});
     const Bytes received = readDevice(simulator.path(), 6 * kFrameSize, std::chrono::seconds(10));
     auto walk = makeWalkScenario();
     std::vector<MeterFrame> expected;
@@ -202,6 +202,37 @@ TEST(SimulateOptions, ParsesAndRejects)
         std::string why;
         EXPECT_FALSE(parseSimulateOptions(args, rejected, why)) << args[0];
         EXPECT_FALSE(why.empty());
+    }
+}
+
+// A reader finds where a frame starts in a pause between frames; rates that
+// leave none long enough were taken and gave no reading at all.
+TEST(SimulateOptions, RatesWithoutAPauseLongEnoughAreRefusedWithTheFastestThatWorks)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *fastest; // empty: taken
+    } cases[] = {
+        {{"--rate", "30"}, ""},
+        {{"--rate", "31"}, "the fastest rate that works is 30.9"},
+        {{"--rate", "50"}, "the fastest rate that works is 30.9"},
+        {{"--rate", "30", "--usb"}, ""},
+        {{"--usb", "--rate", "30.5"}, "the fastest rate that works with --usb is 30.0"},
+        {{"--rate", "40", "--whole-frames"}, ""},
+        {{"--whole-frames", "--rate", "50"},
+         "the fastest rate that works with --whole-frames is 40.0"},
+        {{"--rate", "1000", "--whole-frames"}, "is 40.0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        SimulateOptions options;
+        std::string error;
+        const bool taken = parseSimulateOptions(c.args, options, error);
+        EXPECT_EQ(taken, std::string(c.fastest).empty()) << error;
+        if (!taken) {
+            EXPECT_NE(error.find(c.fastest), std::string::npos) << error;
+            EXPECT_NE(error.find("too short a pause between frames"), std::string::npos) << error;
+        }
     }
 }
 

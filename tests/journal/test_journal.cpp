@@ -2,6 +2,7 @@
 // a database, is damaged, was torn by a kill, or is shared.
 #include "journal/journal.h"
 #include "journal/journal_path.h"
+#include "journal/session_lock.h"
 #include "tests/journal/journal_test_support.h"
 
 #include <gtest/gtest.h>
@@ -209,8 +210,10 @@ TEST_F(JournalFile, PruningTakesOldEndedAndSeenSessionsButNeverAnUnseenUnfinishe
         {"old at limit", kNow - 31 * kDay, SessionEnd::Limit, false, false},
         {"old seen", kNow - 60 * kDay, SessionEnd::Open, true, false},
         {"old never seen", kNow - 90 * kDay, SessionEnd::Open, false, true},
+        {"old failed", kNow - 35 * kDay, SessionEnd::Failed, false, false},
         {"recent clean", kNow - 29 * kDay, SessionEnd::Clean, false, true},
         {"recent seen", kNow - kDay, SessionEnd::Open, true, true},
+        {"recent failed", kNow - 2 * kDay, SessionEnd::Failed, false, true},
     };
     std::map<std::int64_t, const Case *> byId;
     for (const Case &c : cases) {
@@ -221,6 +224,8 @@ TEST_F(JournalFile, PruningTakesOldEndedAndSeenSessionsButNeverAnUnseenUnfinishe
             c.startedMs, id));
         DirectWriter writer(journal, id);
         testing::storeFrame(writer, 1, nthFrame(1), c.startedMs);
+        // The port lost and back, as the recorder notes it.
+        ASSERT_TRUE(journal.appendEvent(id, c.startedMs + 500, "port-lost", "/dev/ttyUSB0: gone"));
         if (c.end != SessionEnd::Open) {
             ASSERT_TRUE(journal.endSession(id, c.end, c.startedMs + 1000));
         }
@@ -231,7 +236,7 @@ TEST_F(JournalFile, PruningTakesOldEndedAndSeenSessionsButNeverAnUnseenUnfinishe
     }
     std::int64_t pruned = 0;
     ASSERT_TRUE(journal.prune(kNow - 30 * kDay, pruned));
-    EXPECT_EQ(pruned, 4);
+    EXPECT_EQ(pruned, 5);
     std::vector<SessionSummary> left;
     ASSERT_TRUE(journal.sessions(left));
     std::set<std::int64_t> leftIds;
@@ -243,6 +248,79 @@ TEST_F(JournalFile, PruningTakesOldEndedAndSeenSessionsButNeverAnUnseenUnfinishe
         ASSERT_TRUE(journal.records(id, records));
         EXPECT_EQ(records.size(), c->kept ? 1u : 0u)
             << c->name << ": records go with their session";
+        std::vector<JournalEvent> events;
+        ASSERT_TRUE(journal.events(id, events));
+        EXPECT_EQ(events.size(), c->kept ? 1u : 0u) << c->name << ": so do events";
+    }
+}
+
+TEST_F(JournalFile, AReaderSeesHowEachSessionStandsByItsEndAndItsWritersLock)
+{
+    Journal journal;
+    ASSERT_TRUE(journal.open(dbPath()));
+    std::int64_t recording = 0, interrupted = 0, seen = 0, failed = 0;
+    for (std::int64_t *id : {&recording, &interrupted, &seen, &failed})
+        ASSERT_TRUE(
+            journal.beginSession({"/dev/ttyUSB0", false, kRecorderSource, "v", {}}, 1, *id));
+    SessionLock writing;
+    ASSERT_TRUE(writing.take(dbPath(), recording)); // its recorder still runs
+    {
+        SessionLock gone;
+        ASSERT_TRUE(gone.take(dbPath(), interrupted)); // killed: the lock goes with it
+    }
+    ASSERT_TRUE(journal.markSeen(seen));
+    ASSERT_TRUE(journal.endSession(failed, SessionEnd::Failed, 2));
+
+    std::vector<SessionSummary> all;
+    ASSERT_TRUE(journal.sessions(all));
+    ASSERT_EQ(all.size(), 4u);
+    const std::map<std::int64_t, std::string> expected = {
+        {recording, "open"}, {interrupted, "interrupted"}, {seen, "seen"}, {failed, "failed"}};
+    for (const SessionSummary &s : all)
+        EXPECT_EQ(sessionStateWord(s, dbPath()), expected.at(s.id)) << s.id;
+    EXPECT_EQ(all[3].end, SessionEnd::Failed) << "the end read back as it was stored";
+}
+
+TEST_F(JournalFile, ACarriedSessionKeepsItsNumberWhereItIsFreeAndTakesANewOneWhereNot)
+{
+    Journal journal;
+    ASSERT_TRUE(journal.open(dbPath()));
+    CarriedSession carried;
+    carried.id = 7;
+    carried.startedMs = 1765648501000;
+    carried.info = {"/dev/ttyUSB0", true, kRecorderSource, "0.1.0", "mqtt://127.0.0.1/ampertrace"};
+    for (std::int32_t n = 1; n <= 3; ++n) {
+        JournalRecord record;
+        record.number = n;
+        record.utcMs = carried.startedMs + n;
+        record.frame = nthFrame(n);
+        carried.records.push_back(record);
+    }
+    carried.events.push_back({carried.startedMs + 2, "", "port-lost", "/dev/ttyUSB0: gone"});
+    carried.acked = 2;
+
+    std::int64_t first = 0;
+    ASSERT_TRUE(journal.insertCarriedSession(carried, first));
+    EXPECT_EQ(first, 7);
+    std::int64_t second = 0;
+    ASSERT_TRUE(journal.insertCarriedSession(carried, second)); // 7 is taken now
+    EXPECT_NE(second, 7);
+    for (const std::int64_t id : {first, second}) {
+        SCOPED_TRACE(id);
+        std::optional<SessionSummary> summary;
+        ASSERT_TRUE(journal.session(id, summary));
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->readings, 3);
+        EXPECT_EQ(summary->startedMs, carried.startedMs);
+        EXPECT_TRUE(summary->info.simulated);
+        EXPECT_EQ(summary->info.source, kRecorderSource);
+        std::vector<JournalEvent> events;
+        ASSERT_TRUE(journal.events(id, events));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, "port-lost");
+        std::int64_t acked = 0;
+        ASSERT_TRUE(journal.publishedUpTo(carried.info.publishTarget, id, acked));
+        EXPECT_EQ(acked, 2) << "what the broker acknowledged is not sent again";
     }
 }
 

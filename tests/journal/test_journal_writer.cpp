@@ -1,11 +1,17 @@
 // The journal following the recording: sessions per log, what a crash
 // leaves to restore, and writing on through a full disk, a missing folder
 // and another program's lock.
+#include "journal/session_lock.h"
 #include "tests/journal/journal_test_support.h"
+#include "tests/support/journal_damage.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <map>
+#include <set>
+#include <thread>
 
 namespace ampertrace
 {
@@ -28,9 +34,34 @@ protected:
                 return SessionInfo{port, simulated, kProgramSource, "0.1.0", {}};
             },
             [this] { return now; });
-        writer->setEvents(
-            {[this](const JournalStatus &s) { faults.push_back(s); }, [this] { ++resumed; }, {}});
+        writer->setEvents({[this](const JournalStatus &s) { faults.push_back(s); },
+                           [this] { ++resumed; },
+                           {},
+                           [this](const JournalMovedAside &m) { moves.push_back(m); }});
         return writer;
+    }
+
+    // Ended sessions of `each` records, as programs that ended cleanly leave them.
+    void writeEndedSessions(int count, int each)
+    {
+        auto writer = makeWriter();
+        ASSERT_TRUE(writer->start(30).status);
+        for (int s = 0; s < count; ++s) {
+            for (int n = 1; n <= each; ++n)
+                storeFrame(*writer, n, nthFrame(1000 * s + n), now + n);
+            writer->logCleared(LogClearCause::User);
+        }
+        writer->endCleanly();
+    }
+
+    // Calls retry() as the owner's timer does until `done` holds.
+    bool retryUntil(JournalWriter &writer, const std::function<bool()> &done)
+    {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            writer.retry();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
     }
 
     std::vector<SessionSummary> sessions()
@@ -53,6 +84,7 @@ protected:
 
     std::int64_t now = 1765648501000;
     std::vector<JournalStatus> faults;
+    std::vector<JournalMovedAside> moves;
     int resumed = 0;
 };
 
@@ -204,6 +236,220 @@ TEST_F(JournalWriterTest, AnUnreadableJournalIsMovedAsideWithItsBytesAndANewOneS
     writer->endCleanly();
     EXPECT_EQ(sessions().size(), 1u);
     EXPECT_TRUE(faults.empty());
+    ASSERT_EQ(moves.size(), 1u) << "said once, as any journal moved aside";
+    EXPECT_EQ(moves[0].aside, started.movedAside);
+}
+
+// As a new user found it: one page in the middle overwritten, which nothing
+// the program writes touches (records go on being added), while the sessions
+// on that page cannot be read back.
+TEST_F(JournalWriterTest, DamageFoundByTheCheckMovesTheJournalAsideAndTheSessionGoesOnWhole)
+{
+    writeEndedSessions(3, 400);
+    ASSERT_NE(testing::damageLeafPage(journalPath(), "records", 0.5), 0);
+
+    auto writer = makeWriter();
+    const auto started = writer->start(30);
+    ASSERT_TRUE(started.status) << started.status.text;
+    EXPECT_FALSE(started.movedAside) << "no statement of the start reads the damaged page";
+    for (int n = 1; n <= 5; ++n)
+        storeFrame(*writer, n, nthFrame(100 + n), now + n);
+    EXPECT_TRUE(moves.empty()) << "written into the damaged file, as before the check's finding";
+    const std::int64_t session = writer->currentSession();
+
+    // The check runs on a thread of its own; the owner's retry() takes its finding.
+    ASSERT_TRUE(retryUntil(*writer, [&] { return !moves.empty(); }));
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].journal, journalPath());
+    ASSERT_TRUE(moves[0].aside);
+    EXPECT_NE(moves[0].aside->string().find("journal.db.unreadable-"), std::string::npos);
+    EXPECT_EQ(moves[0].carried, 5);
+    EXPECT_EQ(moves[0].lost, 0);
+    EXPECT_EQ(checkJournalIntegrity(*moves[0].aside).fault, JournalFault::Unreadable)
+        << "kept as it was found";
+    EXPECT_EQ(movedAsideText(moves[0]),
+              "the journal " + journalPath().string() +
+                  " could not be read; it was moved aside to " + moves[0].aside->string() +
+                  " and a new one started, with the 5 readings of the session being recorded");
+
+    for (int n = 6; n <= 8; ++n)
+        storeFrame(*writer, n, nthFrame(100 + n), now + n);
+    writer->endCleanly();
+    EXPECT_EQ(moves.size(), 1u) << "said once";
+    EXPECT_TRUE(faults.empty());
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u) << "the new journal holds the session being recorded";
+    EXPECT_EQ(all[0].id, session) << "under its own number";
+    EXPECT_EQ(all[0].end, SessionEnd::Clean);
+    const auto back = records(all[0].id);
+    ASSERT_EQ(back.size(), 8u) << "every reading once";
+    for (int n = 1; n <= 8; ++n) {
+        EXPECT_EQ(back[static_cast<std::size_t>(n - 1)].number, n);
+        EXPECT_EQ(back[static_cast<std::size_t>(n - 1)].frame, nthFrame(100 + n));
+    }
+}
+
+TEST_F(JournalWriterTest, DamageAStatementMeetsMovesTheJournalAsideAtOnceWithWhatCanBeRead)
+{
+    constexpr int kBefore = 600;
+    auto writer = makeWriter();
+    ASSERT_TRUE(writer->start(30).status);
+    for (int n = 1; n <= kBefore; ++n)
+        storeFrame(*writer, n, nthFrame(n), now + n);
+    const std::int64_t session = writer->currentSession();
+    // While it records, the page its next record goes to is damaged.
+    ASSERT_NE(testing::damageLeafPage(journalPath(), "records", 1.0), 0);
+    storeFrame(*writer, kBefore + 1, nthFrame(kBefore + 1), now + kBefore + 1);
+    ASSERT_EQ(moves.size(), 1u) << "found by the insert, at once";
+    EXPECT_GT(moves[0].carried, kBefore / 2);
+    EXPECT_GT(moves[0].lost, 0) << "the damaged page's readings";
+    EXPECT_EQ(moves[0].carried + moves[0].lost, kBefore);
+    storeFrame(*writer, kBefore + 2, nthFrame(kBefore + 2), now + kBefore + 2);
+    writer->endCleanly();
+    EXPECT_TRUE(faults.empty());
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].id, session);
+    const auto back = records(session);
+    ASSERT_EQ(back.size(), static_cast<std::size_t>(moves[0].carried + 2));
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].frame, nthFrame(back[i].number)) << back[i].number;
+        if (i > 0) {
+            EXPECT_GT(back[i].number, back[i - 1].number) << "in order, none twice";
+        }
+    }
+    EXPECT_EQ(back.back().number, kBefore + 2);
+}
+
+TEST_F(JournalWriterTest, AProgramSharingTheJournalFollowsItToTheNewOneWithItsSession)
+{
+    constexpr int kFirst = 600;
+    auto first = makeWriter("/dev/ttyUSB0");
+    ASSERT_TRUE(first->start(30).status);
+    for (int n = 1; n <= kFirst; ++n)
+        storeFrame(*first, n, nthFrame(n), now + n);
+    ASSERT_NE(testing::damageLeafPage(journalPath(), "records", 0.3), 0); // the first one's
+    // A second program opens the journal there is, and checks it.
+    auto second = makeWriter("/dev/ttyUSB1");
+    ASSERT_TRUE(second->start(30).status);
+    for (int n = 1; n <= 5; ++n)
+        storeFrame(*second, n, nthFrame(5000 + n), now + n);
+
+    ASSERT_TRUE(retryUntil(*second, [&] { return !moves.empty(); }));
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_TRUE(moves[0].aside);
+    EXPECT_EQ(moves[0].carried, 5) << "from memory: written since the check began";
+    // Its next reading, a second on: the path names another file now.
+    now += JournalWriter::kRetryMs;
+    storeFrame(*first, kFirst + 1, nthFrame(kFirst + 1), now);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_FALSE(moves[1].aside) << "moved by another program";
+    EXPECT_GT(moves[1].lost, 0) << "the damaged page was the first program's";
+    EXPECT_EQ(moves[1].carried + moves[1].lost, kFirst);
+    EXPECT_NE(movedAsideText(moves[1]).find("moved away or removed while in use"),
+              std::string::npos);
+    storeFrame(*second, 6, nthFrame(5006), now);
+    first->endCleanly();
+    second->endCleanly();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 2u) << "both sessions go on in the new journal";
+    EXPECT_EQ(all[0].readings, moves[1].carried + 1);
+    EXPECT_EQ(all[1].readings, 6);
+    EXPECT_EQ(records(all[1].id).back().frame, nthFrame(5006));
+    EXPECT_TRUE(faults.empty());
+}
+
+TEST_F(JournalWriterTest, AConnectionLeftOnTheMovedFileNeverTakesTheNewJournalsLogWithIt)
+{
+    writeEndedSessions(3, 400);
+    ASSERT_NE(testing::damageLeafPage(journalPath(), "records", 0.5), 0);
+    // A reader of the journal, as a publisher is, open before the move.
+    Journal reader;
+    ASSERT_TRUE(reader.open(journalPath(), Journal::OpenOptions{false}));
+    std::vector<JournalEvent> none;
+    ASSERT_TRUE(reader.events(1, none));
+
+    auto writer = makeWriter();
+    ASSERT_TRUE(writer->start(30).status);
+    storeFrame(*writer, 1, nthFrame(1), now);
+    ASSERT_TRUE(retryUntil(*writer, [&] { return !moves.empty(); }));
+    for (int n = 2; n <= 4; ++n)
+        storeFrame(*writer, n, nthFrame(n), now + n);
+    // The moved file's last connection closes: SQLite sees the file moved
+    // and leaves the log under the old name alone, which is the new journal's.
+    reader.close();
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].readings, 4);
+    writer->endCleanly();
+}
+
+TEST_F(JournalWriterTest, DamageMetByTheLookForUnfinishedSessionsMovesTheJournalAsideAtStart)
+{
+    writeEndedSessions(3, 400);
+    ASSERT_NE(testing::damageLeafPage(journalPath(), "records", 0.5), 0);
+    auto writer = makeWriter();
+    ASSERT_TRUE(writer->start(30).status);
+    EXPECT_TRUE(writer->unfinishedSessions().empty());
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].carried, 0);
+    storeFrame(*writer, 1, nthFrame(1), now);
+    writer->endCleanly();
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].readings, 1);
+    EXPECT_TRUE(faults.empty());
+}
+
+TEST_F(JournalWriterTest, ARecordersInterruptedSessionGoesWithAgeAProgramsWaitsToBeAnswered)
+{
+    constexpr std::int64_t kDay = 24LL * 3600 * 1000;
+    SessionLock stillRecording;
+    std::map<std::int64_t, std::pair<const char *, bool>> expected; // name, kept
+    {
+        std::filesystem::create_directories(journalPath().parent_path());
+        Journal journal;
+        ASSERT_TRUE(journal.open(journalPath()));
+        struct Case {
+            const char *name;
+            const char *source;
+            std::int64_t startedDaysAgo;
+            std::int64_t lastReadingDaysAgo;
+            bool locked;
+            bool kept;
+        } cases[] = {
+            {"recorder killed long ago", kRecorderSource, 40, 39, false, false},
+            {"recorder killed, readings until lately", kRecorderSource, 40, 1, false, true},
+            {"recorder still recording", kRecorderSource, 40, 35, true, true},
+            {"program crashed long ago", kProgramSource, 40, 39, false, true},
+        };
+        for (const Case &c : cases) {
+            std::int64_t id = 0;
+            ASSERT_TRUE(journal.beginSession({"/dev/ttyUSB0", false, c.source, "v", {}},
+                                             now - c.startedDaysAgo * kDay, id));
+            JournalRecord record;
+            record.number = 1;
+            record.utcMs = now - c.lastReadingDaysAgo * kDay;
+            record.frame = nthFrame(1);
+            ASSERT_TRUE(journal.appendRecord(id, record));
+            if (c.locked) {
+                ASSERT_TRUE(stillRecording.take(journalPath(), id));
+            }
+            expected[id] = {c.name, c.kept};
+        }
+    }
+    auto writer = makeWriter();
+    const auto started = writer->start(30);
+    ASSERT_TRUE(started.status);
+    EXPECT_EQ(started.pruned, 1);
+    std::set<std::int64_t> left;
+    for (const SessionSummary &s : sessions())
+        left.insert(s.id);
+    for (const auto &[id, c] : expected)
+        EXPECT_EQ(left.count(id) == 1, c.second) << c.first;
 }
 
 TEST_F(JournalWriterTest, AFullDiskIsToldOnceAndEveryRecordIsWrittenWhenThereIsRoomAgain)

@@ -154,6 +154,22 @@ TEST(TextReport, WritesRecordsOldestFirstWithTheirTextsAsStored)
     EXPECT_EQ(got, want);
 }
 
+TEST(BothFiles, SimulatedReadingsSaySoOnTheFirstLineUntilTheLogIsCleared)
+{
+    ReadingLog log;
+    addRecord(log, {1.2345, "Voltage", "1.2345", "V"});
+    const std::string realCsv = csvExportContent(log);
+    const std::string realReport = textReportContent(log, kDataReportTitle, kStamp);
+    log.markSimulated();
+    const std::string mark = "\"SIMULATED READINGS from the virtual meter\"\r\n";
+    EXPECT_EQ(csvExportContent(log), mark + realCsv);
+    EXPECT_EQ(textReportContent(log, kDataReportTitle, kStamp), mark + realReport)
+        << "the title line as it was, after the mark";
+    log.clear();
+    addRecord(log, {1.2345, "Voltage", "1.2345", "V"});
+    EXPECT_EQ(csvExportContent(log), realCsv) << "a new log starts unmarked";
+}
+
 TEST(CsvExport, MatchesTheWorkedExample)
 {
     ReadingLog log;

@@ -9,9 +9,11 @@
 #include "recorder/recorder.h"
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
+#include "tests/journal/journal_test_support.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/frame_records.h"
 #include "tests/support/journal_contents.h"
+#include "tests/support/journal_damage.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/shown_readings.h"
 #include "tests/support/test_files.h"
@@ -257,6 +259,38 @@ TEST_F(PublishTest, EveryReadingArrivesOnceAsTheMeterSentItAndTheStatusFollows)
     EXPECT_EQ(status.front(), "online");
     EXPECT_EQ(status.back(), "offline") << "the end says so";
     EXPECT_NE(m_err.str().find("MQTT connected"), std::string::npos) << m_err.str();
+}
+
+TEST_F(PublishTest, AJournalMovedAsideForDamageIsFollowedAndNoReadingIsMissed)
+{
+    {
+        JournalWriter earlier(m_folder / "journal.db", [] {
+            return SessionInfo{"/dev/ttyUSB0", false, kRecorderSource, "0.1.0", {}};
+        });
+        ASSERT_TRUE(earlier.start(0).status);
+        for (int s = 0; s < 3; ++s) {
+            int n = 0;
+            for (const MeterFrame &frame : framesFrom(1, 400))
+                testing::storeFrame(earlier, ++n, frame, utcNowMs());
+            earlier.logCleared(LogClearCause::User);
+        }
+        earlier.endCleanly();
+    }
+    ASSERT_NE(testing::damageLeafPage(m_folder / "journal.db", "records", 0.5), 0);
+    ASSERT_TRUE(m_broker->start({}));
+    subscribe();
+    // The damage check finds it while the recorder publishes from the journal.
+    RecordOptions options = optionsFor({});
+    options.journalKeepDays = 0;
+    ASSERT_EQ(record(options, framesFrom(1, 60)), 0) << m_err.str();
+    ASSERT_NE(m_err.str().find(" could not be read; it was moved aside to "), std::string::npos)
+        << m_err.str();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    ASSERT_GE(all[0].readings, 50);
+    EXPECT_TRUE(arrived(keysOf(all[0].id, static_cast<std::size_t>(all[0].readings))))
+        << "the publisher reads on from the new journal: " << m_err.str();
 }
 
 TEST_F(PublishTest, ABrokerAwayMidStreamMissesNoReading)

@@ -66,5 +66,24 @@ TEST(RecordOptions, CommandLines)
     EXPECT_EQ(timed.durationSeconds, 2.5);
 }
 
+TEST(RecordOptions, KeepingDaysAndAppending)
+{
+    RecordOptions plain;
+    std::string error;
+    ASSERT_TRUE(parseRecordOptions({}, plain, error));
+    EXPECT_EQ(plain.journalKeepDays, 30) << "as the program";
+    EXPECT_FALSE(plain.append);
+
+    RecordOptions given;
+    ASSERT_TRUE(parseRecordOptions({"--journal-keep-days", "0", "--append"}, given, error));
+    EXPECT_EQ(given.journalKeepDays, 0);
+    EXPECT_TRUE(given.append);
+    for (const char *days : {"-1", "soon", "1e3"}) {
+        RecordOptions refused;
+        EXPECT_FALSE(parseRecordOptions({"--journal-keep-days", days}, refused, error)) << days;
+        EXPECT_NE(error.find("--journal-keep-days"), std::string::npos);
+    }
+}
+
 } // namespace
 } // namespace ampertrace

@@ -7,10 +7,12 @@
 #include "recorder/recorder.h"
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
+#include "tests/journal/journal_test_support.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_device_tree.h"
 #include "tests/support/frame_records.h"
 #include "tests/support/journal_contents.h"
+#include "tests/support/journal_damage.h"
 #include "tests/support/shown_readings.h"
 #include "tests/support/test_files.h"
 
@@ -343,6 +345,86 @@ TEST_F(RecorderTest, ExitStatusesForNoMeterARefusedOneAndAnUnwritableOutput)
         << m_err.str();
 }
 
+TEST_F(RecorderTest, TheStatusSaysWhenTheLinkFindsNoPauseBetweenFrames)
+{
+    // Frames back to back, with no pause a tick of the link watch fits into.
+    VirtualMeterOptions meterOptions;
+    meterOptions.rate = VirtualMeter::kMaxRate;
+    VirtualMeter meter(makeReplayScenario(framesFrom(1, 100)), meterOptions);
+    meter.start();
+    RecordOptions options = optionsFor(meter.devicePath());
+    options.durationSeconds = 2.5;
+    {
+        Recorder onATerminal(options, m_err, true);
+        ASSERT_EQ(onATerminal.run(), 0) << m_err.str();
+        EXPECT_EQ(onATerminal.readings(), 0);
+    }
+    EXPECT_NE(m_err.str().find("0 readings, 0.00 a second, last -, ONLINE, waiting for a pause "
+                               "between frames"),
+              std::string::npos)
+        << m_err.str();
+
+    // Line by line: said once the link has looked for a pause a while.
+    m_err.str("");
+    options.durationSeconds = 4;
+    ASSERT_EQ(record(options), 0);
+    EXPECT_NE(m_err.str().find(" waiting for a pause between frames: " + meter.devicePath()),
+              std::string::npos)
+        << m_err.str();
+}
+
+TEST_F(RecorderTest, AnotherRunsFileIsLeftAloneAndSimulatedReadingsNeverJoinRealOnes)
+{
+    const std::filesystem::path csv = m_folder / "log.csv";
+    const auto realRun = [&](bool append) {
+        VirtualMeterOptions meterOptions;
+        meterOptions.rate = 10;
+        VirtualMeter meter(makeReplayScenario(framesFrom(1, 100)), meterOptions);
+        RecordOptions options = optionsFor(meter.devicePath());
+        options.jsonlPath.clear();
+        options.csvPath = csv.string();
+        options.count = 3;
+        options.append = append;
+        QTimer::singleShot(300, [&] { meter.start(); });
+        return record(options);
+    };
+    const auto simulatedRun = [&](bool append) {
+        RecordOptions options;
+        options.virtualMeter = true;
+        options.journalPath = (m_folder / "journal.db").string();
+        options.csvPath = csv.string();
+        options.count = 2;
+        options.append = append;
+        return record(options);
+    };
+    ASSERT_EQ(realRun(false), 0) << m_err.str();
+    const std::string first = testing::readFile(csv);
+    ASSERT_EQ(linesOf(first).size(), 4u);
+
+    // Numbers start at 1 again in each run: a second run gets a file of its own.
+    ASSERT_EQ(realRun(false), 0) << m_err.str();
+    EXPECT_EQ(testing::readFile(csv), first);
+    EXPECT_EQ(linesOf(testing::readFile(m_folder / "log-2.csv")).size(), 4u);
+    EXPECT_NE(m_err.str().find(csv.string() + " holds another run's readings; this run writes to " +
+                               (m_folder / "log-2.csv").string()),
+              std::string::npos)
+        << m_err.str();
+
+    // Appending, on purpose: to the file of the same kind only.
+    ASSERT_EQ(realRun(true), 0) << m_err.str();
+    EXPECT_EQ(linesOf(testing::readFile(csv)).size(), 7u) << "the header once";
+    ASSERT_EQ(simulatedRun(true), 0) << m_err.str();
+    EXPECT_EQ(linesOf(testing::readFile(csv)).size(), 7u) << "no simulated reading among real ones";
+    const std::string beside = testing::readFile(m_folder / "log-3.csv");
+    EXPECT_EQ(beside.rfind(std::string(kSimulatedMarkLine) + std::string(kCsvHeaderLine), 0), 0u)
+        << beside;
+    EXPECT_EQ(linesOf(beside).size(), 4u);
+    EXPECT_NE(m_err.str().find(csv.string() + " holds real readings; this run writes to " +
+                               (m_folder / "log-3.csv").string()),
+              std::string::npos)
+        << m_err.str();
+}
+
 // The tool as a process: signals and a file that cannot grow.
 class RecorderProcess : public RecorderTest
 {
@@ -445,6 +527,132 @@ TEST_F(RecorderProcess, AFileThatCannotGrowIsToldWithExit4AndEndsWhole)
     EXPECT_GE(lines.size(), 1u);
     for (const std::string &line : lines)
         EXPECT_EQ(line.back(), '}') << "every line whole";
+}
+
+TEST_F(RecorderProcess, AFileRemovedIsMadeAgainAndAFolderRemovedEndsTheRunWithExit4)
+{
+    const std::filesystem::path folder = m_folder / "out" / "van2";
+    const std::filesystem::path csv = folder / "x.csv";
+    std::filesystem::create_directories(folder);
+    QProcess *recorder = start({QStringLiteral("record"), QStringLiteral("--virtual"),
+                                QStringLiteral("--csv"), QString::fromStdString(csv.string()),
+                                QStringLiteral("--journal"), path("journal.db")});
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return linesOf(testing::readFile(csv)).size() >= 4; }, 10000));
+    std::filesystem::remove(csv);
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return linesOf(testing::readFile(csv)).size() >= 4; }, 10000))
+        << "made again within a second or so, and written on";
+    const std::string again = testing::readFile(csv);
+    EXPECT_EQ(again.rfind(std::string(kSimulatedMarkLine) + std::string(kCsvHeaderLine), 0), 0u)
+        << "a new file, with its header: " << again;
+
+    std::filesystem::remove_all(m_folder / "out");
+    ASSERT_TRUE(recorder->waitForFinished(5000)) << "a vanished folder ends the run";
+    EXPECT_EQ(recorder->exitCode(), kExitOutputFailed);
+    const std::string said = recorder->readAllStandardError().toStdString();
+    EXPECT_NE(said.find(csv.string() + " was removed; started again"), std::string::npos) << said;
+    EXPECT_NE(
+        said.find("cannot write " + csv.string() + ": its folder " + folder.string() + " is gone"),
+        std::string::npos)
+        << said;
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].end, SessionEnd::Failed) << "a run that failed is not listed as clean";
+}
+
+TEST_F(RecorderProcess, AKilledRecordersSessionIsListedAsInterrupted)
+{
+    QProcess *recorder =
+        start({QStringLiteral("record"), QStringLiteral("--virtual"), QStringLiteral("--jsonl"),
+               path("r.jsonl"), QStringLiteral("--journal"), path("journal.db")});
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return linesOf(testing::readFile(m_folder / "r.jsonl")).size() >= 2; }, 10000));
+    const auto listed = [&] {
+        QProcess cli;
+        cli.start(QStringLiteral(AMPERTRACE_CLI),
+                  {QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--journal"),
+                   path("journal.db")});
+        EXPECT_TRUE(cli.waitForFinished(10000));
+        return cli.readAllStandardOutput().toStdString();
+    };
+    EXPECT_NE(listed().find("\topen\t"), std::string::npos) << "still recording";
+    recorder->kill(); // SIGKILL
+    ASSERT_TRUE(recorder->waitForFinished(5000));
+    const std::string after = listed();
+    EXPECT_NE(after.find("\tinterrupted\tsimulated\t"), std::string::npos) << after;
+    EXPECT_NE(after.find("\trecorder\n"), std::string::npos) << after;
+}
+
+TEST_F(RecorderProcess, ADamagedJournalIsMovedAsideOnceAndTheRunKeepsEveryReading)
+{
+    {
+        JournalWriter earlier(m_folder / "journal.db", [] {
+            return SessionInfo{"/dev/ttyUSB0", false, kRecorderSource, "0.1.0", {}};
+        });
+        ASSERT_TRUE(earlier.start(0).status);
+        for (int s = 0; s < 3; ++s) {
+            for (int n = 1; n <= 400; ++n)
+                testing::storeFrame(earlier, n, framesFrom(n, 1)[0], 1765648501000 + n);
+            earlier.logCleared(LogClearCause::User);
+        }
+        earlier.endCleanly();
+    }
+    ASSERT_NE(testing::damageLeafPage(m_folder / "journal.db", "records", 0.5), 0);
+
+    // Nothing old enough to prune: no statement of the start meets the
+    // damage, the check off the recording thread finds it.
+    QProcess *recorder =
+        start({QStringLiteral("record"), QStringLiteral("--virtual"), QStringLiteral("--count"),
+               QStringLiteral("6"), QStringLiteral("--jsonl"), path("r.jsonl"),
+               QStringLiteral("--journal"), path("journal.db"),
+               QStringLiteral("--journal-keep-days"), QStringLiteral("0")});
+    ASSERT_TRUE(recorder->waitForFinished(20000));
+    EXPECT_EQ(recorder->exitCode(), 0);
+    const std::string said = recorder->readAllStandardError().toStdString();
+    const std::string told = "ampertrace-cli record: the journal " +
+                             (m_folder / "journal.db").string() +
+                             " could not be read; it was moved aside to ";
+    ASSERT_NE(said.find(told), std::string::npos) << said;
+    EXPECT_EQ(said.find(told), said.rfind(told)) << "said once: " << said;
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u) << "a new journal, with this run's session";
+    EXPECT_EQ(all[0].end, SessionEnd::Clean);
+    const auto back = records(all[0].id);
+    ASSERT_EQ(back.size(), 6u) << "every reading, none twice";
+    for (std::size_t i = 0; i < back.size(); ++i)
+        EXPECT_EQ(back[i].number, static_cast<std::int32_t>(i + 1));
+    for (const std::string &line : linesOf(testing::readFile(m_folder / "r.jsonl")))
+        EXPECT_EQ(line.rfind("{\"session\":" + std::to_string(all[0].id) + ",", 0), 0u) << line;
+}
+
+TEST_F(RecorderProcess, AJournalFolderThatCannotBeWrittenIsToldSo)
+{
+    const std::filesystem::path readOnly = m_folder / "ro";
+    std::filesystem::create_directories(readOnly);
+    std::filesystem::permissions(
+        readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                      std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(m_folder, std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    // Root writes anywhere: the recorder runs as nobody then.
+    const QString wrapper =
+        ::geteuid() == 0 ? QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups")
+                         : QString();
+    QProcess *recorder = start(
+        {QStringLiteral("record"), QStringLiteral("--virtual"), QStringLiteral("--count"),
+         QStringLiteral("1"), QStringLiteral("--jsonl"), QStringLiteral("-"),
+         QStringLiteral("--journal"), QString::fromStdString((readOnly / "journal.db").string())},
+        wrapper);
+    ASSERT_TRUE(recorder->waitForFinished(20000));
+    const std::string said = recorder->readAllStandardError().toStdString();
+    if (said.find("setpriv") != std::string::npos)
+        GTEST_SKIP() << "cannot run as another user here: " << said;
+    EXPECT_EQ(recorder->exitCode(), 0) << said;
+    EXPECT_NE(said.find("cannot be written: its folder cannot be written;"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("unable to open database file"), std::string::npos) << said;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace ampertrace
 {
@@ -81,6 +83,104 @@ TEST_F(RotatingFileTest, HourlyAndBySizeAndWithoutRotation)
     ASSERT_TRUE(plain.reopen(error));
     ASSERT_TRUE(plain.write("y\n", error));
     EXPECT_EQ(testing::readFile(path("p.csv")), "H\nx\ny\n");
+}
+
+// A file another run wrote, as the recorder's CSV output finds it.
+TEST_F(RotatingFileTest, AFileAnotherRunWroteIsLeftAloneUnlessAppendingTheSameKind)
+{
+    const std::string mark = "\"SIMULATED READINGS from the virtual meter\"";
+    const std::string real = "HEAD\r\n1,real\r\n";
+    const std::string simulated = mark + "\r\nHEAD\r\n1,simulated\r\n";
+    struct Case {
+        const char *name;
+        std::string there; // what log.csv holds; empty: not there
+        bool thisRunSimulated;
+        bool append;
+        const char *writesTo;
+    } cases[] = {
+        {"no file yet", "", false, false, "log.csv"},
+        {"a real run's file", real, false, false, "log-2.csv"},
+        {"appended to, same kind", real, false, true, "log.csv"},
+        {"simulated onto real", real, true, true, "log-2.csv"},
+        {"real onto simulated", simulated, false, true, "log-2.csv"},
+        {"simulated onto simulated", simulated, true, true, "log.csv"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        if (!c.there.empty())
+            testing::writeFile(path("log.csv"), c.there);
+        std::vector<std::string> told;
+        const std::string head = (c.thisRunSimulated ? mark + "\r\n" : std::string()) + "HEAD\r\n";
+        RotatingFile file(path("log.csv"), Rotation{}, head, [this] { return m_now; });
+        OutputRules rules;
+        rules.append = c.append;
+        rules.simulated = c.thisRunSimulated;
+        rules.holdsSimulated = [&](std::string_view first) { return first == mark; };
+        rules.tell = [&](const std::string &text) { told.push_back(text); };
+        file.setRules(rules);
+        std::string error;
+        ASSERT_TRUE(file.open(error)) << error;
+        ASSERT_TRUE(file.write("2,new\r\n", error));
+        EXPECT_EQ(file.currentPath(), path(c.writesTo));
+        if (file.currentPath() != path("log.csv")) {
+            EXPECT_EQ(testing::readFile(path("log.csv")), c.there) << "left as it was";
+            EXPECT_EQ(testing::readFile(file.currentPath()), head + "2,new\r\n");
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told[0].find(path(c.writesTo)), std::string::npos) << told[0];
+        } else {
+            EXPECT_EQ(testing::readFile(path("log.csv")),
+                      (c.there.empty() ? head : c.there) + "2,new\r\n");
+            EXPECT_TRUE(told.empty());
+        }
+    }
+    // Beside a file that is taken too, the next free number.
+    testing::writeFile(path("log-2.csv"), real);
+    RotatingFile third(path("log.csv"), Rotation{}, "HEAD\r\n", [this] { return m_now; });
+    std::string error;
+    ASSERT_TRUE(third.open(error));
+    EXPECT_EQ(third.currentPath(), path("log-3.csv"));
+}
+
+TEST_F(RotatingFileTest, AFileRemovedOrReplacedIsStartedAgainAndAVanishedFolderFails)
+{
+    const std::filesystem::path folder = m_folder / "out";
+    std::filesystem::create_directories(folder);
+    const std::string name = (folder / "x.csv").string();
+    std::vector<std::string> told;
+    RotatingFile file(name, Rotation{}, "HEAD\r\n", [this] { return m_now; });
+    OutputRules rules;
+    rules.tell = [&](const std::string &text) { told.push_back(text); };
+    file.setRules(rules);
+    std::string error;
+    ASSERT_TRUE(file.open(error));
+    ASSERT_TRUE(file.write("1\r\n", error));
+    EXPECT_TRUE(file.isStillAtItsPath());
+    ASSERT_TRUE(file.followPath(error));
+    EXPECT_TRUE(told.empty()) << "nothing to do while the path names the file";
+
+    std::filesystem::remove(name);
+    EXPECT_FALSE(file.isStillAtItsPath());
+    ASSERT_TRUE(file.followPath(error)) << error;
+    ASSERT_TRUE(file.write("2\r\n", error));
+    EXPECT_EQ(testing::readFile(name), "HEAD\r\n2\r\n") << "a new file, with its header";
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(name + " was removed"), std::string::npos) << told[0];
+
+    // Moved away by a log rotator that leaves an empty file in its place.
+    std::filesystem::rename(name, name + ".1");
+    testing::writeFile(name, "");
+    ASSERT_TRUE(file.followPath(error)) << error;
+    ASSERT_TRUE(file.write("3\r\n", error));
+    EXPECT_EQ(testing::readFile(name), "HEAD\r\n3\r\n");
+    EXPECT_EQ(testing::readFile(name + ".1"), "HEAD\r\n2\r\n");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[1].find("was replaced"), std::string::npos) << told[1];
+
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(file.followPath(error));
+    EXPECT_NE(error.find("its folder " + folder.string() + " is gone"), std::string::npos) << error;
 }
 
 TEST(Rotation, Texts)
