@@ -22,7 +22,9 @@
 #include "tests/support/made_sessions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -188,6 +190,20 @@ TEST_F(MainWindowHistory, CtrlHAndTheContextMenuOpenTheHistoryOnTheNewestSession
     ASSERT_TRUE(form.actions().contains(form.historyAction()));
     EXPECT_EQ(form.historyAction()->text(), QStringLiteral("&History\u2026"));
     EXPECT_EQ(form.historyAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+
+    // A right click on the strip offers the entry.
+    bool offered = false;
+    QTimer::singleShot(100, &form, [&] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            offered = menu->actions().contains(form.historyAction());
+            menu->close();
+        }
+    });
+    QWidget &strip = form.connectForm();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(600, 20),
+                                 strip.mapToGlobal(QPoint(600, 20)));
+    QApplication::sendEvent(&strip, &rightClick);
+    EXPECT_TRUE(offered);
 
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
