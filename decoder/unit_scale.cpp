@@ -74,4 +74,19 @@ double valueInBaseUnit(double value, const UnitScale &scale)
     return value < 0 ? -magnitude : magnitude;
 }
 
+bool isKnownQuantity(std::string_view quantity)
+{
+    return isBaseUnit(quantity) || quantity == "\u00B0C" || quantity == "%";
+}
+
+BaseValue baseValueOf(double value, std::string_view unit, bool overload)
+{
+    const UnitScale scale = unitScale(unit);
+    if (!isKnownQuantity(scale.quantity))
+        return {};
+    if (overload)
+        return {scale.quantity, std::nullopt};
+    return {scale.quantity, valueInBaseUnit(value, scale)};
+}
+
 } // namespace ampertrace

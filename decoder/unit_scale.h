@@ -3,6 +3,7 @@
 // different ranges through it.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace ampertrace
@@ -21,5 +22,18 @@ UnitScale unitScale(std::string_view unit);
 // the base unit of `scale`'s quantity. One amount shown on two ranges
 // (1.1000 V and 1100.0 mV) gives exactly the same number.
 double valueInBaseUnit(double value, const UnitScale &scale);
+
+// Whether `quantity` is the base unit of something the meter measures: "V",
+// "A", "\u03A9", "Hz", "F", "\u00B0C" or "%".
+bool isKnownQuantity(std::string_view quantity);
+
+// A value in the unit of its range, as other systems take it: in the base
+// unit of its quantity. `value` none: an overload. `unit` empty: a unit the
+// meter's table does not name (no quantity, no value).
+struct BaseValue {
+    std::string_view unit;
+    std::optional<double> value;
+};
+BaseValue baseValueOf(double value, std::string_view unit, bool overload);
 
 } // namespace ampertrace

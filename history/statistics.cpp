@@ -1,7 +1,7 @@
 #include "history/statistics.h"
 
+#include "decoder/value_units.h"
 #include "history/local_time.h"
-#include "history/value_units.h"
 #include "log/iso_time.h"
 #include "log/log_writers.h"
 

@@ -2,7 +2,7 @@
 // typed), round ticks between them, and their texts in the prefixed unit.
 #pragma once
 
-#include "history/value_units.h"
+#include "decoder/value_units.h"
 
 #include <string>
 #include <vector>

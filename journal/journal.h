@@ -90,11 +90,14 @@ struct PublishProgress {
 // being recorded).
 std::string sessionStateWord(const SessionSummary &session, const std::filesystem::path &journal);
 
+// The kind of the journal's event of a limit alarm's change of state.
+inline constexpr const char *kAlarmEventKind = "alarm";
+
 // Something that happened in a session besides its readings.
 struct JournalEvent {
     std::int64_t atMs = 0;
     std::string at;   // ISO 8601
-    std::string kind; // "port-lost", "port-back"
+    std::string kind; // "port-lost", "port-back", "alarm" (its detail: the event's JSON)
     std::string detail;
 };
 

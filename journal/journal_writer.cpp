@@ -314,13 +314,14 @@ void JournalWriter::end(SessionEnd end)
         m_sync->syncNow();
 }
 
-void JournalWriter::noteEvent(std::string kind, std::string detail)
+void JournalWriter::noteEvent(std::string kind, std::string detail,
+                              std::optional<std::int64_t> atMs)
 {
     if (!m_sessionQueued)
         return;
     Op op;
     op.kind = Op::Kind::Event;
-    op.atMs = m_nowMs();
+    op.atMs = atMs ? *atMs : m_nowMs();
     op.eventKind = std::move(kind);
     op.eventDetail = std::move(detail);
     push(std::move(op));

@@ -105,8 +105,9 @@ public:
     // durable. endCleanly() is end(SessionEnd::Clean).
     void end(SessionEnd end);
     void endCleanly() { end(SessionEnd::Clean); }
-    // Notes an event in the open session (none is opened for it).
-    void noteEvent(std::string kind, std::string detail);
+    // Notes an event in the open session (none is opened for it), as of
+    // `atMs` (UTC; none: now).
+    void noteEvent(std::string kind, std::string detail, std::optional<std::int64_t> atMs = {});
 
     // Tries what waits again, if the last failed try is long enough ago; with
     // nothing waiting it costs nothing. Takes the damage check's finding.

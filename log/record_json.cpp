@@ -2,6 +2,7 @@
 
 #include "decoder/decode_frame.h"
 #include "decoder/reading_json.h"
+#include "decoder/unit_scale.h"
 #include "log/iso_time.h"
 #include "log/log_writers.h"
 
@@ -12,12 +13,19 @@ std::string recordJson(std::optional<std::int64_t> session, std::int64_t number,
                        const std::string &function, const std::string &data, double value,
                        const std::string &unit, const MeterFrame &frame, bool simulated)
 {
+    const bool overload = isOverloadText(data);
+    // The value in the base unit of its quantity, for systems that compare
+    // readings of different ranges; none for a unit the meter does not name.
+    const BaseValue base = baseValueOf(value, unit, overload);
     return "{\"session\":" + (session ? std::to_string(*session) : std::string("null")) +
            ",\"number\":" + std::to_string(number) +
            ",\"time\":" + jsonString(isoLocalTime(utcMs)) +
            ",\"function\":" + jsonString(function) + ",\"data\":" + jsonString(data) +
-           ",\"value\":" + (isOverloadText(data) ? std::string("null") : csvNumber(value)) +
-           ",\"unit\":" + jsonString(unit) + ",\"simulated\":" + (simulated ? "true" : "false") +
+           ",\"value\":" + (overload ? std::string("null") : csvNumber(value)) +
+           ",\"unit\":" + jsonString(unit) +
+           ",\"base_value\":" + (base.value ? jsonNumber(*base.value) : std::string("null")) +
+           ",\"base_unit\":" + (base.unit.empty() ? std::string("null") : jsonString(base.unit)) +
+           ",\"simulated\":" + (simulated ? "true" : "false") +
            ",\"decoded\":" + readingJson(decodeFrame(frame)) + "}";
 }
 

@@ -1,5 +1,6 @@
 #include "recording/recording_service.h"
 
+#include "alarm/alarm_json.h"
 #include "journal/journal_path.h"
 #include "log/record_json.h"
 
@@ -30,6 +31,7 @@ RecordingService::RecordingService(Config config, std::function<void(const Recor
 
 RecordingService::~RecordingService()
 {
+    detachAlarms();
     // The publisher's thread may still tell its status: it goes first.
     m_publisher.reset();
 }
@@ -179,6 +181,28 @@ void RecordingService::portBack(const std::string &detail)
         keepRetrying();
     }
     setLinkUp(true);
+}
+
+void RecordingService::attachAlarms(AlarmMonitor &monitor)
+{
+    detachAlarms();
+    m_alarms = &monitor;
+    monitor.addListener(*this);
+}
+
+void RecordingService::detachAlarms()
+{
+    if (m_alarms)
+        m_alarms->removeListener(*this);
+    m_alarms = nullptr;
+}
+
+void RecordingService::alarmChanged(const AlarmEvent &event, const AlarmMonitor &)
+{
+    if (m_writer) {
+        m_writer->noteEvent(kAlarmEventKind, alarmEventJson(event), event.utcMs);
+        keepRetrying();
+    }
 }
 
 void RecordingService::setLinkUp(bool up)

@@ -7,6 +7,7 @@
 // them to standard error.
 #pragma once
 
+#include "alarm/alarm_monitor.h"
 #include "journal/journal_writer.h"
 #include "log/number_ranges.h"
 #include "log/record_listener.h"
@@ -52,7 +53,7 @@ struct RecordingNotice {
     std::vector<std::string> paths;
 };
 
-class RecordingService : public QObject, public RecordListener
+class RecordingService : public QObject, public RecordListener, public AlarmListener
 {
     Q_OBJECT
 
@@ -106,6 +107,13 @@ public:
     void portBack(const std::string &detail);
     void setLinkUp(bool up);
 
+    // Limit alarms: each change of state of `monitor` becomes an event of
+    // the session in the journal (kind "alarm", the event's JSON as its
+    // detail). The monitor must outlive the service, or be detached first.
+    void attachAlarms(AlarmMonitor &monitor);
+    void detachAlarms();
+    void alarmChanged(const AlarmEvent &event, const AlarmMonitor &monitor) override;
+
     struct EndSummary {
         std::int64_t readings = 0;  // of the session that ended
         std::int64_t published = 0; // of those, acknowledged by the broker
@@ -133,6 +141,7 @@ private:
     std::filesystem::path m_journalPath;
     std::unique_ptr<JournalWriter> m_writer;
     std::unique_ptr<Publisher> m_publisher;
+    AlarmMonitor *m_alarms = nullptr;
     QTimer m_retry;
     bool m_linkUp = false;
     bool m_ended = false;

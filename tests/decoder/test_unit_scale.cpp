@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace ampertrace
 {
@@ -103,6 +106,52 @@ TEST(UnitScale, EachRangeUnitNamesItsQuantity)
     // Texts that are no unit of a range stand for themselves.
     EXPECT_EQ(unitScale("UNIT").quantity, "UNIT");
     EXPECT_EQ(unitScale("m").quantity, "m");
+}
+
+
+// Every range of the function table gives its value in the base unit of its
+// quantity, as other systems take it: the range's unit prefix undone, the
+// quantity named by its base unit, nothing for an overload.
+TEST(UnitScale, BaseValueOfEveryRangeOfTheTable)
+{
+    const struct {
+        std::string_view prefix;
+        double factor;
+    } prefixes[] = {{"n", 1e-9}, {"u", 1e-6}, {"m", 1e-3}, {"k", 1e3}, {"M", 1e6}, {"", 1}};
+    const std::set<std::string_view> quantities = {"V", "A", "\u03A9", "Hz", "F", "%"};
+    std::set<std::string> rangesSeen;
+    for (int function = 0; function < 16; ++function)
+        for (int range = 0; range < 8; ++range)
+            for (int flags = 0; flags < 8; ++flags) {
+                FrameFields f = fields(function, range, {1, 2, 3, 4, 5});
+                f.frequencyFlag = (flags & 1) != 0;
+                f.dutyFlag = (flags & 2) != 0;
+                f.altCurrentFlag = (flags & 4) != 0;
+                const Reading reading = decode(f);
+                if (!reading.unitText || !reading.rangeText)
+                    continue;
+                const std::string_view unit = *reading.unitText;
+                rangesSeen.insert(std::string(*reading.rangeText));
+                const BaseValue base = baseValueOf(reading.value, unit, false);
+                ASSERT_TRUE(base.value) << *reading.rangeText;
+                ASSERT_TRUE(quantities.contains(base.unit)) << *reading.rangeText << " " << unit;
+                double factor = 0;
+                for (const auto &p : prefixes)
+                    if (unit.size() == p.prefix.size() + base.unit.size() &&
+                        unit.substr(0, p.prefix.size()) == p.prefix && unit.ends_with(base.unit)) {
+                        factor = p.factor;
+                        break;
+                    }
+                ASSERT_NE(factor, 0) << "a unit of a known prefix: " << unit;
+                EXPECT_NEAR(*base.value, reading.value * factor, 1e-12 * std::fabs(reading.value * factor))
+                    << *reading.rangeText << ": " << reading.value << " " << unit;
+                const BaseValue overload = baseValueOf(reading.value, unit, true);
+                EXPECT_EQ(overload.unit, base.unit);
+                EXPECT_FALSE(overload.value) << "an overload has no value";
+            }
+    EXPECT_GE(rangesSeen.size(), 38u) << "every range text of the table was reached";
+    EXPECT_TRUE(baseValueOf(1, "UNIT", false).unit.empty()) << "no quantity before a frame set one";
+    EXPECT_FALSE(baseValueOf(1, "UNIT", false).value);
 }
 
 } // namespace

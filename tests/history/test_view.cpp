@@ -1,6 +1,6 @@
 // The view's arithmetic (zoom around a moment, pan, keep within the
 // recording, follow a live one) and value limits as a user types them.
-#include "history/value_units.h"
+#include "decoder/value_units.h"
 #include "history/view_span.h"
 
 #include <gtest/gtest.h>

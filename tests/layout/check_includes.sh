@@ -39,7 +39,7 @@ check decoder decoder
 check log log decoder
 check journal journal log decoder
 check publish publish journal log decoder platform/wake
-check recording recording journal publish log decoder platform/wake
+check recording recording alarm journal publish log decoder platform/wake
 check simulator simulator decoder log
 check "chart/chart_math.h chart/chart_math.cpp chart/chart_geometry.h" chart log decoder
 # The toolkit-free parts of folders that also hold windows: the files whose

@@ -1,4 +1,4 @@
-#include "history/value_units.h"
+#include "decoder/value_units.h"
 
 #include <array>
 #include <charconv>

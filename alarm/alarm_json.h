@@ -1,0 +1,34 @@
+// Alarms as other systems and people read them: each change of state as one
+// JSON object (the journal's event, the broker's event message, the input of
+// the command run on an alarm) and as a line of text, and the state of every
+// limit as one JSON object (the broker's retained alarm message).
+#pragma once
+
+#include "alarm/alarm_monitor.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ampertrace
+{
+
+// {"event":"raised","time":ISO 8601,"utc_ms":N,"number":N,"quantity":"V",
+//  "bound":"low","limit":3,"value":2.95 (null for an overload),
+//  "overload":false,"from":"normal","state":"active-unacknowledged"}
+// Numbers are in the quantity's base unit.
+std::string alarmEventJson(const AlarmEvent &event);
+
+// {"time":ISO 8601 of `utcMs`,"alarms":[{"quantity":"V","low":3,"high":null,
+//  "deadband_percent":1,"state":"normal","bound":null,"value":3.3,
+//  "overload":false,"number":12,"since":ISO 8601 or null}, ...]}
+std::string alarmStateJson(const AlarmMonitor &monitor, std::int64_t utcMs);
+
+// "V below 3 V: 2.9500 V (reading 12), alarm raised" and the like, for
+// standard error and the desktop's notification.
+std::string alarmEventText(const AlarmEvent &event);
+
+// The short text the panel shows while an alarm waits: "LOW ALARM",
+// "HIGH ALARM", "ALARM CLEARED".
+std::string alarmShortText(const AlarmStatus &status);
+
+} // namespace ampertrace
