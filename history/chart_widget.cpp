@@ -1,8 +1,13 @@
 #include "history/chart_widget.h"
 
+#include "alarm/alarm_json.h"
+#include "history/local_time.h"
+
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -32,7 +37,17 @@ void HistoryChart::setScene(ChartScene scene)
 {
     m_scene = std::move(scene);
     m_pointed.reset();
+    m_pointedAlarm.reset();
     invalidate();
+}
+
+QString HistoryChart::alarmText(std::size_t lane, std::size_t alarm) const
+{
+    if (lane >= m_scene.lanes.size() || alarm >= m_scene.lanes[lane].alarms.size())
+        return {};
+    const AlarmEvent &event = m_scene.lanes[lane].alarms[alarm];
+    return QString::fromStdString(localDateTimeText(event.utcMs, ClockPrecision::Milliseconds) +
+                                  "   " + alarmEventText(event));
 }
 
 void HistoryChart::setBounds(const ViewSpan &bounds)
@@ -108,6 +123,14 @@ void HistoryChart::paintEvent(QPaintEvent *)
         painter.setPen(QColor(0x40, 0x80, 0xff));
         painter.drawRect(band);
     }
+    // The alarm whose mark the pointer is on: its moment across the lanes.
+    if (m_pointedAlarm && m_pointedAlarm->lane < m_scene.lanes.size() &&
+        m_pointedAlarm->alarm < m_scene.lanes[m_pointedAlarm->lane].alarms.size()) {
+        const AlarmEvent &alarm = m_scene.lanes[m_pointedAlarm->lane].alarms[m_pointedAlarm->alarm];
+        const double x = std::floor(xOfTime(first, m_scene, alarm.utcMs)) + 0.5;
+        painter.setPen(QPen(ChartColours::alarm(alarm.kind), 1, Qt::DotLine));
+        painter.drawLine(QPointF(x, first.top()), QPointF(x, last.bottom()));
+    }
     // The reading nearest the pointer.
     if (m_pointed && m_pointed->lane < drawn.lanes.size() &&
         m_pointed->lane < m_scene.lanes.size() && m_scene.lanes[m_pointed->lane].series) {
@@ -152,11 +175,21 @@ std::int64_t HistoryChart::timeAt(double x)
     return timeOfX(drawn.lanes.front().plot, m_scene, x);
 }
 
+std::optional<HistoryChart::PointedAlarm> HistoryChart::alarmAt(const QPoint &at)
+{
+    const ChartLayout &drawn = layout();
+    for (std::size_t i = 0; i < drawn.lanes.size() && i < m_scene.lanes.size(); ++i)
+        if (const std::optional<std::size_t> alarm = alarmMarkAt(drawn.lanes[i], at))
+            return PointedAlarm{i, *alarm};
+    return std::nullopt;
+}
+
 void HistoryChart::pointTo(const QPoint &at)
 {
+    const std::optional<PointedAlarm> alarm = alarmAt(at);
     std::optional<Pointed> pointed;
     const ChartLayout &drawn = layout();
-    for (std::size_t i = 0; i < drawn.lanes.size() && i < m_scene.lanes.size(); ++i) {
+    for (std::size_t i = 0; i < drawn.lanes.size() && i < m_scene.lanes.size() && !alarm; ++i) {
         const QRect &plot = drawn.lanes[i].plot;
         if (at.y() < plot.top() - 20 || at.y() > plot.bottom() + 4 || at.x() < plot.left() ||
             at.x() > plot.right() || !m_scene.lanes[i].series)
@@ -169,11 +202,25 @@ void HistoryChart::pointTo(const QPoint &at)
             pointed = Pointed{i, *nearest};
         break;
     }
-    if (pointed != m_pointed) {
+    if (pointed != m_pointed || alarm != m_pointedAlarm) {
         m_pointed = pointed;
+        m_pointedAlarm = alarm;
         update();
         emit pointedChanged();
     }
+}
+
+bool HistoryChart::event(QEvent *event)
+{
+    // On an alarm's mark the tooltip tells the alarm; elsewhere the chart's own.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (const std::optional<PointedAlarm> alarm = alarmAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), alarmText(alarm->lane, alarm->alarm), this);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void HistoryChart::placeMarker(std::int64_t at)
@@ -332,8 +379,9 @@ void HistoryChart::keyPressEvent(QKeyEvent *event)
 void HistoryChart::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    if (m_pointed) {
+    if (m_pointed || m_pointedAlarm) {
         m_pointed.reset();
+        m_pointedAlarm.reset();
         update();
         emit pointedChanged();
     }

@@ -2,7 +2,8 @@
 // the wheel zooming around the pointer, a left drag marking a span to zoom
 // into, a middle or shifted drag panning, keys (+, -, arrows, Home), a
 // double click for the whole recording, the nearest reading under the
-// pointer, and the markers A and B (a click places them, a drag moves them).
+// pointer (or the alarm whose mark it is on, told in a tooltip too), and the
+// markers A and B (a click places them, a drag moves them).
 #pragma once
 
 #include "history/history_painter.h"
@@ -51,6 +52,17 @@ public:
         friend bool operator==(const Pointed &, const Pointed &) = default;
     };
     std::optional<Pointed> pointed() const { return m_pointed; }
+    // The alarm whose mark is under the pointer: its lane and index in the
+    // lane's alarms. While there is one, no reading is pointed at.
+    struct PointedAlarm {
+        std::size_t lane = 0;
+        std::size_t alarm = 0;
+        friend bool operator==(const PointedAlarm &, const PointedAlarm &) = default;
+    };
+    std::optional<PointedAlarm> pointedAlarm() const { return m_pointedAlarm; }
+    // The text of the alarm of lane `lane` numbered `alarm`: its time, then
+    // what happened ("V below 1.0000 V: 900.00 mV (reading 12), alarm raised").
+    QString alarmText(std::size_t lane, std::size_t alarm) const;
 
     // Zoom steps of the keys and a wheel notch.
     static constexpr double kKeyZoom = 0.5;
@@ -62,6 +74,7 @@ signals:
     void pointedChanged();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -80,6 +93,7 @@ private:
     const QRect *plotAt(const QPoint &at);
     std::int64_t timeAt(double x);
     void pointTo(const QPoint &at);
+    std::optional<PointedAlarm> alarmAt(const QPoint &at);
     void placeMarker(std::int64_t at);
 
     ChartScene m_scene;
@@ -94,6 +108,7 @@ private:
     ViewSpan m_pressView;
     bool m_moved = false;
     std::optional<Pointed> m_pointed;
+    std::optional<PointedAlarm> m_pointedAlarm;
     // The markers before a click placed one, for a double click to take it back.
     std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> m_beforeClick;
 };

@@ -91,6 +91,7 @@ ChartLane laneOfSession(const SessionData &data, const Series &series)
     lane.series = &series;
     lane.name = laneName(data.summary.id, series, data.summary.info.simulated);
     lane.gaps = data.gaps();
+    lane.alarms = data.alarms();
     return lane;
 }
 

@@ -20,7 +20,7 @@ bool renderPlot(const ChartScene &scene, QSize size, PlotFormat format, std::str
                 std::string &failure);
 
 // A lane of `series` of session `data`, named after both, with the
-// session's gaps.
+// session's gaps and alarms.
 ChartLane laneOfSession(const SessionData &data, const Series &series);
 // "Session 12: V", and "Session 12: V (SIMULATED)" for readings of the
 // virtual meter: made-up readings are never taken for measured ones.

@@ -7,6 +7,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +23,8 @@ constexpr int kRightMargin = 14;
 constexpr int kTopMargin = 8;
 constexpr int kTickLength = 4;
 constexpr int kOverloadMark = 5;
+// Marks that would cover one another stand on each other, this many high at most.
+constexpr int kAlarmMarkRows = 3;
 
 QString qs(const std::string &text)
 {
@@ -43,7 +46,70 @@ ValueRange rangeOf(const ChartLane &lane, const Trace &trace)
     return {0, 1};
 }
 
+// Where the marks of a lane's alarms in view stand.
+std::vector<AlarmMarkSpot> alarmMarkSpots(const ChartScene &scene, const ChartLane &lane,
+                                          const QRect &plot)
+{
+    std::vector<AlarmMarkSpot> spots;
+    std::array<double, kAlarmMarkRows> rowRight;
+    rowRight.fill(-1e9);
+    for (std::size_t i = 0; i < lane.alarms.size(); ++i) {
+        const std::int64_t at = lane.alarms[i].utcMs;
+        if (at < scene.fromMs || at > scene.toMs)
+            continue;
+        // The middle of the pixel column of its time.
+        const double x = std::floor(xOfTime(plot, scene, at)) + 0.5;
+        // The lowest row where it covers no other mark; else the row whose
+        // last mark lies furthest back.
+        int row = 0;
+        for (std::size_t r = 0; r < rowRight.size(); ++r) {
+            if (x - rowRight[r] > 2 * kAlarmMarkHalfWidth) {
+                row = static_cast<int>(r);
+                break;
+            }
+            if (rowRight[r] < rowRight[static_cast<std::size_t>(row)])
+                row = static_cast<int>(r);
+        }
+        rowRight[static_cast<std::size_t>(row)] = x;
+        const double y =
+            plot.bottom() + 1 - kAlarmMarkHalfHeight - 1 - row * (2 * kAlarmMarkHalfHeight + 2);
+        spots.push_back({i, QPointF(x, y)});
+    }
+    return spots;
+}
+
 } // namespace
+
+QColor ChartColours::alarm(AlarmEvent::Kind kind)
+{
+    switch (kind) {
+    case AlarmEvent::Kind::Raised:
+        return alarmRaised();
+    case AlarmEvent::Kind::Acknowledged:
+        return alarmAcknowledged();
+    case AlarmEvent::Kind::Cleared:
+        break;
+    }
+    return alarmCleared();
+}
+
+std::optional<std::size_t> alarmMarkAt(const LanePlot &lane, const QPointF &at)
+{
+    std::optional<std::size_t> found;
+    double nearest = 0;
+    for (const AlarmMarkSpot &spot : lane.alarmMarks) {
+        const double dx = std::abs(at.x() - spot.centre.x());
+        const double dy = std::abs(at.y() - spot.centre.y());
+        if (dx > kAlarmMarkHalfWidth + 2 || dy > kAlarmMarkHalfHeight + 2)
+            continue;
+        const double distance = dx + dy;
+        if (!found || distance < nearest) {
+            found = spot.alarm;
+            nearest = distance;
+        }
+    }
+    return found;
+}
 
 QFont chartFont()
 {
@@ -106,6 +172,8 @@ ChartLayout layoutChart(const ChartScene &scene, const QRect &area)
             break;
         axisWidth = needed;
     }
+    for (std::size_t i = 0; i < layout.lanes.size(); ++i)
+        layout.lanes[i].alarmMarks = alarmMarkSpots(scene, scene.lanes[i], layout.lanes[i].plot);
     const int plotWidth = layout.lanes.empty() ? area.width() : layout.lanes.front().plot.width();
     TimeLabelWidths widths;
     widths.milliseconds = metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + 16;
@@ -209,6 +277,58 @@ void paintOverloads(QPainter &painter, const LanePlot &lane)
     painter.setBrush(Qt::NoBrush);
 }
 
+// The bounds of the lane's quantity that its alarms crossed, each once.
+void paintAlarmBounds(QPainter &painter, const LanePlot &lane, const ChartLane &scene)
+{
+    if (!scene.series)
+        return;
+    std::vector<double> drawn;
+    painter.setPen(QPen(ChartColours::alarmBound(), 1, Qt::DashLine));
+    for (const AlarmEvent &alarm : scene.alarms) {
+        if (alarm.quantity != scene.series->quantity() ||
+            std::find(drawn.begin(), drawn.end(), alarm.limit) != drawn.end())
+            continue;
+        drawn.push_back(alarm.limit);
+        const int y =
+            toInt(valueToY(alarm.limit, lane.axis.range, lane.plot.top(), lane.plot.bottom()));
+        if (y >= lane.plot.top() && y <= lane.plot.bottom())
+            painter.drawLine(lane.plot.left(), y, lane.plot.right(), y);
+    }
+}
+
+void paintAlarmMarks(QPainter &painter, const LanePlot &lane, const ChartLane &scene)
+{
+    painter.setPen(Qt::NoPen);
+    const double w = kAlarmMarkHalfWidth;
+    const double h = kAlarmMarkHalfHeight + 0.5;
+    for (const AlarmMarkSpot &spot : lane.alarmMarks) {
+        const AlarmEvent::Kind kind = scene.alarms[spot.alarm].kind;
+        painter.setBrush(ChartColours::alarm(kind));
+        const double x = spot.centre.x();
+        const double y = spot.centre.y() + 0.5; // the middle of its pixel row
+        switch (kind) {
+        case AlarmEvent::Kind::Raised: {
+            const QPointF up[3] = {QPointF(x - w, y + h), QPointF(x + w, y + h), QPointF(x, y - h)};
+            painter.drawPolygon(up, 3);
+            break;
+        }
+        case AlarmEvent::Kind::Cleared: {
+            const QPointF down[3] = {QPointF(x - w, y - h), QPointF(x + w, y - h),
+                                     QPointF(x, y + h)};
+            painter.drawPolygon(down, 3);
+            break;
+        }
+        case AlarmEvent::Kind::Acknowledged: {
+            const QPointF diamond[4] = {QPointF(x, y - h), QPointF(x + h, y), QPointF(x, y + h),
+                                        QPointF(x - h, y)};
+            painter.drawPolygon(diamond, 4);
+            break;
+        }
+        }
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
 void paintValueAxis(QPainter &painter, const LanePlot &lane, const ChartLane &scene,
                     const QFontMetrics &metrics)
 {
@@ -269,6 +389,7 @@ void paintChart(QPainter &painter, const ChartScene &scene, const ChartLayout &l
             const int x = toInt(xOfTime(plot, scene, tick.utcMs));
             painter.drawLine(x, plot.top(), x, plot.bottom());
         }
+        paintAlarmBounds(painter, lane, scene.lanes[i]);
         paintTrace(painter, lane);
         paintOverloads(painter, lane);
         painter.setPen(QPen(ChartColours::markers(), 1, Qt::DashLine));
@@ -277,6 +398,7 @@ void paintChart(QPainter &painter, const ChartScene &scene, const ChartLayout &l
                 const int x = toInt(xOfTime(plot, scene, *marker));
                 painter.drawLine(x, plot.top(), x, plot.bottom());
             }
+        paintAlarmMarks(painter, lane, scene.lanes[i]);
         painter.setClipping(false);
         painter.setPen(Qt::black);
         painter.drawRect(plot);

@@ -1,10 +1,13 @@
 // Draws the history's chart on any painter: the window, a PNG through an
 // image, an SVG, a PDF. Lanes one under the other share the time axis; each
-// has a value axis of its own. Everything computed (axes, envelopes, where
-// each lane lies) is in the layout, so that the window maps its pointer with
-// the same numbers it painted with.
+// has a value axis of its own, and marks at its bottom edge where its
+// session's alarms were raised, acknowledged and cleared. Everything
+// computed (axes, envelopes, where each lane lies, where the marks stand) is
+// in the layout, so that the window maps its pointer with the same numbers
+// it painted with.
 #pragma once
 
+#include "alarm/alarm_monitor.h"
 #include "history/series.h"
 #include "history/session_data.h"
 #include "history/time_axis.h"
@@ -13,6 +16,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointF>
 #include <QRect>
 
 #include <cstdint>
@@ -30,6 +34,9 @@ struct ChartLane {
     std::string name;                 // in the lane's top left corner
     std::optional<ValueRange> limits; // typed by the user; else fitted to the readings in view
     std::vector<TimeGap> gaps;        // shaded
+    // The session's alarms in time order, each a mark at its time; the
+    // bounds of those of the lane's quantity are dashed lines across it.
+    std::vector<AlarmEvent> alarms;
 };
 
 struct ChartScene {
@@ -41,10 +48,18 @@ struct ChartScene {
     std::string header; // a line above the chart (exports); empty for none
 };
 
+// An alarm's mark in a lane: the centre of its shape. Marks stand on the
+// lane's bottom edge; one that would cover the one before it stands on it.
+struct AlarmMarkSpot {
+    std::size_t alarm = 0; // in the lane's alarms
+    QPointF centre;
+};
+
 struct LanePlot {
     QRect plot; // the drawing area inside the axes
     ValueAxis axis;
     Trace trace;
+    std::vector<AlarmMarkSpot> alarmMarks; // those in view, in time order
 };
 
 struct ChartLayout {
@@ -63,7 +78,18 @@ struct ChartColours {
     static QColor markers() { return QColor(0xe0, 0x7b, 0x00); }
     static QColor markedSpan() { return QColor(0xff, 0xf0, 0xd0); }
     static QColor grid() { return QColor(0xdd, 0xdd, 0xdd); }
+    // An alarm raised: a triangle pointing up; acknowledged: a diamond;
+    // cleared: a triangle pointing down. The bound: a dashed line.
+    static QColor alarmRaised() { return QColor(0xe0, 0x1b, 0x24); }
+    static QColor alarmAcknowledged() { return QColor(0x6d, 0x7a, 0x8c); }
+    static QColor alarmCleared() { return QColor(0x3a, 0x9a, 0x5b); }
+    static QColor alarmBound() { return QColor(0xf0, 0x80, 0x80); }
+    static QColor alarm(AlarmEvent::Kind kind);
 };
+
+// Half the width and the height of an alarm's mark.
+inline constexpr int kAlarmMarkHalfWidth = 5;
+inline constexpr int kAlarmMarkHalfHeight = 4;
 
 // The font the chart's texts use, in pixels whatever the device.
 QFont chartFont();
@@ -74,6 +100,10 @@ inline void paintChart(QPainter &painter, const ChartScene &scene, const QRect &
 {
     paintChart(painter, scene, layoutChart(scene, area));
 }
+
+// The mark of lane `lane`'s alarm under the pointer at `at` (within two
+// pixels of its shape), the nearest one where several are; none elsewhere.
+std::optional<std::size_t> alarmMarkAt(const LanePlot &lane, const QPointF &at);
 
 // The pixel x of a moment in a lane's plot, and back.
 double xOfTime(const QRect &plot, const ChartScene &scene, std::int64_t utcMs);

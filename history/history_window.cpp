@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
@@ -169,6 +170,7 @@ HistoryWindow::HistoryWindow(RecordingJournal journal, QWidget *parent)
     restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
     m_splitter->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
     m_chartSplitter->restoreState(settings.value(QStringLiteral("chartSplitter")).toByteArray());
+    m_listSplitter->restoreState(settings.value(QStringLiteral("listSplitter")).toByteArray());
     m_seenRecording = m_journal.recordingSession ? m_journal.recordingSession() : 0;
     reloadSessions();
 }
@@ -191,7 +193,10 @@ void HistoryWindow::buildControls()
     m_splitter->setObjectName(QStringLiteral("splitter"));
     setCentralWidget(m_splitter);
 
-    m_sessions = new QTreeWidget(m_splitter);
+    // On the left the sessions, and under them the picked one's events.
+    m_listSplitter = new QSplitter(Qt::Vertical, m_splitter);
+    m_listSplitter->setObjectName(QStringLiteral("listSplitter"));
+    m_sessions = new QTreeWidget(m_listSplitter);
     m_sessions->setObjectName(QStringLiteral("sessionList"));
     m_sessions->setRootIsDecorated(false);
     m_sessions->setUniformRowHeights(true);
@@ -222,6 +227,34 @@ void HistoryWindow::buildControls()
     });
     m_sessions->addAction(addLane);
     m_sessions->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    auto *eventsPanel = new QWidget(m_listSplitter);
+    auto *eventsColumn = new QVBoxLayout(eventsPanel);
+    eventsColumn->setContentsMargins(0, 4, 0, 0);
+    auto *eventsLabel = new QLabel(QStringLiteral("E&vents of the session:"), eventsPanel);
+    eventsColumn->addWidget(eventsLabel);
+    m_events = new QTreeWidget(eventsPanel);
+    m_events->setObjectName(QStringLiteral("sessionEvents"));
+    m_events->setRootIsDecorated(false);
+    m_events->setUniformRowHeights(true);
+    m_events->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Event")});
+    m_events->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_events->setToolTip(QStringLiteral("Picking an event (arrow keys, Enter or a click) "
+                                        "brings the chart to it"));
+    eventsLabel->setBuddy(m_events);
+    eventsColumn->addWidget(m_events, 1);
+    // The arrow keys walk through the events; a click or Enter on the
+    // current one brings it back into view.
+    connect(m_events, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *item) { eventPicked(item); });
+    connect(m_events, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { eventPicked(item); });
+    connect(m_events, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem *item) { eventPicked(item); });
+    m_listSplitter->addWidget(m_sessions);
+    m_listSplitter->addWidget(eventsPanel);
+    m_listSplitter->setStretchFactor(0, 3);
+    m_listSplitter->setStretchFactor(1, 2);
 
     m_chartSplitter = new QSplitter(Qt::Vertical, m_splitter);
     m_chartSplitter->setObjectName(QStringLiteral("chartSplitter"));
@@ -371,7 +404,7 @@ void HistoryWindow::buildControls()
     m_chartSplitter->setStretchFactor(0, 3);
     m_chartSplitter->setStretchFactor(1, 1);
 
-    m_splitter->addWidget(m_sessions);
+    m_splitter->addWidget(m_listSplitter);
     m_splitter->addWidget(m_chartSplitter);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({330, 820});
@@ -507,6 +540,8 @@ void HistoryWindow::loaded(const SessionLoad &load, bool asLane)
         m_status->setText(QStringLiteral("Session %1 holds no reading yet.").arg(id));
     updateLaneBox();
     updateScene();
+    if (!asLane)
+        updateEventList();
     if (m_lanes.back().live && !m_liveTimer.isActive()) {
         m_liveReader.close();
         m_liveTimer.start();
@@ -606,6 +641,7 @@ void HistoryWindow::refreshLive()
         return; // tried again at the next refresh
     const ViewSpan oldBounds = m_chart->bounds();
     bool grew = false;
+    bool eventsChanged = false;
     bool ended = false;
     std::set<SessionData *> refreshed;
     for (Lane &lane : m_lanes) {
@@ -621,8 +657,10 @@ void HistoryWindow::refreshLive()
         bool read = static_cast<bool>(m_liveReader.sessionInfo(session.summary.id, summary)) &&
                     summary && static_cast<bool>(m_liveReader.events(session.summary.id, events));
         if (read) {
-            if (events.size() != session.events().size())
+            if (events.size() != session.events().size()) {
                 session.setEvents(std::move(events));
+                eventsChanged = true;
+            }
             read = static_cast<bool>(m_liveReader.rowsAfter(
                 session.summary.id, session.lastNumber(), [&session](const SessionRow &row) {
                     session.append(row);
@@ -667,7 +705,12 @@ void HistoryWindow::refreshLive()
         m_chart->setView(followNewest(view, oldBounds.fromMs, oldBounds.toMs, bounds.toMs));
         m_chart->refresh();
         updateTexts();
+    } else if (eventsChanged) {
+        // An acknowledgement comes without a reading: its mark all the same.
+        updateScene();
     }
+    if (eventsChanged)
+        updateEventList();
     if (ended) {
         if (std::none_of(m_lanes.begin(), m_lanes.end(), [](const Lane &l) { return l.live; }))
             stopLive();
@@ -766,6 +809,9 @@ void HistoryWindow::updateScene()
         drawn.name = lane.name();
         drawn.limits = lane.limits;
         drawn.gaps = lane.data->gaps();
+        // A derived lane leaves its sources' alarms to their own lanes.
+        if (!lane.derived)
+            drawn.alarms = lane.data->alarms();
         if (lane.second)
             for (const TimeGap &gap : lane.second->gaps())
                 drawn.gaps.push_back(gap);
@@ -786,6 +832,12 @@ void HistoryWindow::updateReadout()
 {
     const std::optional<HistoryChart::Pointed> pointed = m_chart->pointed();
     const ChartScene &scene = m_chart->scene();
+    if (const std::optional<HistoryChart::PointedAlarm> alarm = m_chart->pointedAlarm();
+        alarm && alarm->lane < scene.lanes.size()) {
+        m_readout->setText(QStringLiteral("%1   %2").arg(
+            qs(scene.lanes[alarm->lane].name), m_chart->alarmText(alarm->lane, alarm->alarm)));
+        return;
+    }
     if (!pointed || pointed->lane >= scene.lanes.size() || !scene.lanes[pointed->lane].series) {
         m_readout->clear();
         return;
@@ -800,6 +852,38 @@ void HistoryWindow::updateReadout()
                                 qs(localDateTimeText(series.time(i), ClockPrecision::Milliseconds)),
                                 value)
                            .arg(series.number(i)));
+}
+
+void HistoryWindow::updateEventList()
+{
+    // The one picked stays picked as the list grows, and the view stays put.
+    const QTreeWidgetItem *current = m_events->currentItem();
+    const QVariant pickedAt = current ? current->data(0, Qt::UserRole) : QVariant();
+    const QString pickedText = current ? current->text(1) : QString();
+    const QSignalBlocker quiet(m_events);
+    m_events->clear();
+    if (m_lanes.empty())
+        return;
+    for (const SessionEvent &e : m_lanes.front().data->shownEvents()) {
+        auto *item = new QTreeWidgetItem(m_events);
+        item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(e.atMs));
+        item->setText(0, qs(localDateTimeText(e.atMs, ClockPrecision::Milliseconds)));
+        item->setText(1, qs(e.text));
+        item->setToolTip(1, qs(e.text));
+        if (e.alarm)
+            item->setForeground(1, ChartColours::alarm(e.alarm->kind));
+        if (pickedAt.isValid() && item->data(0, Qt::UserRole) == pickedAt &&
+            item->text(1) == pickedText)
+            m_events->setCurrentItem(item);
+    }
+}
+
+void HistoryWindow::eventPicked(const QTreeWidgetItem *item)
+{
+    if (!item || m_lanes.empty())
+        return;
+    const std::int64_t at = item->data(0, Qt::UserRole).toLongLong();
+    m_chart->setView(centredOn(m_chart->view(), at, m_chart->bounds()));
 }
 
 ViewSpan HistoryWindow::statisticsSpan() const
@@ -1220,6 +1304,7 @@ void HistoryWindow::closeEvent(QCloseEvent *event)
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     settings.setValue(QStringLiteral("splitter"), m_splitter->saveState());
     settings.setValue(QStringLiteral("chartSplitter"), m_chartSplitter->saveState());
+    settings.setValue(QStringLiteral("listSplitter"), m_listSplitter->saveState());
     stopLive();
     QMainWindow::closeEvent(event);
 }

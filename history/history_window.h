@@ -1,6 +1,8 @@
 // The history window: the journal's sessions on one side, newest first, the
-// one picked drawn on a time axis on the other. A session is read on a
-// thread of its own with its progress shown; the session being recorded
+// one picked drawn on a time axis on the other, with its alarms as marks on
+// the axis; under the list the picked session's events (the port lost and
+// back, alarms), a pick of which brings the view to it. A session is read on
+// a thread of its own with its progress shown; the session being recorded
 // grows in place twice a second, and the view follows its newest reading
 // while its right edge is there. More sessions (a second meter's recorder)
 // join as lanes under the first, on the same time axis, and a derived lane
@@ -38,6 +40,7 @@ class QPushButton;
 class QSplitter;
 class QTableWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace ampertrace
 {
@@ -159,6 +162,9 @@ private:
     void updateTexts();
     void updateReadout();
     void updateStatistics();
+    // The list of the picked session's events, and a pick in it.
+    void updateEventList();
+    void eventPicked(const QTreeWidgetItem *item);
     void askDerivedLane();
     void askExport(PlotFormat format);
     void askCsv();
@@ -171,7 +177,9 @@ private:
     HistoryPrompts m_prompts;
     QSplitter *m_splitter = nullptr;
     QSplitter *m_chartSplitter = nullptr;
+    QSplitter *m_listSplitter = nullptr;
     QTreeWidget *m_sessions = nullptr;
+    QTreeWidget *m_events = nullptr;
     QLabel *m_span = nullptr;
     QComboBox *m_laneBox = nullptr;
     QComboBox *m_quantity = nullptr;

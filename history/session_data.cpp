@@ -30,6 +30,7 @@ void SessionData::setEvents(std::vector<JournalEvent> events)
     m_events = std::move(events);
     std::stable_sort(m_events.begin(), m_events.end(),
                      [](const JournalEvent &a, const JournalEvent &b) { return a.atMs < b.atMs; });
+    m_shownEvents = sessionEvents(m_events);
     m_portGaps.clear();
     bool lost = false;
     std::int64_t lostAt = 0;

@@ -1,10 +1,12 @@
-// A session as the history shows it: its summary and events, one series per
-// quantity, and the stretches where no reading came (the port lost, or a
-// silence of more than 10 s). Readings are appended in number order, by the
-// loader at first and by the live refresh afterwards.
+// A session as the history shows it: its summary and events (the limit
+// alarms among them read back), one series per quantity, and the stretches
+// where no reading came (the port lost, or a silence of more than 10 s).
+// Readings are appended in number order, by the loader at first and by the
+// live refresh afterwards.
 #pragma once
 
 #include "history/series.h"
+#include "history/session_events.h"
 #include "journal/journal.h"
 #include "journal/session_reader.h"
 
@@ -20,9 +22,6 @@ namespace ampertrace
 
 // Longest pause between two readings that is still one line.
 inline constexpr std::int64_t kSilenceMs = 10000;
-
-inline constexpr const char *kPortLostEvent = "port-lost";
-inline constexpr const char *kPortBackEvent = "port-back";
 
 struct TimeGap {
     enum class Kind { PortLost, Silence };
@@ -47,9 +46,13 @@ public:
     // The index of the series with the most readings (the first of equals); 0 without any.
     std::size_t mainSeries() const;
 
-    // Port-lost and port-back events, in time order; the gaps follow them.
+    // The session's events, put in time order; the gaps follow the port
+    // lost and back.
     void setEvents(std::vector<JournalEvent> events);
     const std::vector<JournalEvent> &events() const { return m_events; }
+    // The same as shown, in time order: alarms whose detail cannot be read left out.
+    const std::vector<SessionEvent> &shownEvents() const { return m_shownEvents; }
+    std::vector<AlarmEvent> alarms() const { return alarmsOf(m_shownEvents); }
     // Gaps in time order: the port lost, and silences between readings.
     std::vector<TimeGap> gaps() const;
 
@@ -80,6 +83,7 @@ private:
 
     std::deque<Series> m_series;
     std::vector<JournalEvent> m_events;
+    std::vector<SessionEvent> m_shownEvents;
     std::vector<TimeGap> m_portGaps;
     std::vector<TimeGap> m_silences;
     std::optional<Previous> m_previous;

@@ -39,6 +39,14 @@ ViewSpan panBy(const ViewSpan &view, std::int64_t deltaMs, const ViewSpan &bound
     return keepWithin({view.fromMs + deltaMs, view.toMs + deltaMs}, bounds);
 }
 
+ViewSpan centredOn(const ViewSpan &view, std::int64_t at, const ViewSpan &bounds,
+                   std::int64_t zoomedMs)
+{
+    const std::int64_t length = view.length() >= bounds.length() ? zoomedMs : view.length();
+    const std::int64_t from = at - length / 2;
+    return keepWithin({from, from + length}, bounds);
+}
+
 ViewSpan followNewest(const ViewSpan &view, std::int64_t oldFirstMs, std::int64_t oldLastMs,
                       std::int64_t newLastMs)
 {

@@ -32,6 +32,17 @@ ViewSpan zoomAround(const ViewSpan &view, std::int64_t at, double factor, const 
 // Moved later by `deltaMs` (earlier when negative).
 ViewSpan panBy(const ViewSpan &view, std::int64_t deltaMs, const ViewSpan &bounds);
 
+// How long a view picked to show an event is when the view before it showed
+// the whole recording.
+inline constexpr std::int64_t kEventViewMs = 60000;
+
+// The view moved to centre the moment `at`, as long as `view`; a view of the
+// whole of `bounds` becomes `zoomedMs` long (or stays whole when that is
+// longer), so that the moment stands out. Kept within `bounds`: near their
+// ends the moment is off the centre.
+ViewSpan centredOn(const ViewSpan &view, std::int64_t at, const ViewSpan &bounds,
+                   std::int64_t zoomedMs = kEventViewMs);
+
 // A live recording grew from `oldLastMs` to `newLastMs`: a view whose right
 // edge was at the newest reading follows it (the whole recording stays
 // whole); any other view stays where it is.

@@ -1,12 +1,15 @@
 // The history window as a user meets it on an offscreen display: the list of
 // sessions, a session read in the background, the keys and the mouse that
 // zoom and pan, the reading under the pointer, the quantities, typed value
-// limits, a session that grows while it is shown, and failures in a box.
+// limits, a session that grows while it is shown, alarms as marks on the time
+// axis and in the list of events, and failures in a box.
+#include "alarm/alarm_json.h"
 #include "history/history_window.h"
 #include "history/local_time.h"
 #include "history/statistics.h"
 #include "journal/session_lock.h"
 #include "tests/history/history_test_support.h"
+#include "tests/support/alarm_recording.h"
 #include "tests/support/event_wait.h"
 
 #include <QAction>
@@ -23,6 +26,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -589,6 +593,267 @@ TEST_F(HistoryWindowTest, TheWindowResizesMaximisesAndKeepsItsSize)
     EXPECT_EQ(again->size(), QSize(900, 560));
     again->showMaximized();
     EXPECT_TRUE(waitUntil([&] { return again->isMaximized(); }, 2000));
+}
+
+// A recorder's session with a limit of 1 V that its readings fall below
+// twice: raised, acknowledged while active, cleared; raised again, cleared
+// before anybody acknowledged it, acknowledged later. In between an alarm
+// event whose detail is cut short, and the port lost and back.
+struct AlarmSession {
+    std::int64_t id = 0;
+    std::vector<AlarmEvent> alarms; // as the monitor told them
+    std::int64_t portLostAt = 0;
+    std::int64_t portBackAt = 0;
+};
+
+AlarmSession recordAlarmSession(const std::filesystem::path &journal)
+{
+    AlarmSession made;
+    testing::AlarmRecording rec(journal, testing::alarmLimits({"V<1.0"}), kStart);
+    const auto readings = [&](int count, double volts) {
+        for (int i = 0; i < count; ++i)
+            rec.frame(voltsFrame(volts));
+    };
+    readings(80, 1.2);
+    readings(6, 0.9); // raised
+    rec.acknowledge();
+    readings(10, 0.95);
+    rec.note(kAlarmEventKind, "{\"event\":\"raised\",\"quantity\":\"V\",\"bou");
+    readings(20, 1.2); // cleared
+    rec.note(kPortLostEvent, "/dev/ttyUSB0: the device went away");
+    made.portLostAt = rec.clock.ms;
+    rec.note(kPortBackEvent, "/dev/ttyUSB0 after 3.0 s", 3000);
+    made.portBackAt = rec.clock.ms;
+    readings(20, 1.2);
+    readings(6, 0.8);  // raised
+    readings(10, 1.2); // cleared, not acknowledged
+    rec.acknowledge();
+    readings(6, 1.2);
+    made.id = rec.session();
+    made.alarms = rec.events;
+    EXPECT_TRUE(rec.notices.empty());
+    return made;
+}
+
+// The pixel of the middle of an alarm's mark in a lane, at the moment's column.
+QPoint markPixel(const LanePlot &lane, const ChartScene &scene, std::int64_t atMs)
+{
+    return {static_cast<int>(std::floor(xOfTime(lane.plot, scene, atMs))),
+            lane.plot.bottom() - kAlarmMarkHalfHeight};
+}
+
+// Each alarm's mark is where its moment is, in its colour and shape: a
+// triangle up for raised (wide at the axis), down for cleared (wide above
+// it), a diamond for acknowledged (narrow at both).
+void expectMarks(const QImage &image, const LanePlot &lane, const ChartScene &scene,
+                 const std::vector<AlarmEvent> &alarms, const char *where)
+{
+    ASSERT_EQ(lane.alarmMarks.size(), alarms.size()) << where;
+    for (std::size_t i = 0; i < alarms.size(); ++i) {
+        const AlarmEvent &alarm = alarms[i];
+        const QPoint at = markPixel(lane, scene, alarm.utcMs);
+        const QColor colour = ChartColours::alarm(alarm.kind);
+        EXPECT_EQ(lane.alarmMarks[i].centre, QPointF(at.x() + 0.5, at.y())) << where << " " << i;
+        EXPECT_EQ(QColor(image.pixel(at)), colour) << where << " " << i;
+        const bool wideAtTheAxis = QColor(image.pixel(at.x() - 3, lane.plot.bottom())) == colour;
+        const bool wideAbove =
+            QColor(image.pixel(at.x() - 3, lane.plot.bottom() - 2 * kAlarmMarkHalfHeight)) ==
+            colour;
+        EXPECT_EQ(wideAtTheAxis, alarm.kind == AlarmEvent::Kind::Raised) << where << " " << i;
+        EXPECT_EQ(wideAbove, alarm.kind == AlarmEvent::Kind::Cleared) << where << " " << i;
+    }
+}
+
+// Pixels of the bound's dashed line along its row of the lane.
+int boundPixels(const QImage &image, const LanePlot &lane, double bound)
+{
+    const int y = static_cast<int>(
+        std::lround(valueToY(bound, lane.axis.range, lane.plot.top(), lane.plot.bottom())));
+    int count = 0;
+    for (int x = lane.plot.left(); x <= lane.plot.right(); ++x)
+        count += QColor(image.pixel(x, y)) == ChartColours::alarmBound() ? 1 : 0;
+    return count;
+}
+
+TEST_F(HistoryWindowTest, AlarmsAreMarksOnTheTimeAxisInTheWindowAndItsPictures)
+{
+    const AlarmSession made = recordAlarmSession(journalPath());
+    ASSERT_EQ(made.alarms.size(), 6u);
+    using Kind = AlarmEvent::Kind;
+    EXPECT_EQ(made.alarms[0].kind, Kind::Raised);
+    EXPECT_EQ(made.alarms[1].kind, Kind::Acknowledged);
+    EXPECT_EQ(made.alarms[2].kind, Kind::Cleared);
+    EXPECT_EQ(made.alarms[4].kind, Kind::Cleared);
+    EXPECT_EQ(made.alarms[5].kind, Kind::Acknowledged);
+    const auto window = openWindow(made.id);
+    HistoryChart &chart = window->chart();
+    ASSERT_EQ(chart.scene().lanes.size(), 1u);
+    EXPECT_EQ(chart.scene().lanes.front().alarms.size(), 6u) << "the one cut short left out";
+
+    // On screen.
+    const LanePlot &lane = chart.layout().lanes.front();
+    const QImage shot = chart.grab().toImage();
+    expectMarks(shot, lane, chart.scene(), made.alarms, "window");
+    EXPECT_GT(boundPixels(shot, lane, 1.0), lane.plot.width() / 3) << "the bound, dashed";
+
+    // The pointer on a mark: its time and what happened, in the readout and
+    // the tooltip.
+    const QPoint onRaised = markPixel(lane, chart.scene(), made.alarms[3].utcMs);
+    hover(chart, onRaised);
+    ASSERT_TRUE(chart.pointedAlarm());
+    EXPECT_EQ(*chart.pointedAlarm(), (HistoryChart::PointedAlarm{0, 3}));
+    EXPECT_FALSE(chart.pointed()) << "the mark, not the reading beside it";
+    const QString text = QString::fromStdString(
+        localDateTimeText(made.alarms[3].utcMs, ClockPrecision::Milliseconds) + "   " +
+        alarmEventText(made.alarms[3]));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("V below 1.0000 V: 800.00 mV (reading 137), alarm raised")))
+        << text.toStdString();
+    EXPECT_EQ(child<QLabel>(*window, "readoutLabel")->text(),
+              QStringLiteral("Session %1: V   %2").arg(made.id).arg(text));
+    QHelpEvent help(QEvent::ToolTip, onRaised, chart.mapToGlobal(onRaised));
+    QCoreApplication::sendEvent(&chart, &help);
+    EXPECT_EQ(QToolTip::text(), text);
+    // Away from the marks, the reading again.
+    hover(chart, QPoint(onRaised.x(), lane.plot.top() + 20));
+    EXPECT_FALSE(chart.pointedAlarm());
+    EXPECT_TRUE(chart.pointed());
+
+    // The same marks in the exported picture, and in the vector files.
+    std::vector<QString> asked;
+    HistoryPrompts prompts;
+    QString next;
+    prompts.saveFile = [&](const QString &, const QString &) { return std::optional(next); };
+    prompts.pictureSize = [](QSize) { return std::optional(QSize(900, 420)); };
+    window->setPrompts(prompts);
+    const QString folder = QString::fromStdString(m_folder.string());
+    next = folder + QStringLiteral("/alarms.png");
+    window->findChild<QAction *>(QStringLiteral("exportPngAction"))->trigger();
+    const QImage png(next);
+    ASSERT_EQ(png.size(), QSize(900, 420));
+    ChartScene exported = chart.scene();
+    exported.header = sceneHeader(exported, {made.id});
+    const ChartLayout pngLayout = layoutChart(exported, QRect(0, 0, 900, 420));
+    expectMarks(png, pngLayout.lanes.front(), exported, made.alarms, "PNG");
+    EXPECT_GT(boundPixels(png, pngLayout.lanes.front(), 1.0),
+              pngLayout.lanes.front().plot.width() / 3);
+    next = folder + QStringLiteral("/alarms.svg");
+    window->findChild<QAction *>(QStringLiteral("exportSvgAction"))->trigger();
+    const std::string svg = testing::readFile(next.toStdString());
+    for (const QColor &colour : {ChartColours::alarmRaised(), ChartColours::alarmAcknowledged(),
+                                 ChartColours::alarmCleared()})
+        EXPECT_NE(svg.find("fill=\"" + colour.name().toStdString() + "\""), std::string::npos)
+            << colour.name().toStdString();
+    // The command line's plot takes the session's lanes with their alarms.
+    EXPECT_EQ(laneOfSession(*window->sessionData(), *window->shownSeries()).alarms.size(), 6u);
+}
+
+TEST_F(HistoryWindowTest, TheListOfEventsSaysWhatHappenedAndPickingOneBringsTheViewToIt)
+{
+    const AlarmSession made = recordAlarmSession(journalPath());
+    ASSERT_EQ(made.alarms.size(), 6u);
+    const auto window = openWindow(made.id);
+    HistoryChart &chart = window->chart();
+    auto *list = child<QTreeWidget>(*window, "sessionEvents");
+    ASSERT_TRUE(list->isVisible());
+
+    // In time order, each with its local time and a text; the alarm whose
+    // detail is cut short is not among them.
+    const struct {
+        std::int64_t atMs;
+        std::string text;
+    } expected[] = {
+        {made.alarms[0].utcMs, alarmEventText(made.alarms[0])},
+        {made.alarms[1].utcMs, alarmEventText(made.alarms[1])},
+        {made.alarms[2].utcMs, alarmEventText(made.alarms[2])},
+        {made.portLostAt, "Port lost: /dev/ttyUSB0: the device went away"},
+        {made.portBackAt, "Port back: /dev/ttyUSB0 after 3.0 s"},
+        {made.alarms[3].utcMs, alarmEventText(made.alarms[3])},
+        {made.alarms[4].utcMs, alarmEventText(made.alarms[4])},
+        {made.alarms[5].utcMs, alarmEventText(made.alarms[5])},
+    };
+    ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(std::size(expected)));
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const auto &e = expected[static_cast<std::size_t>(i)];
+        EXPECT_EQ(list->topLevelItem(i)->text(0).toStdString(),
+                  localDateTimeText(e.atMs, ClockPrecision::Milliseconds))
+            << i;
+        EXPECT_EQ(list->topLevelItem(i)->text(1).toStdString(), e.text) << i;
+    }
+    EXPECT_EQ(list->topLevelItem(2)->text(1).toStdString(),
+              "V below 1.0000 V: 1.2000 V (reading 97), alarm cleared");
+    EXPECT_EQ(list->topLevelItem(7)->text(1).toStdString(),
+              "V below 1.0000 V: 1.2000 V (reading 152), alarm acknowledged, cleared before");
+
+    // Picked with the whole session in view: a minute around it.
+    const ViewSpan whole = chart.view();
+    ASSERT_EQ(whole, chart.bounds());
+    ASSERT_GT(whole.length(), 80000);
+    const auto centre = [&] { return chart.view().fromMs + chart.view().length() / 2; };
+    list->setCurrentItem(list->topLevelItem(2));
+    EXPECT_EQ(chart.view().length(), kEventViewMs);
+    EXPECT_NEAR(static_cast<double>(centre()), static_cast<double>(made.alarms[2].utcMs), 1);
+
+    // Zoomed in: the zoom stays, and the arrow keys walk through the events.
+    chart.setView({whole.fromMs + 50000, whole.fromMs + 60000});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+    EXPECT_EQ(chart.view().length(), 10000);
+    EXPECT_NEAR(static_cast<double>(centre()), static_cast<double>(made.alarms[1].utcMs), 1);
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_NEAR(static_cast<double>(centre()), static_cast<double>(made.alarms[0].utcMs), 1);
+    // The chart's readout and statistics follow the view.
+    EXPECT_EQ(child<QLabel>(*window, "spanLabel")->text().toStdString(),
+              spanText(chart.view().fromMs, chart.view().toMs));
+    // The view moved away, Enter or a click on the event brings it back.
+    chart.setView({whole.toMs - 10000, whole.toMs});
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_NEAR(static_cast<double>(centre()), static_cast<double>(made.alarms[0].utcMs), 1);
+    chart.setView({whole.toMs - 10000, whole.toMs});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(10, list->visualItemRect(list->currentItem()).center().y()));
+    EXPECT_NEAR(static_cast<double>(centre()), static_cast<double>(made.alarms[0].utcMs), 1);
+    // The last event, a few seconds from the end: the view ends with the session.
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(chart.view(), (ViewSpan{whole.toMs - 10000, whole.toMs}));
+    EXPECT_GT(made.alarms[5].utcMs, chart.view().fromMs);
+}
+
+TEST_F(HistoryWindowTest, AlarmsOfASessionBeingRecordedShowAsTheyHappen)
+{
+    testing::AlarmRecording rec(journalPath(), testing::alarmLimits({"V<1.0"}), utcNowMs() - 60000);
+    for (int i = 0; i < 20; ++i)
+        rec.frame(voltsFrame(1.2));
+    const auto window = openWindow(rec.session());
+    ASSERT_TRUE(window->isLive());
+    HistoryChart &chart = window->chart();
+    auto *list = child<QTreeWidget>(*window, "sessionEvents");
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+
+    rec.frame(voltsFrame(0.9));
+    ASSERT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 1; }, 3000));
+    EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), alarmEventText(rec.events[0]));
+    ASSERT_EQ(chart.scene().lanes.front().alarms.size(), 1u);
+    // Picked, it stays picked as more come.
+    list->setCurrentItem(list->topLevelItem(0));
+
+    // An acknowledgement comes without a reading: its mark all the same.
+    ASSERT_EQ(rec.acknowledge(), 1);
+    ASSERT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 2; }, 3000));
+    EXPECT_EQ(list->topLevelItem(1)->text(1).toStdString(), alarmEventText(rec.events[1]));
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+    ASSERT_EQ(chart.scene().lanes.front().alarms.size(), 2u);
+    EXPECT_EQ(chart.layout().lanes.front().alarmMarks.size(), 1u)
+        << "the acknowledgement lies after the newest reading, beyond the view";
+
+    // The next reading takes the view over it.
+    rec.frame(voltsFrame(0.9));
+    ASSERT_TRUE(waitUntil([&] { return window->sessionData()->readingCount() == 22; }, 3000));
+    expectMarks(chart.grab().toImage(), chart.layout().lanes.front(), chart.scene(), rec.events,
+                "live");
+    rec.finish();
+    ASSERT_TRUE(waitUntil([&] { return !window->isLive(); }, 3000));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The view's arithmetic (zoom around a moment, pan, keep within the
-// recording, follow a live one) and value limits as a user types them.
+// recording, follow a live one, centre an event) and value limits as a user types them.
 #include "decoder/value_units.h"
 #include "history/view_span.h"
 
@@ -40,6 +40,37 @@ TEST(ViewSpanArithmetic, AViewAtTheNewestReadingFollowsIt)
     // Elsewhere: left where it is.
     EXPECT_EQ(followNewest({3000, 8000}, 1000, 9000, 9500), (ViewSpan{3000, 8000}));
     EXPECT_EQ(followNewest({5000, 9000}, 1000, 9000, 9000), (ViewSpan{5000, 9000}));
+}
+
+TEST(ViewSpanArithmetic, AnEventPickedIsCentredAtTheZoomInForceOrAMinuteOutOfTheWhole)
+{
+    const struct {
+        const char *what;
+        ViewSpan view;
+        std::int64_t at;
+        ViewSpan bounds;
+        ViewSpan centred;
+    } cases[] = {
+        {"zoomed in: the zoom is kept", {120000, 130000}, 170000, kBounds, {165000, 175000}},
+        {"the whole in view: a minute around it", kBounds, 150000, kBounds, {120000, 180000}},
+        {"near the start: the view stops at it",
+         {150000, 160000},
+         101000,
+         kBounds,
+         {100000, 110000}},
+        {"after the end (the port lost last): the view ends there",
+         {150000, 160000},
+         250000,
+         kBounds,
+         {190000, 200000}},
+        {"a recording shorter than a minute stays whole",
+         {1000, 31000},
+         9000,
+         {1000, 31000},
+         {1000, 31000}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(centredOn(c.view, c.at, c.bounds), c.centred) << c.what;
 }
 
 TEST(TypedValues, NumbersWithOrWithoutPrefixAndUnit)

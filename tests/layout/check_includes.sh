@@ -49,7 +49,7 @@ core_of() {
         grep -v -e _window -e _view -e _painter -e _widget -e _dialog -e notification | tr '\n' ' '
 }
 history_core=$(core_of history)
-[ -n "$history_core" ] && check "$history_core" history journal log decoder
+[ -n "$history_core" ] && check "$history_core" history journal alarm log decoder
 alarm_core=$(core_of alarm)
 [ -n "$alarm_core" ] && check "$alarm_core" alarm log decoder
 
