@@ -1,11 +1,13 @@
 #include "cli/journal_commands.h"
 
+#include "alarm/alarm_json.h"
 #include "cli/cli_commands.h"
 #include "cli/journal_export.h"
 #include "cli/journal_plot.h"
 #include "cli/journal_stats.h"
 #include "decoder/decode_frame.h"
 #include "decoder/reading_json.h"
+#include "history/alarm_event_json.h"
 #include "journal/journal.h"
 #include "journal/journal_path.h"
 #include "log/log_writers.h"
@@ -31,7 +33,9 @@ std::string journalUsageText()
            "      and not restored), real or simulated, port, program or recorder; a\n"
            "      header line first on a terminal. --json: one object a line.\n"
            "  ampertrace-cli journal show ID|last [--json] [--journal PATH]\n"
-           "      The session and its events (the port lost and back), one a line.\n"
+           "      The session and its events, one a line: the port lost and back, and\n"
+           "      limit alarms raised, acknowledged and cleared, as text (--json: each\n"
+           "      alarm's JSON as its detail).\n"
            "  ampertrace-cli journal export ID|last (--csv FILE | --report FILE | --jsonl FILE)\n"
            "                                [--from TIME] [--to TIME] [--journal PATH]\n"
            "      Writes a session (or the span from TIME to TIME, both included) as the\n"
@@ -77,6 +81,16 @@ std::string sessionsNamed(const UnreadableSession &u)
     if (u.lastId)
         return "sessions " + std::to_string(u.id) + " to " + std::to_string(*u.lastId);
     return "sessions from " + std::to_string(u.id) + " on";
+}
+
+// An event's detail for people: an alarm's JSON as its text; any other
+// detail, and an alarm's that cannot be read, as it is.
+std::string eventDetailText(const JournalEvent &event)
+{
+    if (event.kind == kAlarmEventKind)
+        if (const std::optional<AlarmEvent> alarm = parseAlarmEventJson(event.detail))
+            return alarmEventText(*alarm);
+    return event.detail;
 }
 
 // Opens the journal for reading; it must exist already.
@@ -272,7 +286,7 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
                  << (session->info.simulated ? "SIMULATED, from the virtual meter" : "real") << '\n'
                  << "events    " << events.size() << '\n';
             for (const JournalEvent &e : events)
-                text << e.at << '\t' << e.kind << '\t' << e.detail << '\n';
+                text << e.at << '\t' << e.kind << '\t' << eventDetailText(e) << '\n';
         }
         out << text.str();
         out.flush();

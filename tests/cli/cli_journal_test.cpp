@@ -1,11 +1,15 @@
 // ampertrace-cli journal: the list as a terminal and a script see it, a
-// session with its events, what a damaged journal still gives, simulated
-// readings marked in every CSV and report, and the texts of its failures.
+// session with its events (alarms among them), what a damaged journal still
+// gives, simulated readings marked in every CSV and report, and the texts of
+// its failures.
+#include "alarm/alarm_json.h"
 #include "cli/journal_commands.h"
+#include "decoder/reading_json.h"
 #include "journal/journal.h"
 #include "log/exit_codes.h"
 #include "log/log_writers.h"
 #include "tests/journal/journal_test_support.h"
+#include "tests/support/alarm_recording.h"
 #include "tests/support/journal_damage.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +156,56 @@ TEST_F(JournalCommand, ShowGivesTheSessionWithThePortLostAndBack)
               std::string::npos)
         << json.out;
     EXPECT_EQ(run({"show", "7"}).status, kExitFailure);
+}
+
+TEST_F(JournalCommand, ShowGivesAlarmsAsTextAndJsonKeepsTheirObjects)
+{
+    // Recorded as the recorder records: an alarm monitor attached to the
+    // recording service; one more event whose detail is cut short.
+    const std::string cutShort = "{\"event\":\"raised\",\"quantity\":\"V\",\"bou";
+    std::vector<AlarmEvent> alarms;
+    {
+        testing::AlarmRecording rec(journalPath(), testing::alarmLimits({"V<1.0", "A>200m"}),
+                                    m_now);
+        rec.frame(testing::voltageFrame(12000)); // 1.2000 V
+        rec.frame(testing::voltageFrame(9000));  // 0.9000 V: raised
+        rec.acknowledge();
+        rec.frame(testing::voltageFrame(12000)); // cleared
+        rec.note(kAlarmEventKind, cutShort);
+        rec.frame(testing::overloadFrame(functionCodeValue(FunctionCode::Milliampere), 1));
+        alarms = rec.events;
+    }
+    ASSERT_EQ(alarms.size(), 4u);
+
+    const Run shown = run({"show", "last"});
+    ASSERT_EQ(shown.status, kExitOk) << shown.err;
+    EXPECT_NE(shown.out.find("events    5\n"), std::string::npos) << shown.out;
+    const auto lines = linesOf(shown.out);
+    ASSERT_GE(lines.size(), 5u);
+    const std::vector<std::string> texts = {
+        "V below 1.0000 V: 900.00 mV (reading 2), alarm raised",
+        "V below 1.0000 V: 900.00 mV (reading 2), alarm acknowledged, still active",
+        "V below 1.0000 V: 1.2000 V (reading 3), alarm cleared",
+        cutShort, // as it is: nothing of it is hidden
+        "A above 200.00 mA: overload (reading 4), alarm raised",
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto fields = fieldsOf(lines[lines.size() - texts.size() + i]);
+        ASSERT_EQ(fields.size(), 3u) << i;
+        EXPECT_EQ(fields[1], "alarm") << i;
+        EXPECT_EQ(fields[2], texts[i]) << i;
+    }
+    EXPECT_EQ(fieldsOf(lines[lines.size() - 5])[2], alarmEventText(alarms[0]));
+
+    // --json keeps each alarm's object as its detail, as it was written.
+    const Run json = run({"show", "last", "--json"});
+    ASSERT_EQ(json.status, kExitOk) << json.err;
+    for (const AlarmEvent &alarm : alarms)
+        EXPECT_NE(
+            json.out.find("\"kind\":\"alarm\",\"detail\":" + jsonString(alarmEventJson(alarm))),
+            std::string::npos)
+            << json.out;
+    EXPECT_NE(json.out.find(jsonString(cutShort)), std::string::npos);
 }
 
 TEST_F(JournalCommand, ADamagedJournalGivesEverySessionItCanAndNamesTheOnesItCannot)
