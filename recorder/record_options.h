@@ -1,6 +1,7 @@
 // The command line of `ampertrace-cli record`.
 #pragma once
 
+#include "alarm/alarm_limit.h"
 #include "link/port_names.h"
 #include "publish/publish_options.h"
 #include "recorder/rotating_file.h"
@@ -30,6 +31,12 @@ struct RecordOptions {
     // number): a meter that comes back under another path is found there.
     std::string stableNames{kStableNamesFolder};
     PublishOptions publish; // to an MQTT broker
+    // --alarm: limits, two bounds of one quantity in one limit, each with
+    // the deadband of --alarm-deadband.
+    std::vector<AlarmLimit> alarms;
+    // --on-alarm: the program and its arguments, run for each change of an
+    // alarm's state with the event's JSON on its standard input; empty: none.
+    std::vector<std::string> onAlarm;
 };
 
 // Parses the words after "record"; false with `error` for a bad one. With
