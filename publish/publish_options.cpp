@@ -41,7 +41,8 @@ OptionTaken takeDiscoveryOption(const std::vector<std::string> &args, std::size_
 
 bool isValidDiscoveryPrefix(std::string_view prefix)
 {
-    if (prefix.empty() || prefix.front() == '/' || prefix.back() == '/' ||
+    // Not an option's look either: the word after the option may be one.
+    if (prefix.empty() || prefix.front() == '-' || prefix.front() == '/' || prefix.back() == '/' ||
         prefix.find("//") != std::string_view::npos)
         return false;
     return std::all_of(prefix.begin(), prefix.end(), [](char c) {

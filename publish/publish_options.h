@@ -40,7 +40,7 @@ inline constexpr const char *kStatusOffline = "offline";
 inline constexpr const char *kDefaultDiscoveryPrefix = "homeassistant";
 
 // Whether `prefix` can be a discovery prefix: topic levels of letters,
-// digits, '-' and '_', none empty.
+// digits, '-' and '_', none empty, not beginning with '-'.
 bool isValidDiscoveryPrefix(std::string_view prefix);
 
 // Takes `args[i]` (and its value, moving `i` past it) when it is one of the

@@ -27,7 +27,6 @@ class AlarmCommand : public QObject
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds kTimeLimit{10000};
     // How long a command ended at its time limit has to go after SIGTERM.
     static constexpr std::chrono::milliseconds kKillAfter{2000};
     // Events that may wait while a command runs.
@@ -36,9 +35,9 @@ public:
     // A line for standard error, without the time.
     using Told = std::function<void(const std::string &)>;
 
-    // `command`: the program, then its arguments.
-    AlarmCommand(std::vector<std::string> command, Told told,
-                 std::chrono::milliseconds timeLimit = kTimeLimit,
+    // `command`: the program, then its arguments; each run is ended once it
+    // has taken `timeLimit`.
+    AlarmCommand(std::vector<std::string> command, Told told, std::chrono::milliseconds timeLimit,
                  std::chrono::milliseconds killAfter = kKillAfter, QObject *parent = nullptr);
     ~AlarmCommand() override;
 

@@ -43,13 +43,13 @@ std::string alarmUsageText()
            std::to_string(AlarmCommand::kMaxWaiting) +
            " waiting;\n"
            "                      one that cannot start, fails, or runs over " +
-           std::to_string(AlarmCommand::kTimeLimit.count() / 1000) +
+           std::to_string(kOnAlarmTimeLimit.count() / 1000) +
            " s\n"
            "                      (then it is ended) is told on standard error, and\n"
            "                      the recording goes on meanwhile. Its standard output\n"
            "                      is discarded; its standard error is the recorder's.\n"
            "                      At the end the recorder waits up to " +
-           std::to_string(AlarmCommand::kTimeLimit.count() / 1000) +
+           std::to_string(kOnAlarmTimeLimit.count() / 1000) +
            " s for the\n"
            "                      commands still to run.\n";
 }

@@ -6,12 +6,16 @@
 #include "publish/publish_options.h"
 #include "recorder/rotating_file.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace ampertrace
 {
+
+// How long a command of --on-alarm may run before it is ended.
+inline constexpr std::chrono::milliseconds kOnAlarmTimeLimit{10000};
 
 struct RecordOptions {
     std::string port;          // a device path or COMn; empty: the bridge look-up
@@ -37,6 +41,9 @@ struct RecordOptions {
     // --on-alarm: the program and its arguments, run for each change of an
     // alarm's state with the event's JSON on its standard input; empty: none.
     std::vector<std::string> onAlarm;
+    // How long each may run before it is ended, and how long the end of the
+    // recording waits for those still to run. Not on the command line.
+    std::chrono::milliseconds onAlarmTimeLimit = kOnAlarmTimeLimit;
 };
 
 // Parses the words after "record"; false with `error` for a bad one. With

@@ -194,7 +194,8 @@ bool Recorder::prepareOutputs()
     m_chain->alarms().addListener(*this);
     if (!m_options.onAlarm.empty())
         m_alarmCommand = std::make_unique<AlarmCommand>(
-            m_options.onAlarm, [this](const std::string &line) { say(isoNow() + ' ' + line); });
+            m_options.onAlarm, [this](const std::string &line) { say(isoNow() + ' ' + line); },
+            m_options.onAlarmTimeLimit);
     std::string error;
     if (!m_chain->openFiles(error)) {
         m_err << "ampertrace-cli record: cannot write " << error << '\n';
@@ -435,7 +436,7 @@ void Recorder::finish(int status)
         m_err << kClearLine;
     // The commands of the last alarms run before the end is said.
     if (m_alarmCommand)
-        m_alarmCommand->finish(AlarmCommand::kTimeLimit);
+        m_alarmCommand->finish(m_options.onAlarmTimeLimit);
     if (!m_chain) {
         QCoreApplication::exit(status);
         return;
