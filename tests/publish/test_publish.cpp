@@ -79,7 +79,9 @@ std::vector<MeterFrame> alarmingFrames(int trailing = 2)
 }
 
 // The journal records at which alarmingFrames() changes the alarm: 0.9 V,
-// the 1.2 V after it, the overload, the 1.2 V after it.
+// the 1.2 V after it, the overload, the 1.2 V after it. Pointers into
+// `records`, which must outlive them.
+std::vector<const JournalRecord *> alarmRecords(std::vector<JournalRecord> &&) = delete;
 std::vector<const JournalRecord *> alarmRecords(const std::vector<JournalRecord> &records)
 {
     std::vector<const JournalRecord *> changes;
@@ -682,7 +684,8 @@ TEST_F(PublishTest, AlarmEventsWhileTheBrokerIsAwayGoOutInOrderOnceItIsBack)
 
     const auto all = sessions();
     ASSERT_EQ(all.size(), 1u);
-    const auto changes = alarmRecords(records(all[0].id));
+    const auto got = records(all[0].id);
+    const auto changes = alarmRecords(got);
     ASSERT_EQ(changes.size(), 4u);
     ASSERT_TRUE(testing::waitUntil(
         [&] { return m_subscriber->payloadsOf("alarm/event").size() >= changes.size(); }, 10000))

@@ -460,6 +460,7 @@ struct ExpectedAlarm {
     const JournalRecord *record = nullptr;
 };
 
+std::vector<ExpectedAlarm> expectedAlarms(std::vector<JournalRecord> &&) = delete;
 std::vector<ExpectedAlarm> expectedAlarms(const std::vector<JournalRecord> &records)
 {
     std::vector<ExpectedAlarm> expected{
