@@ -58,7 +58,8 @@ MeterFrame volts(double v)
     return testing::voltageFrame(static_cast<int>(v * 10000 + 0.5), 0);
 }
 
-const MeterFrame kVoltsOverload = testing::overloadFrame(functionCodeValue(FunctionCode::Voltage), 0);
+const MeterFrame kVoltsOverload =
+    testing::overloadFrame(functionCodeValue(FunctionCode::Voltage), 0);
 const MeterFrame kOneKilohm = testing::resistanceFrame(10000, 1);
 
 // Readings for the limit V < 1.0 or V > 1.5: the low bound crossed at

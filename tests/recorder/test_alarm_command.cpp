@@ -61,8 +61,8 @@ TEST_F(AlarmCommandTest, CommandsRunOneAtATimeInOrderWithTheEventOnTheirInput)
     // Each run marks its start and end around its input: runs that overlap
     // would interleave the marks.
     const std::string log = file("runs.log");
-    auto runner = command({"sh", "-c", "echo start >> \"$0\"; cat >> \"$0\"; echo end >> \"$0\"",
-                           log});
+    auto runner =
+        command({"sh", "-c", "echo start >> \"$0\"; cat >> \"$0\"; echo end >> \"$0\"", log});
     for (const char *input : {"{\"n\":1}\n", "{\"n\":2}\n", "{\"n\":3}\n"})
         runner->run(input, "V raised at reading 1");
     EXPECT_FALSE(runner->idle()) << "started from the event loop, not at once";
@@ -160,7 +160,8 @@ TEST_F(AlarmCommandTest, TheEndWaitsForWhatIsLeftThenEndsIt)
     hanging->finish(100ms);
     EXPECT_TRUE(hanging->idle());
     ASSERT_EQ(m_told.size(), 2u);
-    EXPECT_EQ(m_told[0], "--on-alarm sleep was ended as the recording ended (V raised at reading 3)");
+    EXPECT_EQ(m_told[0],
+              "--on-alarm sleep was ended as the recording ended (V raised at reading 3)");
     EXPECT_EQ(m_told[1], "--on-alarm sleep did not run for 1 event: the recording ended");
 }
 

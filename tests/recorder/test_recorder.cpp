@@ -497,8 +497,8 @@ TEST_F(RecorderTest, EachAlarmIsToldJournaledAndHandedToTheCommandAsOneJsonLine)
     std::string error;
     ASSERT_TRUE(parseRecordOptions(
         {meter.devicePath(), "--journal", (m_folder / "journal.db").string(), "--jsonl",
-         (m_folder / "readings.jsonl").string(), "--alarm", "V<1.0", "--alarm", "V>1.5",
-         "--alarm", "A>0.2", "--on-alarm", "tee -a \"" + events.string() + "\""},
+         (m_folder / "readings.jsonl").string(), "--alarm", "V<1.0", "--alarm", "V>1.5", "--alarm",
+         "A>0.2", "--on-alarm", "tee -a \"" + events.string() + "\""},
         options, error))
         << error;
     ASSERT_EQ(options.onAlarm.size(), 3u) << "the path with its space is one word";
@@ -594,8 +594,7 @@ TEST_F(RecorderTest, ACommandThatFailsOrHangsIsToldAndTheRecordingGoesOn)
         ASSERT_NE(expected.front().record, nullptr);
 
         const std::string said = m_err.str();
-        const std::string told =
-            c.told + std::to_string(expected.front().record->number) + ")\n";
+        const std::string told = c.told + std::to_string(expected.front().record->number) + ")\n";
         const std::size_t at = said.find(told);
         ASSERT_NE(at, std::string::npos) << said;
         // Readings kept coming after it was told.
@@ -650,7 +649,8 @@ TEST_F(RecorderProcess, AlarmOptionsThatCannotBeUsedEndWithTheUsageStatus)
         QProcess *recorder = start(QStringList{"record", "--virtual", "--no-journal"} + c.args);
         ASSERT_TRUE(recorder->waitForFinished(10000));
         EXPECT_EQ(recorder->exitCode(), kExitUsage);
-        EXPECT_TRUE(recorder->readAllStandardError().toStdString().find(c.told) != std::string::npos);
+        EXPECT_TRUE(recorder->readAllStandardError().toStdString().find(c.told) !=
+                    std::string::npos);
     }
 }
 
