@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -48,6 +49,7 @@ MqttClient::MqttClient(const std::string &clientId, Callbacks callbacks)
         return;
     mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
+    mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
     mosquitto_log_callback_set(m_mosq, &MqttClient::onLog);
     // The caller keeps its own window of messages in flight; the library
     // sends each one at once instead of holding some back in a queue.
@@ -143,6 +145,11 @@ MqttResult MqttClient::publish(const std::string &topic, std::string_view payloa
                                       payload.data(), qos, retain));
 }
 
+MqttResult MqttClient::subscribe(const std::string &pattern, int qos)
+{
+    return resultOf(mosquitto_subscribe(m_mosq, nullptr, pattern.c_str(), qos));
+}
+
 void MqttClient::disconnect()
 {
     mosquitto_disconnect(m_mosq);
@@ -160,6 +167,17 @@ void MqttClient::onPublish(struct mosquitto *, void *self, int mid)
     auto *client = static_cast<MqttClient *>(self);
     if (client->m_callbacks.acknowledged)
         client->m_callbacks.acknowledged(mid);
+}
+
+void MqttClient::onMessage(struct mosquitto *, void *self, const struct mosquitto_message *message)
+{
+    auto *client = static_cast<MqttClient *>(self);
+    if (!client->m_callbacks.message || !message->topic)
+        return;
+    client->m_callbacks.message(
+        message->topic,
+        std::string_view(static_cast<const char *>(message->payload),
+                         static_cast<std::size_t>(std::max(0, message->payloadlen))));
 }
 
 void MqttClient::onLog(struct mosquitto *, void *self, int level, const char *text)

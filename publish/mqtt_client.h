@@ -10,6 +10,7 @@
 #include <string_view>
 
 struct mosquitto;
+struct mosquitto_message;
 
 namespace ampertrace
 {
@@ -36,6 +37,8 @@ public:
         // The broker's answer to the connection: success, or why it refused.
         std::function<void(const MqttResult &)> connected;
         std::function<void(int mid)> acknowledged;
+        // A message on a topic the client subscribed to.
+        std::function<void(const std::string &topic, std::string_view payload)> message;
     };
 
     MqttClient(const std::string &clientId, Callbacks callbacks);
@@ -64,6 +67,10 @@ public:
     // QoS 1 unless told otherwise; `mid` gets the message's id for acknowledged().
     MqttResult publish(const std::string &topic, std::string_view payload, bool retain, int *mid,
                        int qos = 1);
+    // Asks the broker for the messages on `pattern`, delivered to
+    // Callbacks::message; once connected, and again after each reconnect
+    // (the client starts a clean session).
+    MqttResult subscribe(const std::string &pattern, int qos = 1);
     void disconnect();
 
 private:
@@ -72,6 +79,7 @@ private:
     MqttResult resultOf(int code) const;
     static void onConnect(struct mosquitto *, void *self, int code);
     static void onPublish(struct mosquitto *, void *self, int mid);
+    static void onMessage(struct mosquitto *, void *self, const struct mosquitto_message *message);
     static void onLog(struct mosquitto *, void *self, int level, const char *text);
 
     struct mosquitto *m_mosq = nullptr;

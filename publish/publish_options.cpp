@@ -1,12 +1,62 @@
 #include "publish/publish_options.h"
 
+#include <algorithm>
+
 namespace ampertrace
 {
+
+namespace
+{
+
+// "COM3" and the like: the port a program or the recorder may be given next.
+bool looksLikePortName(std::string_view word)
+{
+    if (word.size() < 4 || (word.substr(0, 3) != "COM" && word.substr(0, 3) != "com"))
+        return false;
+    return std::all_of(word.begin() + 3, word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+OptionTaken takeDiscoveryOption(const std::vector<std::string> &args, std::size_t &i,
+                                PublishOptions &options, std::string &error)
+{
+    const std::string &name = args[i];
+    constexpr std::string_view kOption = "--mqtt-discovery";
+    std::string prefix = kDefaultDiscoveryPrefix;
+    if (name.size() > kOption.size()) {
+        prefix = name.substr(kOption.size() + 1);
+        if (!isValidDiscoveryPrefix(prefix)) {
+            error = "--mqtt-discovery=\"" + prefix +
+                    "\" is not a discovery prefix: topic levels of letters, digits, - and _";
+            return OptionTaken::Error;
+        }
+    } else if (i + 1 < args.size() && isValidDiscoveryPrefix(args[i + 1]) &&
+               !looksLikePortName(args[i + 1])) {
+        prefix = args[++i];
+    }
+    options.discoveryPrefix = std::move(prefix);
+    return OptionTaken::Yes;
+}
+
+} // namespace
+
+bool isValidDiscoveryPrefix(std::string_view prefix)
+{
+    // Not an option's look either: the word after the option may be one.
+    if (prefix.empty() || prefix.front() == '-' || prefix.front() == '/' || prefix.back() == '/' ||
+        prefix.find("//") != std::string_view::npos)
+        return false;
+    return std::all_of(prefix.begin(), prefix.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_' || c == '/';
+    });
+}
 
 OptionTaken takePublishOption(const std::vector<std::string> &args, std::size_t &i,
                               PublishOptions &options, std::string &error)
 {
     const std::string &name = args[i];
+    if (name == "--mqtt-discovery" || name.rfind("--mqtt-discovery=", 0) == 0)
+        return takeDiscoveryOption(args, i, options, error);
     if (name == "--mqtt-allow-plaintext") {
         options.allowPlaintext = true;
         return OptionTaken::Yes;
@@ -52,7 +102,8 @@ bool checkPublishOptions(const PublishOptions &options, std::string &error)
     if (!options.enabled()) {
         const bool anyOther = !options.caFile.empty() || !options.certFile.empty() ||
                               !options.keyFile.empty() || !options.credentialsFile.empty() ||
-                              options.allowPlaintext || !options.meterId.empty() || options.frames;
+                              options.allowPlaintext || !options.meterId.empty() ||
+                              options.frames || options.discoveryPrefix.has_value();
         if (anyOther) {
             error = "the publishing options need --mqtt mqtt://HOST[:PORT][/PREFIX]";
             return false;
@@ -91,7 +142,15 @@ std::string publishUsageText()
            "  --meter-id NAME     The meter's name in the topics: letters, digits, -\n"
            "                      and _ (default: the bridge's serial number, else the\n"
            "                      port's name).\n"
-           "  --mqtt-frames       Publish the raw frames too, on PREFIX/METER/frame.\n";
+           "  --mqtt-frames       Publish the raw frames too, on PREFIX/METER/frame.\n"
+           "  --mqtt-discovery [DPREFIX]\n"
+           "                      Announce each quantity measured to Home Assistant,\n"
+           "                      whose discovery prefix DPREFIX is homeassistant\n"
+           "                      unless given (or --mqtt-discovery=DPREFIX): a\n"
+           "                      retained config on DPREFIX/sensor/METER_QUANTITY/\n"
+           "                      config, sent again when DPREFIX/status says online;\n"
+           "                      each reading's value in its base unit goes to\n"
+           "                      PREFIX/METER/state/QUANTITY.\n";
 }
 
 std::string PublishSetup::target() const
@@ -128,6 +187,7 @@ bool preparePublishing(const PublishOptions &options, PublishSetup &out, std::st
     setup.certFile = options.certFile;
     setup.keyFile = options.keyFile;
     setup.frames = options.frames;
+    setup.discoveryPrefix = options.discoveryPrefix.value_or(std::string());
     out = std::move(setup);
     return true;
 }

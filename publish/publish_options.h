@@ -24,14 +24,29 @@ struct PublishOptions {
     bool allowPlaintext = false; // --mqtt-allow-plaintext
     std::string meterId;         // --meter-id; empty: from the port
     bool frames = false;         // --mqtt-frames
+    // --mqtt-discovery [PREFIX]: Home Assistant's discovery prefix; none: no discovery.
+    std::optional<std::string> discoveryPrefix;
 
     bool enabled() const { return !address.empty(); }
 };
 
 enum class OptionTaken { No, Yes, Error };
 
+// The meter's status, retained on PREFIX/METER/status.
+inline constexpr const char *kStatusOnline = "online";
+inline constexpr const char *kStatusOffline = "offline";
+
+// Home Assistant's own discovery prefix, which --mqtt-discovery takes without a value.
+inline constexpr const char *kDefaultDiscoveryPrefix = "homeassistant";
+
+// Whether `prefix` can be a discovery prefix: topic levels of letters,
+// digits, '-' and '_', none empty, not beginning with '-'.
+bool isValidDiscoveryPrefix(std::string_view prefix);
+
 // Takes `args[i]` (and its value, moving `i` past it) when it is one of the
-// publishing options.
+// publishing options. The value of --mqtt-discovery is optional: the next
+// word is taken for it when it can be a discovery prefix and is not a port's
+// name (COMn); --mqtt-discovery=PREFIX says it for sure.
 OptionTaken takePublishOption(const std::vector<std::string> &args, std::size_t &i,
                               PublishOptions &options, std::string &error);
 
@@ -52,6 +67,7 @@ struct PublishSetup {
     std::string certFile;
     std::string keyFile;
     bool frames = false;
+    std::string discoveryPrefix; // empty: no Home Assistant discovery
 
     // The key under which the journal keeps how far each session was
     // published: the broker and the meter's topics.

@@ -23,8 +23,8 @@ constexpr milliseconds kLongestRetry{5000};
 constexpr milliseconds kRetryAfterRefusal{30000};
 constexpr milliseconds kPersistEvery{1000};
 constexpr int kRecordsPerRead = 256;
-constexpr const char *kOnline = "online";
-constexpr const char *kOffline = "offline";
+constexpr const char *kOnline = kStatusOnline;
+constexpr const char *kOffline = kStatusOffline;
 
 std::string hexOf(const MeterFrame &frame)
 {
@@ -129,6 +129,42 @@ void Publisher::setLinkUp(bool up)
     m_wake.wake();
 }
 
+void Publisher::publishAlarmState(std::string json)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_alarmStateGiven = std::move(json);
+    }
+    m_wake.wake();
+}
+
+void Publisher::publishAlarmEvent(std::string json)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_alarmEventsGiven.push_back(std::move(json));
+    }
+    m_wake.wake();
+}
+
+void Publisher::publishDiscoveryConfig(std::string topic, std::string json)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_configsGiven.push_back({std::move(topic), std::move(json)});
+    }
+    m_wake.wake();
+}
+
+void Publisher::publishState(std::string topic, std::string payload)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_statesGiven.push_back({std::move(topic), std::move(payload)});
+    }
+    m_wake.wake();
+}
+
 void Publisher::stop(milliseconds drain)
 {
     if (!m_thread.joinable())
@@ -184,17 +220,45 @@ void Publisher::report(PublisherState state, const std::string &detail)
 void Publisher::takeShared(bool &stopping, milliseconds &drain)
 {
     std::map<std::int64_t, std::int64_t> commits;
+    std::vector<Message> configs;
     {
         const std::lock_guard lock(m_mutex);
         commits.swap(m_commits);
         for (LiveReading &reading : m_live)
             m_liveToSend.push_back(std::move(reading));
         m_live.clear();
+        if (m_alarmStateGiven) {
+            m_alarmState = std::move(m_alarmStateGiven);
+            m_alarmStateGiven.reset();
+            m_alarmStatePending = true;
+        }
+        for (std::string &json : m_alarmEventsGiven)
+            m_alarmEvents.push_back({std::move(json), m_nextAlarmSequence++, false});
+        m_alarmEventsGiven.clear();
+        configs.swap(m_configsGiven);
+        for (Message &state : m_statesGiven)
+            m_statesToSend.push_back(std::move(state));
+        m_statesGiven.clear();
         m_linkUpNow = m_linkUp;
         stopping = m_stop;
         drain = m_drain;
     }
     m_wake.drain();
+    // While the broker is away the oldest events go first: the retained
+    // state still tells where every alarm stands.
+    while (m_alarmEvents.size() > kMaxAlarmEvents) {
+        m_alarmEvents.pop_front();
+        ++m_alarmEventsDropped;
+    }
+    for (Message &config : configs) {
+        const auto same = std::find_if(m_configs.begin(), m_configs.end(), [&](const auto &known) {
+            return known.message.topic == config.topic;
+        });
+        if (same == m_configs.end())
+            m_configs.push_back({std::move(config), true});
+        else
+            *same = {std::move(config), true};
+    }
     bool unknown = false;
     for (const auto &[session, newest] : commits) {
         const auto known = m_cursors.find(session);
@@ -259,11 +323,13 @@ void Publisher::run()
             connect();
         if (m_connected) {
             syncLinkStatus();
+            sendAlarmsAndDiscovery();
             forward();
             sendLive();
-        } else if (!m_liveToSend.empty()) {
+        } else {
             m_lost += static_cast<std::int64_t>(m_liveToSend.size());
             m_liveToSend.clear();
+            m_statesToSend.clear();
         }
         updateWaiting();
         if (drainUntil &&
@@ -321,10 +387,19 @@ void Publisher::connect()
     MqttClient::Callbacks callbacks;
     callbacks.connected = [this](const MqttResult &answer) { onConnected(answer); };
     callbacks.acknowledged = [this](int mid) { onAcknowledged(mid); };
+    callbacks.message = [this](const std::string &topic, std::string_view payload) {
+        onMessage(topic, payload);
+    };
     m_client = std::make_unique<MqttClient>(m_config.clientId, std::move(callbacks));
     m_connected = false;
     m_dropAsked = false;
     m_linkPublished.reset();
+    m_discoverySubscribed = false;
+    // A new connection: the retained messages go again, in case the broker
+    // lost them (one without persistence, restarted).
+    m_alarmStatePending = m_alarmState.has_value();
+    for (DiscoveryConfig &config : m_configs)
+        config.pending = true;
     if (!m_client->isValid()) {
         dropConnection(PublisherState::Unreachable, "cannot make an MQTT client");
         return;
@@ -374,6 +449,10 @@ void Publisher::dropConnection(PublisherState state, const std::string &detail)
     m_inFlight.clear();
     m_sequenceOfMid.clear();
     m_frontSequence = 0;
+    // Alarm events not acknowledged go again, in order, on the next connection.
+    for (AlarmEventOut &event : m_alarmEvents)
+        event.sent = false;
+    m_alarmSequenceOfMid.clear();
     const bool refused = state == PublisherState::LoginRefused || state == PublisherState::TlsFailed;
     m_backoff = refused ? kRetryAfterRefusal
                         : std::min(kLongestRetry, std::max(kFirstRetry, m_backoff * 2));
@@ -403,6 +482,13 @@ void Publisher::service(short events)
 
 void Publisher::onAcknowledged(int mid)
 {
+    if (const auto alarm = m_alarmSequenceOfMid.find(mid); alarm != m_alarmSequenceOfMid.end()) {
+        const std::uint64_t sequence = alarm->second;
+        m_alarmSequenceOfMid.erase(alarm);
+        std::erase_if(m_alarmEvents,
+                      [&](const AlarmEventOut &event) { return event.sequence == sequence; });
+        return;
+    }
     const auto found = m_sequenceOfMid.find(mid);
     if (found == m_sequenceOfMid.end())
         return; // the status
@@ -503,6 +589,69 @@ void Publisher::sendLive()
     }
 }
 
+bool Publisher::publishOther(const std::string &topic, std::string_view payload, bool retain,
+                             int qos, int *mid)
+{
+    if (const MqttResult sent = m_client->publish(topic, payload, retain, mid, qos); !sent) {
+        dropConnection(PublisherState::Unreachable, "connection lost: " + sent.text);
+        return false;
+    }
+    return true;
+}
+
+void Publisher::sendAlarmsAndDiscovery()
+{
+    const PublishSetup &setup = m_config.setup;
+    int mid = 0;
+    if (!setup.discoveryPrefix.empty() && !m_discoverySubscribed) {
+        // Home Assistant says "online" there when it starts: it has
+        // forgotten the configs that were not retained, so they go again.
+        if (const MqttResult asked = m_client->subscribe(setup.discoveryPrefix + "/status");
+            !asked) {
+            dropConnection(PublisherState::Unreachable, "connection lost: " + asked.text);
+            return;
+        }
+        m_discoverySubscribed = true;
+    }
+    if (m_alarmStatePending && m_alarmState) {
+        if (!publishOther(setup.topic("alarm"), *m_alarmState, true, 1, &mid))
+            return;
+        m_alarmStatePending = false;
+    }
+    for (AlarmEventOut &event : m_alarmEvents) {
+        if (event.sent)
+            continue;
+        if (!publishOther(setup.topic("alarm/event"), event.json, false, 1, &mid))
+            return;
+        event.sent = true;
+        m_alarmSequenceOfMid[mid] = event.sequence;
+    }
+    for (DiscoveryConfig &config : m_configs) {
+        if (!config.pending)
+            continue;
+        if (!publishOther(config.message.topic, config.message.payload, true, 1, &mid))
+            return;
+        config.pending = false;
+    }
+    // A config goes before the first state of its quantity: Home Assistant
+    // takes states only for a sensor it knows.
+    while (m_connected && !m_statesToSend.empty()) {
+        const Message &state = m_statesToSend.front();
+        if (!publishOther(state.topic, state.payload, false, 0, &mid))
+            return;
+        m_statesToSend.pop_front();
+    }
+}
+
+void Publisher::onMessage(const std::string &topic, std::string_view payload)
+{
+    const std::string &prefix = m_config.setup.discoveryPrefix;
+    if (prefix.empty() || topic != prefix + "/status" || payload != "online")
+        return;
+    for (DiscoveryConfig &config : m_configs)
+        config.pending = true;
+}
+
 void Publisher::syncLinkStatus()
 {
     if (m_linkPublished && *m_linkPublished == m_linkUpNow)
@@ -515,7 +664,11 @@ void Publisher::syncLinkStatus()
 
 bool Publisher::nothingToSend() const
 {
-    if (!m_inFlight.empty() || !m_liveToSend.empty())
+    if (!m_inFlight.empty() || !m_liveToSend.empty() || !m_alarmEvents.empty() ||
+        m_alarmStatePending)
+        return false;
+    if (std::any_of(m_configs.begin(), m_configs.end(),
+                    [](const DiscoveryConfig &config) { return config.pending; }))
         return false;
     if (!m_journal.isOpen())
         return true;

@@ -15,6 +15,14 @@
 // Status goes on PREFIX/METER/status, retained: "online" while the meter's
 // link is up, "offline" when it is down or the publisher ends, and "offline"
 // as the connection's last will, so that a killed process is seen too.
+//
+// Limit alarms: their state, retained on PREFIX/METER/alarm (the newest,
+// again after each reconnect), and each change of state on
+// PREFIX/METER/alarm/event, QoS 1, kept in memory while the broker is away
+// and sent in order once it is back. With Home Assistant's discovery, a
+// retained config per quantity (again after each reconnect and whenever Home
+// Assistant says "online" on DISCOVERY_PREFIX/status) and each live reading
+// on its state topic.
 #pragma once
 
 #include "decoder/meter_frame.h"
@@ -37,6 +45,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace ampertrace
 {
@@ -88,6 +97,27 @@ public:
     // liveAcknowledged() (0: none).
     void publishLive(std::string json, const MeterFrame &frame, std::int64_t number = 0);
     void setLinkUp(bool up);
+
+    // The state of every limit alarm as its JSON object, for the retained
+    // PREFIX/METER/alarm: the newest one given is sent.
+    void publishAlarmState(std::string json);
+    // A change of state of a limit alarm as its JSON object, for
+    // PREFIX/METER/alarm/event: kept until the broker acknowledges it, the
+    // newest kMaxAlarmEvents while it is away, the older ones dropped.
+    void publishAlarmEvent(std::string json);
+    static constexpr std::size_t kMaxAlarmEvents = 1000;
+    // Alarm events dropped for want of room while the broker was away.
+    std::int64_t alarmEventsDropped() const { return m_alarmEventsDropped.load(); }
+
+    // Home Assistant's discovery: the retained config message `json` on
+    // `topic` (one already given for the topic is replaced), sent now and
+    // again after each reconnect and whenever Home Assistant says it is
+    // online.
+    void publishDiscoveryConfig(std::string topic, std::string json);
+    // A live value for a state topic: sent at once, dropped while the broker
+    // is away (an old value is worth nothing there).
+    void publishState(std::string topic, std::string payload);
+
     // Ends: sends what is committed and waits up to `drain` for the broker to
     // acknowledge it, says "offline", disconnects and keeps the progress.
     void stop(std::chrono::milliseconds drain);
@@ -125,6 +155,19 @@ private:
         MeterFrame frame;
         std::int64_t number = 0;
     };
+    struct Message {
+        std::string topic;
+        std::string payload;
+    };
+    struct AlarmEventOut {
+        std::string json;
+        std::uint64_t sequence = 0;
+        bool sent = false; // and not acknowledged yet
+    };
+    struct DiscoveryConfig {
+        Message message;
+        bool pending = true; // to be sent
+    };
 
     void run();
     void takeShared(bool &stopping, std::chrono::milliseconds &drain);
@@ -137,6 +180,11 @@ private:
     void forward();
     bool sendRecord(std::int64_t session, Cursor &cursor, const JournalRecord &record);
     void sendLive();
+    // Alarms and discovery, before the readings: small, and wanted at once.
+    void sendAlarmsAndDiscovery();
+    bool publishOther(const std::string &topic, std::string_view payload, bool retain, int qos,
+                      int *mid);
+    void onMessage(const std::string &topic, std::string_view payload);
     bool send(const std::string &topic, std::string_view payload, bool retain,
               std::int64_t session, std::int64_t number);
     void sendFrame(const MeterFrame &frame);
@@ -165,6 +213,11 @@ private:
     std::map<std::int64_t, std::int64_t> m_ackedShared; // session -> acknowledged through
     NumberRanges m_liveAcked;
     std::atomic<std::int64_t> m_lost{0};
+    std::optional<std::string> m_alarmStateGiven;
+    std::deque<std::string> m_alarmEventsGiven;
+    std::vector<Message> m_configsGiven;
+    std::deque<Message> m_statesGiven;
+    std::atomic<std::int64_t> m_alarmEventsDropped{0};
 
     // The publisher's thread only.
     Journal m_journal;
@@ -185,6 +238,14 @@ private:
     std::deque<LiveReading> m_liveToSend;
     bool m_linkUpNow = false;
     std::optional<bool> m_linkPublished;
+    std::optional<std::string> m_alarmState;
+    bool m_alarmStatePending = false;
+    std::deque<AlarmEventOut> m_alarmEvents;
+    std::uint64_t m_nextAlarmSequence = 1;
+    std::unordered_map<int, std::uint64_t> m_alarmSequenceOfMid;
+    std::vector<DiscoveryConfig> m_configs;
+    std::deque<Message> m_statesToSend;
+    bool m_discoverySubscribed = false;
     PublisherState m_reportedState = PublisherState::Stopped;
     std::string m_reportedDetail;
 };

@@ -1,5 +1,11 @@
 #include "recorder/record_options.h"
 
+#include "recorder/alarm_command.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
 #include <charconv>
 #include <cmath>
 
@@ -20,6 +26,34 @@ std::string indented(const std::string &text, int spaces)
     }
     return out;
 }
+std::string alarmUsageText()
+{
+    return "  --alarm LIMIT       A quantity, < or >, and a bound: V<3.0, A>0.2, A>200m,\n"
+           "                      ohm>10k, Hz<50, F>4.7u, C>85, %>60. Repeat it for\n"
+           "                      more: V<3.0 with V>4.2 is one limit of two bounds.\n"
+           "  --alarm-deadband PCT\n"
+           "                      How far back inside its bound, in percent of the\n"
+           "                      bound, a reading must come to clear an alarm (0 to\n"
+           "                      100; default 1).\n"
+           "  --on-alarm COMMAND  Runs COMMAND for each change of an alarm's state,\n"
+           "                      with the event as one JSON object and a newline on\n"
+           "                      its standard input. No shell: the words are split\n"
+           "                      at spaces, \"...\" keeps spaces in one, \"\"\" is a\n"
+           "                      quote. One at a time, in order, up to " +
+           std::to_string(AlarmCommand::kMaxWaiting) +
+           " waiting;\n"
+           "                      one that cannot start, fails, or runs over " +
+           std::to_string(kOnAlarmTimeLimit.count() / 1000) +
+           " s\n"
+           "                      (then it is ended) is told on standard error, and\n"
+           "                      the recording goes on meanwhile. Its standard output\n"
+           "                      is discarded; its standard error is the recorder's.\n"
+           "                      At the end the recorder waits up to " +
+           std::to_string(kOnAlarmTimeLimit.count() / 1000) +
+           " s for the\n"
+           "                      commands still to run.\n";
+}
+
 } // namespace
 
 std::string recordUsageText()
@@ -48,18 +82,25 @@ std::string recordUsageText()
            "      output cannot be written.\n"
            "      Publishing to an MQTT broker, from the journal, none lost while the\n"
            "      broker is away:\n" +
-           indented(publishUsageText(), 4);
+           indented(publishUsageText(), 4) +
+           "      Limit alarms: each change of an alarm's state (raised, cleared) is a\n"
+           "      line on standard error, an event of the session in the journal and,\n"
+           "      when publishing, a message on PREFIX/METER/alarm/event, with the\n"
+           "      state of every limit retained on PREFIX/METER/alarm.\n" +
+           indented(alarmUsageText(), 4);
 }
 
 bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &options,
                         std::string &error)
 {
     bool havePort = false;
+    std::optional<double> deadband;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         const bool needsValue = arg == "--jsonl" || arg == "--csv" || arg == "--journal" ||
                                 arg == "--count" || arg == "--duration" || arg == "--rotate" ||
-                                arg == "--journal-keep-days";
+                                arg == "--journal-keep-days" || arg == "--alarm" ||
+                                arg == "--alarm-deadband" || arg == "--on-alarm";
         if (needsValue && (i + 1 >= args.size() || args[i + 1].empty())) {
             error = "option " + arg + " needs a value";
             return false;
@@ -125,6 +166,33 @@ bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &opt
                 return false;
             }
             options.durationSeconds = seconds;
+        } else if (arg == "--alarm") {
+            const std::string &value = args[++i];
+            std::string why;
+            if (!addAlarmOption(value, options.alarms, why)) {
+                error = "--alarm \"" + value + "\": " + why;
+                return false;
+            }
+        } else if (arg == "--alarm-deadband") {
+            const std::string &value = args[++i];
+            double percent = 0;
+            const auto [end, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), percent);
+            if (ec != std::errc() || end != value.data() + value.size() || !(percent >= 0) ||
+                !(percent <= 100)) {
+                error = "--alarm-deadband needs a percentage from 0 to 100, not \"" + value + "\"";
+                return false;
+            }
+            deadband = percent;
+        } else if (arg == "--on-alarm") {
+            const std::string &value = args[++i];
+            options.onAlarm.clear();
+            for (const QString &word : QProcess::splitCommand(QString::fromStdString(value)))
+                options.onAlarm.push_back(word.toStdString());
+            if (options.onAlarm.empty()) {
+                error = "--on-alarm needs a command, not \"" + value + "\"";
+                return false;
+            }
         } else if (!havePort && !arg.empty() && arg[0] != '-') {
             options.port = arg;
             havePort = true;
@@ -143,6 +211,13 @@ bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &opt
     }
     if (!checkPublishOptions(options.publish, error))
         return false;
+    if (options.alarms.empty() && (deadband || !options.onAlarm.empty())) {
+        error = std::string(deadband ? "--alarm-deadband" : "--on-alarm") +
+                " needs at least one --alarm LIMIT";
+        return false;
+    }
+    for (AlarmLimit &limit : options.alarms)
+        limit.deadbandPercent = deadband.value_or(AlarmLimit::kDefaultDeadbandPercent);
     if (options.jsonlPath.empty() && options.csvPath.empty() && !options.publish.enabled())
         options.jsonlPath = "-";
     return true;

@@ -1,16 +1,21 @@
 // The command line of `ampertrace-cli record`.
 #pragma once
 
+#include "alarm/alarm_limit.h"
 #include "link/port_names.h"
 #include "publish/publish_options.h"
 #include "recorder/rotating_file.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace ampertrace
 {
+
+// How long a command of --on-alarm may run before it is ended.
+inline constexpr std::chrono::milliseconds kOnAlarmTimeLimit{10000};
 
 struct RecordOptions {
     std::string port;          // a device path or COMn; empty: the bridge look-up
@@ -30,6 +35,15 @@ struct RecordOptions {
     // number): a meter that comes back under another path is found there.
     std::string stableNames{kStableNamesFolder};
     PublishOptions publish; // to an MQTT broker
+    // --alarm: limits, two bounds of one quantity in one limit, each with
+    // the deadband of --alarm-deadband.
+    std::vector<AlarmLimit> alarms;
+    // --on-alarm: the program and its arguments, run for each change of an
+    // alarm's state with the event's JSON on its standard input; empty: none.
+    std::vector<std::string> onAlarm;
+    // How long each may run before it is ended, and how long the end of the
+    // recording waits for those still to run. Not on the command line.
+    std::chrono::milliseconds onAlarmTimeLimit = kOnAlarmTimeLimit;
 };
 
 // Parses the words after "record"; false with `error` for a bad one. With

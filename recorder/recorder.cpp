@@ -1,5 +1,6 @@
 #include "recorder/recorder.h"
 
+#include "alarm/alarm_json.h"
 #include "decoder/decode_frame.h"
 #include "decoder/meter_line.h"
 #include "link/bridge_lookup.h"
@@ -190,6 +191,11 @@ bool Recorder::prepareOutputs()
                 this, [this] { finish(kExitOutputFailed); }, Qt::QueuedConnection);
         });
     m_chain->files().setSaid([this](const std::string &what) { say(isoNow() + ' ' + what); });
+    m_chain->alarms().addListener(*this);
+    if (!m_options.onAlarm.empty())
+        m_alarmCommand = std::make_unique<AlarmCommand>(
+            m_options.onAlarm, [this](const std::string &line) { say(isoNow() + ' ' + line); },
+            m_options.onAlarmTimeLimit);
     std::string error;
     if (!m_chain->openFiles(error)) {
         m_err << "ampertrace-cli record: cannot write " << error << '\n';
@@ -248,6 +254,15 @@ int Recorder::run()
     }
     if (m_simulated)
         say("ampertrace-cli record: SIMULATED readings from a virtual meter on " + m_device);
+    if (!m_options.alarms.empty()) {
+        std::string limits;
+        for (const AlarmLimit &limit : m_options.alarms)
+            limits += (limits.empty() ? "" : ", ") + limitText(limit);
+        char deadband[32];
+        std::snprintf(deadband, sizeof deadband, "%g", m_options.alarms.front().deadbandPercent);
+        say("ampertrace-cli record: alarm when " + limits + " (deadband " + deadband + " %)" +
+            (m_options.onAlarm.empty() ? "" : ", running " + m_options.onAlarm.front()));
+    }
 
     g_signal.store(0);
     std::signal(SIGINT, noteSignal);
@@ -372,6 +387,12 @@ std::string Recorder::statusLine() const
                        (m_lastText.empty() ? std::string("-") : m_lastText) + ", " +
                        linkStateText(m_online, m_reception.isArmed()) +
                        (m_simulated ? " (SIMULATED)" : "");
+    if (m_chain && m_chain->alarms().anyActive()) {
+        line += ", ALARM";
+        for (const AlarmStatus &status : m_chain->alarms().statuses())
+            if (status.state == AlarmState::Active || status.state == AlarmState::Acknowledged)
+                line += ' ' + status.limit.quantity;
+    }
     if (m_chain) {
         if (const Publisher *publisher = m_chain->service().publisher()) {
             line += std::string(", MQTT ") + publisherStateName(publisher->status().state);
@@ -413,6 +434,9 @@ void Recorder::finish(int status)
     m_comm.setPortOpen(false);
     if (m_statusInPlace)
         m_err << kClearLine;
+    // The commands of the last alarms run before the end is said.
+    if (m_alarmCommand)
+        m_alarmCommand->finish(m_options.onAlarmTimeLimit);
     if (!m_chain) {
         QCoreApplication::exit(status);
         return;
@@ -434,6 +458,15 @@ void Recorder::finish(int status)
               << (publishing ? " neither journaled nor published" : " not journaled");
     m_err << '\n' << std::flush;
     QCoreApplication::exit(status);
+}
+
+void Recorder::alarmChanged(const AlarmEvent &event, const AlarmMonitor &)
+{
+    say(isoLocalTime(event.utcMs) + ' ' + alarmEventText(event));
+    if (m_alarmCommand)
+        m_alarmCommand->run(alarmEventJson(event) + '\n',
+                            event.quantity + ' ' + alarmEventKindName(event.kind) + " at reading " +
+                                std::to_string(event.number));
 }
 
 } // namespace ampertrace

@@ -2,7 +2,8 @@
 // a limit, into the journal and into JSON-lines and CSV files. The reception
 // is the program's own (link watch, quiet time, gate, decodeFrame); when the
 // port goes away the recorder says so, watches for it once a second and goes
-// on in the same session when it is back.
+// on in the same session when it is back. Each change of a limit alarm's
+// state is a line on standard error and runs the --on-alarm command.
 #pragma once
 
 #include "link/link_reception.h"
@@ -11,6 +12,7 @@
 #include "log/reading_log.h"
 #include "platform/clock/locale_clock.h"
 #include "platform/serial/qt_serial_control.h"
+#include "recorder/alarm_command.h"
 #include "recorder/record_options.h"
 #include "recorder/recording_chain.h"
 
@@ -28,7 +30,7 @@ namespace ampertrace
 
 class VirtualMeter;
 
-class Recorder : public QObject
+class Recorder : public QObject, private AlarmListener
 {
     Q_OBJECT
 
@@ -66,6 +68,7 @@ private:
     void sayIfNotAligned();
     void setOnline(bool online);
     void finish(int status);
+    void alarmChanged(const AlarmEvent &event, const AlarmMonitor &monitor) override;
 
     RecordOptions m_options;
     std::ostream &m_err;
@@ -83,6 +86,7 @@ private:
     ReadingLog m_noLimit; // stays empty: the recorder has no reading limit
     LocaleClock m_clock;
     std::unique_ptr<RecordingChain> m_chain;
+    std::unique_ptr<AlarmCommand> m_alarmCommand; // --on-alarm
     QTimer m_reopen;
     std::unique_ptr<QSocketNotifier> m_signals; // SIGINT, SIGTERM, SIGHUP
     QTimer m_status;

@@ -9,7 +9,7 @@ RecordingChain::RecordingChain(const RecordOptions &options, std::string port, b
                                std::optional<PublishSetup> publishing, const StampClock &clock,
                                std::function<void(const RecordingNotice &)> told,
                                RecordFiles::Failed filesFailed)
-    : m_maker(clock)
+    : m_maker(clock), m_alarms(options.alarms)
 {
     RecordingService::Config config;
     config.journal = options.journal;
@@ -38,9 +38,12 @@ RecordingChain::RecordingChain(const RecordOptions &options, std::string port, b
         },
         std::move(filesFailed));
 
-    // The journal first: the files' JSON lines name the session it began.
+    // The journal first: the files' JSON lines name the session it began,
+    // and so do the alarms' events.
     m_maker.addListener(*m_service);
     m_maker.addListener(*m_files);
+    m_maker.addListener(m_alarms);
+    m_service->attachAlarms(m_alarms);
 }
 
 RecordingChain::~RecordingChain() = default;

@@ -1,9 +1,11 @@
 // Where the recorder's readings go: each made into its record once, then
 // handed to the journal and the broker (the recording service the program
-// uses too) and to the output files, in that order. The recorder feeds it
-// from the meter; the benchmark feeds it frames of its own.
+// uses too), to the output files and to the limit alarms, in that order
+// (an alarm's event goes into the session the journal has begun). The
+// recorder feeds it from the meter; the benchmark feeds it frames of its own.
 #pragma once
 
+#include "alarm/alarm_monitor.h"
 #include "log/record_maker.h"
 #include "recorder/record_files.h"
 #include "recorder/record_options.h"
@@ -44,6 +46,9 @@ public:
 
     RecordingService &service() { return *m_service; }
     RecordFiles &files() { return *m_files; }
+    // The limits of --alarm; their events go to the journal and the broker
+    // through the service, and to any listener added.
+    AlarmMonitor &alarms() { return m_alarms; }
 
     // The end: the session ends as `end`, the broker gets `drain` to take
     // what is recorded, and the files close.
@@ -51,6 +56,7 @@ public:
 
 private:
     RecordMaker m_maker;
+    AlarmMonitor m_alarms; // outlives the service, which listens to it
     std::unique_ptr<RecordingService> m_service;
     std::unique_ptr<RecordFiles> m_files;
 };

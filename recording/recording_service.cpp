@@ -1,8 +1,11 @@
 #include "recording/recording_service.h"
 
 #include "alarm/alarm_json.h"
+#include "decoder/unit_scale.h"
 #include "journal/journal_path.h"
+#include "log/log_writers.h"
 #include "log/record_json.h"
+#include "publish/home_assistant_discovery.h"
 
 namespace ampertrace
 {
@@ -118,6 +121,8 @@ bool RecordingService::startPublishing(std::string_view defaultMeterId, bool lin
                        : "; without a journal, readings the broker misses are lost"));
     m_linkUp = linkUp;
     m_publisher->start(linkUp);
+    if (m_alarms)
+        publishAlarmState(utcNowMs());
     return true;
 }
 
@@ -148,6 +153,27 @@ void RecordingService::recordStored(const StoredRecord &stored)
     } else if (m_publisher) {
         publishLive(0, journalRecordOf(stored));
     }
+    publishDiscoveryState(stored);
+}
+
+void RecordingService::publishDiscoveryState(const StoredRecord &stored)
+{
+    if (!m_publisher || m_publisher->setup().discoveryPrefix.empty())
+        return;
+    const DataRecord &record = stored.record;
+    const BaseValue base = baseValueOf(record.value, record.unit, isOverloadText(record.data));
+    const std::optional<DiscoveryQuantity> quantity = discoveryQuantityOf(base.unit);
+    if (!quantity)
+        return;
+    const PublishSetup &setup = m_publisher->setup();
+    if (m_discovered.insert(std::string(quantity->word)).second) {
+        const bool simulated = m_config.simulated && m_config.simulated();
+        m_publisher->publishDiscoveryConfig(
+            discoveryConfigTopic(setup, *quantity),
+            discoveryConfigJson(setup, *quantity, m_config.version, simulated));
+    }
+    m_publisher->publishState(discoveryStateTopic(setup, *quantity),
+                              discoveryStatePayload(base.value));
 }
 
 void RecordingService::logCleared(LogClearCause cause)
@@ -161,6 +187,7 @@ void RecordingService::logCleared(LogClearCause cause)
     m_journaled.clear();
     m_liveUpTo = 0;
     m_session = 0;
+    m_discovered.clear(); // a new session announces its quantities again
     if (m_publisher)
         m_publisher->forgetLiveAcknowledged();
 }
@@ -188,6 +215,17 @@ void RecordingService::attachAlarms(AlarmMonitor &monitor)
     detachAlarms();
     m_alarms = &monitor;
     monitor.addListener(*this);
+    publishAlarmState(utcNowMs());
+}
+
+void RecordingService::publishAlarmState(std::int64_t utcMs)
+{
+    // No limits, and none published before: nothing to say. Limits all
+    // removed after some were published: the retained state says so.
+    if (!m_publisher || !m_alarms || (m_alarms->empty() && !m_alarmStatePublished))
+        return;
+    m_publisher->publishAlarmState(alarmStateJson(*m_alarms, utcMs));
+    m_alarmStatePublished = true;
 }
 
 void RecordingService::detachAlarms()
@@ -199,9 +237,16 @@ void RecordingService::detachAlarms()
 
 void RecordingService::alarmChanged(const AlarmEvent &event, const AlarmMonitor &)
 {
+    if (m_ended)
+        return;
+    const std::string json = alarmEventJson(event);
     if (m_writer) {
-        m_writer->noteEvent(kAlarmEventKind, alarmEventJson(event), event.utcMs);
+        m_writer->noteEvent(kAlarmEventKind, json, event.utcMs);
         keepRetrying();
+    }
+    if (m_publisher) {
+        publishAlarmState(event.utcMs);
+        m_publisher->publishAlarmEvent(json);
     }
 }
 

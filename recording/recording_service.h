@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,11 @@ public:
 
     // Limit alarms: each change of state of `monitor` becomes an event of
     // the session in the journal (kind "alarm", the event's JSON as its
-    // detail). The monitor must outlive the service, or be detached first.
+    // detail) and, while publishing, a message on PREFIX/METER/alarm/event
+    // with the state of every limit retained on PREFIX/METER/alarm. The
+    // state goes out as the monitor is attached (or publishing starts) too:
+    // attach it again after its limits change. The monitor must outlive the
+    // service, or be detached first.
     void attachAlarms(AlarmMonitor &monitor);
     void detachAlarms();
     void alarmChanged(const AlarmEvent &event, const AlarmMonitor &monitor) override;
@@ -134,6 +139,10 @@ private:
     void publishLive(std::int64_t session, const JournalRecord &record);
     void keepRetrying();
     void publisherChanged(const PublisherStatus &status);
+    void publishAlarmState(std::int64_t utcMs);
+    // Home Assistant's discovery: the quantity's config the first time it
+    // is seen in the session, then the reading's value on its state topic.
+    void publishDiscoveryState(const StoredRecord &stored);
     void tell(RecordingNotice::Kind kind, std::string text, std::vector<std::string> paths = {});
 
     Config m_config;
@@ -142,6 +151,8 @@ private:
     std::unique_ptr<JournalWriter> m_writer;
     std::unique_ptr<Publisher> m_publisher;
     AlarmMonitor *m_alarms = nullptr;
+    bool m_alarmStatePublished = false;
+    std::set<std::string, std::less<>> m_discovered; // quantities of the session announced
     QTimer m_retry;
     bool m_linkUp = false;
     bool m_ended = false;

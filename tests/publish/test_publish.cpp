@@ -3,6 +3,7 @@
 // subscriber that keeps what arrives. Every reading arrives as the meter
 // sent it, none is lost while the broker is away or across a restart, a
 // killed recorder is seen offline, and logins and certificates are checked.
+#include "alarm/alarm_limit.h"
 #include "decoder/decode_frame.h"
 #include "journal/journal.h"
 #include "log/log_writers.h"
@@ -18,6 +19,7 @@
 #include "tests/support/shown_readings.h"
 #include "tests/support/test_files.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -49,6 +51,50 @@ std::vector<MeterFrame> framesFrom(int first, int count)
     for (int i = first; i < first + count; ++i)
         frames.push_back(testing::voltageFrame(i * 1789 % 22000, i % 3, i % 4 == 0));
     return frames;
+}
+
+MeterFrame volts(double v)
+{
+    return testing::voltageFrame(static_cast<int>(v * 10000 + 0.5), 0);
+}
+
+const MeterFrame kVoltsOverload =
+    testing::overloadFrame(functionCodeValue(FunctionCode::Voltage), 0);
+const MeterFrame kOneKilohm = testing::resistanceFrame(10000, 1);
+
+// Readings for the limit V < 1.0 or V > 1.5: the low bound crossed at
+// 0.9 V and cleared at 1.2 V, the high one crossed by an overload and
+// cleared at 1.2 V; then `trailing` more at 1.2 V, and two of 1 kΩ. Enough
+// at 1.2 V first that frames lost while the link aligns change nothing.
+std::vector<MeterFrame> alarmingFrames(int trailing = 2)
+{
+    std::vector<MeterFrame> frames;
+    for (double v : {1.2, 1.2, 1.2, 1.2, 0.9, 1.2})
+        frames.push_back(volts(v));
+    frames.push_back(kVoltsOverload);
+    for (int i = 0; i < 1 + trailing; ++i)
+        frames.push_back(volts(1.2));
+    frames.push_back(kOneKilohm);
+    frames.push_back(kOneKilohm);
+    return frames;
+}
+
+// The journal records at which alarmingFrames() changes the alarm: 0.9 V,
+// the 1.2 V after it, the overload, the 1.2 V after it. Pointers into
+// `records`, which must outlive them.
+std::vector<const JournalRecord *> alarmRecords(std::vector<JournalRecord> &&) = delete;
+std::vector<const JournalRecord *> alarmRecords(const std::vector<JournalRecord> &records)
+{
+    std::vector<const JournalRecord *> changes;
+    std::size_t at = 0;
+    for (const MeterFrame &frame : {volts(0.9), volts(1.2), kVoltsOverload, volts(1.2)}) {
+        while (at < records.size() && records[at].frame != frame)
+            ++at;
+        if (at == records.size())
+            break;
+        changes.push_back(&records[at++]);
+    }
+    return changes;
 }
 
 std::vector<std::string> linesOf(const std::string &text)
@@ -456,6 +502,208 @@ TEST_F(PublishTest, TlsVerifiesTheBrokerAgainstTheAuthorityGiven)
     ASSERT_EQ(record(options, framesFrom(10, 4)), 0) << m_err.str();
     ASSERT_EQ(sessions().size(), 2u);
     ASSERT_TRUE(arrived(keysOfAllSessions())) << m_err.str();
+}
+
+TEST_F(PublishTest, AlarmsAndHomeAssistantsSensorsReachTheBroker)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    m_subscriber = std::make_unique<TestSubscriber>(m_broker->port(), "#");
+    ASSERT_TRUE(testing::waitUntil([&] { return m_subscriber->subscribed(); }, 5000));
+    RecordOptions options = optionsFor({});
+    std::string error;
+    ASSERT_TRUE(addAlarmOption("V<1.0", options.alarms, error)) << error;
+    ASSERT_TRUE(addAlarmOption("V>1.5", options.alarms, error)) << error;
+    options.publish.discoveryPrefix = kDefaultDiscoveryPrefix;
+    const std::string voltageConfig = "homeassistant/sensor/bench-1_voltage/config";
+    const std::string resistanceConfig = "homeassistant/sensor/bench-1_resistance/config";
+
+    // Home Assistant starts again once the first config is there: it says
+    // so on its status topic, and the configs come again.
+    QTimer homeAssistant;
+    homeAssistant.setInterval(10);
+    QObject::connect(&homeAssistant, &QTimer::timeout, &homeAssistant, [&] {
+        if (m_subscriber->payloadsOn(voltageConfig).empty())
+            return;
+        homeAssistant.stop();
+        EXPECT_TRUE(m_subscriber->publish("homeassistant/status", "online"));
+    });
+    homeAssistant.start();
+    const std::vector<MeterFrame> sent = alarmingFrames();
+    ASSERT_EQ(record(options, sent), 0) << m_err.str();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    const auto got = records(all[0].id);
+    ASSERT_GE(got.size(), sent.size() - 2) << m_err.str();
+    const auto changes = alarmRecords(got);
+    ASSERT_EQ(changes.size(), 4u);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return m_subscriber->payloadsOf("alarm/event").size() >= changes.size(); }, 10000))
+        << m_err.str();
+
+    // Each change on alarm/event, in order, as the journal has it.
+    Journal journal;
+    ASSERT_TRUE(journal.open(m_folder / "journal.db", Journal::OpenOptions{false}));
+    std::vector<JournalEvent> journaled;
+    ASSERT_TRUE(journal.events(all[0].id, journaled));
+    const auto events = m_subscriber->payloadsOn("ampertrace/bench-1/alarm/event");
+    ASSERT_EQ(events.size(), changes.size()) << "each once, the broker there throughout";
+    ASSERT_EQ(journaled.size(), changes.size());
+    const struct {
+        const char *event, *bound;
+        double limit;
+        const char *from, *state;
+    } expected[] = {
+        {"raised", "low", 1.0, "normal", "active-unacknowledged"},
+        {"cleared", "low", 1.0, "active-unacknowledged", "cleared-unacknowledged"},
+        {"raised", "high", 1.5, "cleared-unacknowledged", "active-unacknowledged"},
+        {"cleared", "high", 1.5, "active-unacknowledged", "cleared-unacknowledged"},
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject json = jsonOf(events[i]);
+        const bool overload = changes[i]->frame == kVoltsOverload;
+        EXPECT_EQ(json.value("event").toString().toStdString(), expected[i].event);
+        EXPECT_EQ(json.value("quantity").toString(), "V");
+        EXPECT_EQ(json.value("bound").toString().toStdString(), expected[i].bound);
+        EXPECT_EQ(json.value("limit").toDouble(), expected[i].limit);
+        if (overload)
+            EXPECT_TRUE(json.value("value").isNull());
+        else
+            EXPECT_EQ(json.value("value").toDouble(), changes[i]->value);
+        EXPECT_EQ(json.value("overload").toBool(), overload);
+        EXPECT_EQ(json.value("from").toString().toStdString(), expected[i].from);
+        EXPECT_EQ(json.value("state").toString().toStdString(), expected[i].state);
+        EXPECT_EQ(json.value("number").toInteger(), changes[i]->number);
+        EXPECT_EQ(json.value("utc_ms").toInteger(), changes[i]->utcMs);
+        EXPECT_EQ(events[i], journaled[i].detail) << "the journal's event, as it is";
+    }
+
+    // The state of every limit: as the recording began, then at each change.
+    const auto states = m_subscriber->payloadsOn("ampertrace/bench-1/alarm");
+    ASSERT_EQ(states.size(), 1 + changes.size());
+    const QJsonArray first = jsonOf(states.front()).value("alarms").toArray();
+    ASSERT_EQ(first.size(), 1) << "two bounds of V, one limit";
+    EXPECT_EQ(first[0].toObject().value("state").toString(), "normal");
+    EXPECT_TRUE(first[0].toObject().value("number").isNull()) << "no reading yet";
+    const QJsonObject last = jsonOf(states.back());
+    EXPECT_FALSE(last.value("time").toString().isEmpty());
+    const QJsonObject limit = last.value("alarms").toArray()[0].toObject();
+    EXPECT_EQ(limit.value("quantity").toString(), "V");
+    EXPECT_EQ(limit.value("low").toDouble(), 1.0);
+    EXPECT_EQ(limit.value("high").toDouble(), 1.5);
+    EXPECT_EQ(limit.value("deadband_percent").toDouble(), 1.0);
+    EXPECT_EQ(limit.value("state").toString(), "cleared-unacknowledged");
+    EXPECT_EQ(limit.value("bound").toString(), "high");
+    EXPECT_EQ(limit.value("value").toDouble(), 1.2);
+    EXPECT_FALSE(limit.value("overload").toBool());
+    EXPECT_EQ(limit.value("number").toInteger(), changes.back()->number);
+    EXPECT_FALSE(limit.value("since").isNull());
+
+    // Home Assistant's configs: one per quantity, again after "online".
+    const auto voltage = m_subscriber->payloadsOn(voltageConfig);
+    ASSERT_GE(voltage.size(), 2u) << "sent again when Home Assistant said online";
+    EXPECT_EQ(voltage.front(), voltage.back());
+    const QJsonObject config = jsonOf(voltage.front());
+    EXPECT_EQ(config.value("name").toString(), "Voltage");
+    EXPECT_EQ(config.value("unique_id").toString(), "ampertrace_bench-1_voltage");
+    EXPECT_EQ(config.value("state_topic").toString(), "ampertrace/bench-1/state/voltage");
+    EXPECT_EQ(config.value("value_template").toString(), "{{ value_json }}");
+    EXPECT_EQ(config.value("device_class").toString(), "voltage");
+    EXPECT_EQ(config.value("unit_of_measurement").toString(), "V");
+    EXPECT_EQ(config.value("state_class").toString(), "measurement");
+    EXPECT_EQ(config.value("availability_topic").toString(), "ampertrace/bench-1/status");
+    EXPECT_EQ(config.value("payload_available").toString(), "online");
+    EXPECT_EQ(config.value("payload_not_available").toString(), "offline");
+    const QJsonObject device = config.value("device").toObject();
+    EXPECT_EQ(device.value("identifiers").toArray(), QJsonArray{"ampertrace_bench-1"});
+    EXPECT_EQ(device.value("name").toString(), "bench-1");
+    EXPECT_EQ(device.value("model").toString(), "Digital multimeter");
+    const QJsonObject origin = config.value("origin").toObject();
+    EXPECT_EQ(origin.value("name").toString(), "Ampertrace");
+    EXPECT_EQ(origin.value("sw_version").toString(), AMPERTRACE_VERSION);
+    const auto resistance = m_subscriber->payloadsOn(resistanceConfig);
+    ASSERT_FALSE(resistance.empty());
+    const QJsonObject ohms = jsonOf(resistance.front());
+    EXPECT_EQ(ohms.value("unit_of_measurement").toString(), "\u03A9");
+    EXPECT_EQ(ohms.value("state_topic").toString(), "ampertrace/bench-1/state/resistance");
+    EXPECT_FALSE(ohms.contains("device_class")) << "Home Assistant has none for resistance";
+    EXPECT_EQ(ohms.value("device").toObject(), device) << "one device";
+
+    // Each reading's value in its base unit on its state topic, after its
+    // config; null for the overload.
+    std::vector<std::string> voltageStates;
+    std::vector<std::string> ohmStates;
+    for (const JournalRecord &r : got) {
+        if (r.frame == kOneKilohm)
+            ohmStates.push_back("1000");
+        else
+            voltageStates.push_back(r.frame == kVoltsOverload ? "null"
+                                                              : (r.value == 1.2 ? "1.2" : "0.9"));
+    }
+    EXPECT_EQ(m_subscriber->payloadsOn("ampertrace/bench-1/state/voltage"), voltageStates);
+    EXPECT_EQ(m_subscriber->payloadsOn("ampertrace/bench-1/state/resistance"), ohmStates);
+    const auto all_ = m_subscriber->messages();
+    const auto firstOf = [&](const std::string &topic) {
+        return std::find_if(all_.begin(), all_.end(),
+                            [&](const auto &m) { return m.topic == topic; }) -
+               all_.begin();
+    };
+    EXPECT_LT(firstOf(voltageConfig), firstOf("ampertrace/bench-1/state/voltage"));
+    EXPECT_LT(firstOf(resistanceConfig), firstOf("ampertrace/bench-1/state/resistance"));
+
+    // Retained: the alarm state and the configs, for whoever comes later;
+    // the events and states were not retained.
+    TestSubscriber later(m_broker->port(), "#", {}, "ampertrace-test-later");
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            return !later.payloadsOn("ampertrace/bench-1/alarm").empty() &&
+                   !later.payloadsOn(resistanceConfig).empty();
+        },
+        5000));
+    EXPECT_EQ(later.payloadsOn("ampertrace/bench-1/alarm"),
+              std::vector<std::string>{states.back()});
+    EXPECT_EQ(later.payloadsOn(voltageConfig), std::vector<std::string>{voltage.back()});
+    EXPECT_TRUE(later.payloadsOf("event").empty());
+    EXPECT_TRUE(later.payloadsOn("ampertrace/bench-1/state/voltage").empty());
+}
+
+TEST_F(PublishTest, AlarmEventsWhileTheBrokerIsAwayGoOutInOrderOnceItIsBack)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    subscribe();
+    m_broker->stop(); // away as the alarms change
+    QTimer::singleShot(1200, [&] { EXPECT_TRUE(m_broker->restart(TestBroker::Wait::No)); });
+    RecordOptions options = optionsFor({});
+    std::string error;
+    ASSERT_TRUE(addAlarmOption("V<1.0", options.alarms, error)) << error;
+    ASSERT_TRUE(addAlarmOption("V>1.5", options.alarms, error)) << error;
+    // Readings go on long enough for the publisher to find the broker back.
+    const std::vector<MeterFrame> sent = alarmingFrames(60);
+    ASSERT_EQ(record(options, sent), 0) << m_err.str();
+    EXPECT_NE(m_err.str().find("MQTT unreachable"), std::string::npos) << m_err.str();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    const auto got = records(all[0].id);
+    const auto changes = alarmRecords(got);
+    ASSERT_EQ(changes.size(), 4u);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return m_subscriber->payloadsOf("alarm/event").size() >= changes.size(); }, 10000))
+        << m_err.str();
+    const auto events = m_subscriber->payloadsOf("alarm/event");
+    ASSERT_EQ(events.size(), changes.size()) << "each once";
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject json = jsonOf(events[i]);
+        EXPECT_EQ(json.value("number").toInteger(), changes[i]->number) << "in order";
+        EXPECT_EQ(json.value("event").toString(), i % 2 == 0 ? "raised" : "cleared");
+    }
+    const auto states = m_subscriber->payloadsOf("alarm");
+    ASSERT_FALSE(states.empty());
+    const QJsonObject last = jsonOf(states.back()).value("alarms").toArray()[0].toObject();
+    EXPECT_EQ(last.value("state").toString(), "cleared-unacknowledged") << "the newest state";
+    EXPECT_EQ(last.value("number").toInteger(), changes.back()->number);
 }
 
 // ampertrace-cli record as a process.

@@ -187,5 +187,53 @@ TEST(PublishOptions, TheCommandLineTakesThemTogetherOrRefusesWithAReason)
     EXPECT_EQ(setup.target(), "mqtt://127.0.0.1:1884/lab/pts_3");
 }
 
+TEST(PublishOptions, DiscoveryTakesAPrefixOnlyWhereOneIsMeant)
+{
+    // The word after --mqtt-discovery is its prefix unless it is an option,
+    // a port or no prefix at all.
+    const struct {
+        std::vector<std::string> args;
+        bool ok;
+        const char *prefix;
+        std::size_t taken; // words the option took
+    } cases[] = {
+        {{"--mqtt-discovery"}, true, "homeassistant", 1},
+        {{"--mqtt-discovery", "ha"}, true, "ha", 2},
+        {{"--mqtt-discovery", "lab/ha_2"}, true, "lab/ha_2", 2},
+        {{"--mqtt-discovery", "--mqtt-frames"}, true, "homeassistant", 1},
+        {{"--mqtt-discovery", "/dev/ttyUSB0"}, true, "homeassistant", 1},
+        {{"--mqtt-discovery", "COM3"}, true, "homeassistant", 1},
+        {{"--mqtt-discovery", "a+b"}, true, "homeassistant", 1},
+        {{"--mqtt-discovery=COM3"}, true, "COM3", 1},
+        {{"--mqtt-discovery=lab//ha"}, false, "", 1},
+        {{"--mqtt-discovery=ha#"}, false, "", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        PublishOptions options;
+        std::string error;
+        std::size_t i = 0;
+        const OptionTaken taken = takePublishOption(c.args, i, options, error);
+        EXPECT_EQ(taken, c.ok ? OptionTaken::Yes : OptionTaken::Error) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("is not a discovery prefix"), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(i + 1, c.taken);
+        EXPECT_EQ(options.discoveryPrefix.value_or(""), c.prefix);
+    }
+
+    PublishOptions alone;
+    alone.discoveryPrefix = kDefaultDiscoveryPrefix;
+    std::string error;
+    EXPECT_FALSE(checkPublishOptions(alone, error));
+    EXPECT_NE(error.find("need --mqtt"), std::string::npos) << error;
+
+    alone.address = "mqtt://127.0.0.1";
+    PublishSetup setup;
+    ASSERT_TRUE(resolvePublishing(alone, "pts_3", setup, error)) << error;
+    EXPECT_EQ(setup.discoveryPrefix, "homeassistant");
+}
+
 } // namespace
 } // namespace ampertrace

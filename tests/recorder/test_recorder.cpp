@@ -3,6 +3,7 @@
 // SIGTERM, and it exits with its documented statuses.
 #include "decoder/decode_frame.h"
 #include "journal/journal.h"
+#include "log/iso_time.h"
 #include "log/log_writers.h"
 #include "recorder/recorder.h"
 #include "simulator/meter_scenarios.h"
@@ -16,6 +17,9 @@
 #include "tests/support/shown_readings.h"
 #include "tests/support/test_files.h"
 
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTimer>
 
@@ -35,6 +39,26 @@ std::vector<MeterFrame> framesFrom(int first, int count)
     std::vector<MeterFrame> frames;
     for (int i = first; i < first + count; ++i)
         frames.push_back(testing::voltageFrame(i * 1789 % 22000, 0, i % 4 == 0));
+    return frames;
+}
+
+// A reading in volts on the 2.2000 V range (display digits in tenths of a millivolt).
+MeterFrame volts(double v)
+{
+    return testing::voltageFrame(static_cast<int>(v * 10000 + 0.5), 0);
+}
+
+// Readings that cross the limit V < 1.0 four times (1 % deadband): raised at
+// 0.9 V, cleared at 1.2 V, raised again at 0.95 V, cleared again; then
+// `trailing` more at 1.2 V. Enough at 1.2 V first that frames lost while the
+// link aligns change nothing.
+std::vector<MeterFrame> alarmingFrames(int trailing = 3)
+{
+    std::vector<MeterFrame> frames;
+    for (double v : {1.2, 1.2, 1.2, 1.2, 0.9, 0.9, 1.2, 1.2, 0.95, 1.2})
+        frames.push_back(volts(v));
+    for (int i = 0; i < trailing; ++i)
+        frames.push_back(volts(1.2));
     return frames;
 }
 
@@ -425,6 +449,165 @@ TEST_F(RecorderTest, AnotherRunsFileIsLeftAloneAndSimulatedReadingsNeverJoinReal
         << m_err.str();
 }
 
+// The four changes alarmingFrames() makes, as the journal's records place
+// them: the reading of each and what it changed.
+struct ExpectedAlarm {
+    const char *event;
+    double value;
+    const char *from;
+    const char *state;
+    const char *text; // alarmEventText's, without the reading
+    const JournalRecord *record = nullptr;
+};
+
+std::vector<ExpectedAlarm> expectedAlarms(std::vector<JournalRecord> &&) = delete;
+std::vector<ExpectedAlarm> expectedAlarms(const std::vector<JournalRecord> &records)
+{
+    std::vector<ExpectedAlarm> expected{
+        {"raised", 0.9, "normal", "active-unacknowledged", "V below 1.0000 V: 900.00 mV"},
+        {"cleared", 1.2, "active-unacknowledged", "cleared-unacknowledged",
+         "V below 1.0000 V: 1.2000 V"},
+        {"raised", 0.95, "cleared-unacknowledged", "active-unacknowledged",
+         "V below 1.0000 V: 950.00 mV"},
+        {"cleared", 1.2, "active-unacknowledged", "cleared-unacknowledged",
+         "V below 1.0000 V: 1.2000 V"},
+    };
+    // Each change is at the first reading of its value after the one before.
+    std::size_t at = 0;
+    for (ExpectedAlarm &alarm : expected) {
+        while (at < records.size() && records[at].frame != volts(alarm.value))
+            ++at;
+        if (at == records.size())
+            break;
+        alarm.record = &records[at++];
+    }
+    return expected;
+}
+
+TEST_F(RecorderTest, EachAlarmIsToldJournaledAndHandedToTheCommandAsOneJsonLine)
+{
+    const std::vector<MeterFrame> sent = alarmingFrames();
+    VirtualMeterOptions meterOptions;
+    meterOptions.rate = 25;
+    meterOptions.count = sent.size();
+    VirtualMeter meter(makeReplayScenario(sent), meterOptions);
+    const std::filesystem::path events = m_folder / "alarm events.jsonl";
+    // As typed on the command line: no shell, the quotes keep the path whole.
+    RecordOptions options;
+    std::string error;
+    ASSERT_TRUE(parseRecordOptions(
+        {meter.devicePath(), "--journal", (m_folder / "journal.db").string(), "--jsonl",
+         (m_folder / "readings.jsonl").string(), "--alarm", "V<1.0", "--alarm", "V>1.5", "--alarm",
+         "A>0.2", "--on-alarm", "tee -a \"" + events.string() + "\""},
+        options, error))
+        << error;
+    ASSERT_EQ(options.onAlarm.size(), 3u) << "the path with its space is one word";
+    options.durationSeconds = static_cast<double>(sent.size()) / 25 + 1.5;
+    QTimer::singleShot(300, [&] { meter.start(); });
+    ASSERT_EQ(record(options), 0) << m_err.str();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    const auto got = records(all[0].id);
+    ASSERT_GE(got.size(), sent.size() - 2) << m_err.str();
+    expectInOrderOf(got, sent);
+    const std::vector<ExpectedAlarm> expected = expectedAlarms(got);
+
+    const auto handed = linesOf(testing::readFile(events));
+    Journal journal;
+    ASSERT_TRUE(journal.open(m_folder / "journal.db", Journal::OpenOptions{false}));
+    std::vector<JournalEvent> journaled;
+    ASSERT_TRUE(journal.events(all[0].id, journaled));
+    ASSERT_EQ(handed.size(), expected.size()) << m_err.str();
+    ASSERT_EQ(journaled.size(), expected.size());
+    const std::string said = m_err.str();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ExpectedAlarm &alarm = expected[i];
+        ASSERT_NE(alarm.record, nullptr);
+        const QJsonObject json =
+            QJsonDocument::fromJson(QByteArray::fromStdString(handed[i])).object();
+        EXPECT_EQ(json.value("event").toString().toStdString(), alarm.event);
+        EXPECT_EQ(json.value("quantity").toString(), "V");
+        EXPECT_EQ(json.value("bound").toString(), "low");
+        EXPECT_EQ(json.value("limit").toDouble(), 1.0);
+        EXPECT_EQ(json.value("value").toDouble(), alarm.value);
+        EXPECT_FALSE(json.value("overload").toBool());
+        EXPECT_EQ(json.value("from").toString().toStdString(), alarm.from);
+        EXPECT_EQ(json.value("state").toString().toStdString(), alarm.state);
+        EXPECT_EQ(json.value("number").toInteger(), alarm.record->number);
+        EXPECT_EQ(json.value("utc_ms").toInteger(), alarm.record->utcMs);
+        EXPECT_EQ(json.value("time").toString().toStdString(), isoLocalTime(alarm.record->utcMs));
+        EXPECT_EQ(json.size(), 11) << handed[i];
+
+        EXPECT_EQ(journaled[i].kind, "alarm");
+        EXPECT_EQ(journaled[i].detail, handed[i]) << "the journal's event is the command's input";
+        EXPECT_EQ(journaled[i].atMs, alarm.record->utcMs);
+
+        const std::string line = isoLocalTime(alarm.record->utcMs) + ' ' + alarm.text +
+                                 " (reading " + std::to_string(alarm.record->number) + "), alarm " +
+                                 (i % 2 == 0 ? "raised\n" : "cleared, not acknowledged yet\n");
+        EXPECT_NE(said.find(line), std::string::npos) << line << said;
+    }
+    EXPECT_NE(said.find("ampertrace-cli record: alarm when V < 1 V or V > 1.5 V, A > 200 mA "
+                        "(deadband 1 %), running tee\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("--on-alarm"), std::string::npos) << "nothing went wrong: " << said;
+}
+
+TEST_F(RecorderTest, ACommandThatFailsOrHangsIsToldAndTheRecordingGoesOn)
+{
+    // Readings go on well past the changes, while the commands fail or hang.
+    const std::vector<MeterFrame> sent = alarmingFrames(25);
+    const struct {
+        std::vector<std::string> command;
+        const char *told; // for the first event, before its reading's number
+    } cases[] = {
+        {{"sh", "-c", "exit 3"}, "--on-alarm sh exited with status 3 (V raised at reading "},
+        {{"sleep", "30"},
+         "--on-alarm sleep did not end within 0.5 s and was ended (V raised at reading "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told);
+        std::filesystem::remove(m_folder / "journal.db");
+        m_err.str({});
+        VirtualMeterOptions meterOptions;
+        meterOptions.rate = 25;
+        meterOptions.count = sent.size();
+        VirtualMeter meter(makeReplayScenario(sent), meterOptions);
+        RecordOptions options = optionsFor(meter.devicePath());
+        std::string error;
+        ASSERT_TRUE(addAlarmOption("V<1.0", options.alarms, error)) << error;
+        options.onAlarm = c.command;
+        options.onAlarmTimeLimit = std::chrono::milliseconds(500);
+        options.durationSeconds = static_cast<double>(sent.size()) / 25 + 1.5;
+        QTimer::singleShot(300, [&] { meter.start(); });
+        ASSERT_EQ(record(options), 0) << m_err.str();
+
+        const auto all = sessions();
+        ASSERT_EQ(all.size(), 1u);
+        const auto got = records(all[0].id);
+        ASSERT_GE(got.size(), sent.size() - 2) << "no reading waited for the command";
+        expectInOrderOf(got, sent);
+        const std::vector<ExpectedAlarm> expected = expectedAlarms(got);
+        ASSERT_NE(expected.front().record, nullptr);
+
+        const std::string said = m_err.str();
+        const std::string told = c.told + std::to_string(expected.front().record->number) + ")\n";
+        const std::size_t at = said.find(told);
+        ASSERT_NE(at, std::string::npos) << said;
+        // Readings kept coming after it was told.
+        const std::size_t lineStart = said.rfind('\n', at) + 1;
+        const QDateTime toldAt = QDateTime::fromString(
+            QString::fromStdString(said.substr(lineStart, said.find(' ', lineStart) - lineStart)),
+            Qt::ISODateWithMs);
+        ASSERT_TRUE(toldAt.isValid()) << said.substr(lineStart, at - lineStart);
+        EXPECT_GT(got.back().utcMs, toldAt.toMSecsSinceEpoch()) << said;
+        EXPECT_NE(said.find("ended: "), std::string::npos);
+    }
+}
+
 // The tool as a process: signals and a file that cannot grow.
 class RecorderProcess : public RecorderTest
 {
@@ -449,6 +632,27 @@ protected:
     }
     QProcess m_process;
 };
+
+TEST_F(RecorderProcess, AlarmOptionsThatCannotBeUsedEndWithTheUsageStatus)
+{
+    const struct {
+        QStringList args;
+        const char *told;
+    } cases[] = {
+        {{"--alarm", "W<3"}, "ampertrace-cli record: --alarm \"W<3\": unknown quantity \"W\""},
+        {{"--alarm", "V<3", "--alarm-deadband", "150"},
+         "ampertrace-cli record: --alarm-deadband needs a percentage from 0 to 100, not \"150\""},
+        {{"--on-alarm", "logger"}, "ampertrace-cli record: --on-alarm needs at least one --alarm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told);
+        QProcess *recorder = start(QStringList{"record", "--virtual", "--no-journal"} + c.args);
+        ASSERT_TRUE(recorder->waitForFinished(10000));
+        EXPECT_EQ(recorder->exitCode(), kExitUsage);
+        EXPECT_TRUE(recorder->readAllStandardError().toStdString().find(c.told) !=
+                    std::string::npos);
+    }
+}
 
 TEST_F(RecorderProcess, SigtermEndsWithWholeLinesAndACleanSession)
 {

@@ -274,10 +274,26 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_messages.size();
     }
+    // Publishes as another client of the broker would (Home Assistant
+    // saying it is online, for one); QoS 1, not retained.
+    bool publish(const std::string &topic, const std::string &payload)
+    {
+        return mosquitto_publish(m_mosq, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                                 payload.data(), 1, false) == MOSQ_ERR_SUCCESS;
+    }
     std::vector<Message> messages() const
     {
         const std::lock_guard lock(m_mutex);
         return m_messages;
+    }
+    // The payloads on `topic`, in order of arrival.
+    std::vector<std::string> payloadsOn(const std::string &topic) const
+    {
+        std::vector<std::string> out;
+        for (const Message &m : messages())
+            if (m.topic == topic)
+                out.push_back(m.payload);
+        return out;
     }
     // The payloads on topics ending with `/leaf`, in order of arrival.
     std::vector<std::string> payloadsOf(const std::string &leaf) const
