@@ -56,6 +56,8 @@ void AlarmMonitor::setLimits(std::vector<AlarmLimit> limits)
         }
     }
     m_statuses = std::move(statuses);
+    for (AlarmListener *listener : std::vector<AlarmListener *>(m_listeners))
+        listener->alarmLimitsChanged(*this);
 }
 
 const AlarmStatus *AlarmMonitor::statusOf(const std::string &quantity) const

@@ -79,6 +79,8 @@ public:
     virtual ~AlarmListener() = default;
     // `event` has happened; `monitor` already shows the new state.
     virtual void alarmChanged(const AlarmEvent &event, const class AlarmMonitor &monitor) = 0;
+    // The monitor's limits were replaced (setLimits): its statuses are new.
+    virtual void alarmLimitsChanged(const class AlarmMonitor &) {}
 };
 
 class AlarmMonitor : public RecordListener
@@ -88,7 +90,7 @@ public:
 
     // Takes new limits at once: a limit kept as it was keeps its state; one
     // changed starts again from normal with the next reading; one removed is
-    // gone without an event.
+    // gone without an event. Listeners are told.
     void setLimits(std::vector<AlarmLimit> limits);
     const std::vector<AlarmStatus> &statuses() const { return m_statuses; }
     const AlarmStatus *statusOf(const std::string &quantity) const;

@@ -250,6 +250,12 @@ void RecordingService::alarmChanged(const AlarmEvent &event, const AlarmMonitor 
     }
 }
 
+void RecordingService::alarmLimitsChanged(const AlarmMonitor &)
+{
+    if (!m_ended)
+        publishAlarmState(utcNowMs());
+}
+
 void RecordingService::setLinkUp(bool up)
 {
     m_linkUp = up;

@@ -112,12 +112,13 @@ public:
     // the session in the journal (kind "alarm", the event's JSON as its
     // detail) and, while publishing, a message on PREFIX/METER/alarm/event
     // with the state of every limit retained on PREFIX/METER/alarm. The
-    // state goes out as the monitor is attached (or publishing starts) too:
-    // attach it again after its limits change. The monitor must outlive the
-    // service, or be detached first.
+    // state goes out as the monitor is attached (or publishing starts) and
+    // when its limits change too. The monitor must outlive the service, or
+    // be detached first.
     void attachAlarms(AlarmMonitor &monitor);
     void detachAlarms();
     void alarmChanged(const AlarmEvent &event, const AlarmMonitor &monitor) override;
+    void alarmLimitsChanged(const AlarmMonitor &monitor) override;
 
     struct EndSummary {
         std::int64_t readings = 0;  // of the session that ended
