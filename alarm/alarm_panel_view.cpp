@@ -105,6 +105,9 @@ AlarmPanelView::AlarmPanelView(ShowForm &panel, QObject *parent) : QObject(paren
     buttonFont.setPixelSize(11);
     buttonFont.setBold(true);
     m_acknowledge->setFont(buttonFont);
+    // A click leaves the keyboard's focus where it was: the button hides as
+    // it acknowledges, and the focus would fall on the next text box.
+    m_acknowledge->setFocusPolicy(Qt::TabFocus);
     m_acknowledge->hide();
 }
 
