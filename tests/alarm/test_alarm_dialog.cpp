@@ -140,10 +140,10 @@ TEST_F(AlarmsWindow, LimitsThatCannotBeUsedAreRefusedWithAMessageAndTheEditorSta
         const char *focused;
     } refused[] = {
         {"A", "abc", "", 1,
-         "\u201C" "abc\u201D is not a value in A. Type a number, with a prefix and the unit if "
+         "\u201Cabc\u201D is not a value in A. Type a number, with a prefix and the unit if "
          "you like: 4.5 V, 200 mA, 10 k\u03A9, 10k.",
          "alarmLow"},
-        {"A", "", "3 V", 1, "\u201C" "3 V\u201D is not a value in A.", "alarmHigh"},
+        {"A", "", "3 V", 1, "\u201C3 V\u201D is not a value in A.", "alarmHigh"},
         {"A", "5 A", "400 mA", 1,
          "The low bound of A (5.0000 A) is not below its high bound (400.00 mA).", "alarmLow"},
         {"A", "1", "1", 1, "is not below its high bound", "alarmLow"},

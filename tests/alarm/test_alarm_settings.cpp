@@ -36,8 +36,8 @@ protected:
 
 TEST_F(AlarmSettingsFile, LimitsComeBackAsTheyWereKeptInTheAlarmsGroup)
 {
-    std::vector<AlarmLimit> limits{limitOf("V<3.0"), limitOf("A>200m", 2.5),
-                                   limitOf("ohm>10k"), limitOf("F>4.7u", 0)};
+    std::vector<AlarmLimit> limits{limitOf("V<3.0"), limitOf("A>200m", 2.5), limitOf("ohm>10k"),
+                                   limitOf("F>4.7u", 0)};
     limits[0].high = 4.2;
     limits.push_back(limitOf("Hz<0.1234567891234"));
     {
