@@ -119,8 +119,13 @@ void AlarmPanelView::show(const AlarmMonitor &monitor, const std::string &shownQ
         m_text->clear();
         m_text->setToolTip({});
     } else {
-        m_text->setText(QString::fromStdString(alarmShortText(*shown)));
-        m_text->setStyleSheet(boxStyle(shown->state));
+        // Each reading comes here: only what changed is set again.
+        const QString text = QString::fromStdString(alarmShortText(*shown));
+        if (m_text->text() != text)
+            m_text->setText(text);
+        const QString style = boxStyle(shown->state);
+        if (m_text->styleSheet() != style)
+            m_text->setStyleSheet(style);
         QStringList lines;
         for (const AlarmStatus &status : monitor.statuses())
             if (status.state != AlarmState::Normal)

@@ -24,6 +24,7 @@
 #include "tests/support/frame_records.h"
 #include "tests/support/journal_contents.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/session_bus.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -118,7 +119,8 @@ protected:
         writeAlarmLimits(settings, limits);
     }
 
-    void startProgram()
+    // `ownOutputs`: the test's bell and notifications, else the program's own.
+    void startProgram(bool ownOutputs = true)
     {
         StartOptions start;
         start.port = line.devicePath();
@@ -126,8 +128,10 @@ protected:
         start.journal = true;
         start.journalPath = journalPath();
         MainForm::Services services = scripted.services();
-        services.alarmSound = &bell;
-        services.alarmNotifier = &notes;
+        if (ownOutputs) {
+            services.alarmSound = &bell;
+            services.alarmNotifier = &notes;
+        }
         form = std::make_unique<MainForm>(start, services);
         form->show();
         // The link watch arms reception at its first quiet tick.
@@ -446,6 +450,26 @@ TEST_F(AlarmsInProgram, LimitsKeptInTheSettingsApplyFromTheStart)
     EXPECT_EQ(alarmText().text(), QStringLiteral("LOW ALARM"));
     EXPECT_TRUE(alarmText().toolTip().contains(QStringLiteral("reading 1")))
         << alarmText().toolTip().toStdString();
+    form->close();
+}
+
+TEST_F(AlarmsInProgram, TheProgramTellsTheNotificationServiceOnTheSessionBusOfARaise)
+{
+    testing::PrivateBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon to run a session bus (package dbus-daemon)";
+    // This process's session bus, before anything in it connects to one.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    testing::FakeNotificationService service(bus.address());
+    ASSERT_TRUE(service.registered);
+    keepLimits({"A>200m"});
+    startProgram(false);
+    send(testing::overloadFrame(functionCodeValue(FunctionCode::Milliampere), 1));
+    ASSERT_TRUE(waitUntil([&] { return !service.calls.empty(); }, 5000));
+    ASSERT_EQ(service.calls.size(), 1u);
+    EXPECT_EQ(service.calls[0].summary.toStdString(), "HIGH ALARM: A > 200 mA");
+    EXPECT_EQ(service.calls[0].body.toStdString(),
+              "A above 200.00 mA: overload (reading 1), alarm raised");
     form->close();
 }
 
