@@ -89,20 +89,24 @@ AlarmsDialog::AlarmsDialog(std::function<void(const std::vector<AlarmLimit> &)> 
     connect(m_edit, &QPushButton::clicked, this, &AlarmsDialog::editLimit);
     connect(m_remove, &QPushButton::clicked, this, &AlarmsDialog::removeLimit);
     connect(m_acknowledge, &QPushButton::clicked, this, &AlarmsDialog::acknowledgeClicked);
-    // A double click, or Enter, on a row edits it.
-    connect(m_table, &QTableWidget::activated, this, [this] { editLimit(); });
+    // A double click on a row edits it (not an activation, which some
+    // desktops give a single click).
+    connect(m_table, &QTableWidget::doubleClicked, this, [this] { editLimit(); });
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &AlarmsDialog::selectionChanged);
 
-    const auto key = [this](QKeySequence sequence, Qt::ShortcutContext context, auto act) {
-        auto *action = new QAction(this);
-        action->setShortcut(sequence);
+    const auto key = [this](QWidget *where, QList<QKeySequence> keys, Qt::ShortcutContext context,
+                            auto act) {
+        auto *action = new QAction(where);
+        action->setShortcuts(keys);
         action->setShortcutContext(context);
         connect(action, &QAction::triggered, this, act);
-        addAction(action);
+        where->addAction(action);
     };
-    key(QKeySequence(Qt::Key_Insert), Qt::WidgetWithChildrenShortcut, [this] { addLimit(); });
-    key(QKeySequence(Qt::Key_F2), Qt::WidgetWithChildrenShortcut, [this] { editLimit(); });
-    key(QKeySequence::Delete, Qt::WidgetWithChildrenShortcut, [this] { removeLimit(); });
+    key(this, {Qt::Key_Insert}, Qt::WidgetWithChildrenShortcut, [this] { addLimit(); });
+    key(this, {Qt::Key_F2}, Qt::WidgetWithChildrenShortcut, [this] { editLimit(); });
+    key(this, {QKeySequence::Delete}, Qt::WidgetWithChildrenShortcut, [this] { removeLimit(); });
+    // Enter edits the row while the list has the keyboard; elsewhere it is the buttons'.
+    key(m_table, {Qt::Key_Return, Qt::Key_Enter}, Qt::WidgetShortcut, [this] { editLimit(); });
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_add);
@@ -160,7 +164,8 @@ void AlarmsDialog::showAlarms(const AlarmMonitor &monitor)
 
 AlarmLimitDialog *AlarmsDialog::editor() const
 {
-    return m_editor;
+    // A closed editor is deleted later, by the event loop.
+    return m_editor && m_editor->isVisible() ? m_editor.data() : nullptr;
 }
 
 int AlarmsDialog::selectedRow() const
@@ -207,7 +212,7 @@ void AlarmsDialog::removeLimit()
 
 void AlarmsDialog::openEditor(std::optional<AlarmLimit> limit, int row)
 {
-    if (m_editor)
+    if (editor())
         return;
     std::vector<std::string> taken;
     for (const AlarmLimit &kept : m_limits)

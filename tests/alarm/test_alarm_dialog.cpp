@@ -5,6 +5,7 @@
 #include "alarm/alarm_limit_dialog.h"
 #include "alarm/alarm_monitor.h"
 #include "alarm/alarm_settings.h"
+#include "tests/support/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,16 @@ protected:
         window->showAlarms(monitor);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // The open editor active, as a desktop makes a new dialog.
+    bool editorActive()
+    {
+        AlarmLimitDialog *editor = window->editor();
+        if (!editor)
+            return false;
+        editor->activateWindow();
+        return testing::waitUntil([&] { return QApplication::activeWindow() == editor; }, 5000);
     }
 
     // The window active again (an editor had it) and the list with the keyboard's focus.
@@ -179,6 +190,7 @@ TEST_F(AlarmsWindow, KeysAddEditAndRemoveAndAnUntouchedBoundKeepsItsExactValue)
     table().setCurrentCell(0, 0);
     QTest::keyClick(&table(), Qt::Key_Return);
     ASSERT_NE(window->editor(), nullptr);
+    ASSERT_TRUE(editorActive()) << "the keys go to the editor";
     EXPECT_EQ(window->editor()->findChild<QLineEdit *>("alarmLow")->text(),
               QStringLiteral("123.46 mV"));
     EXPECT_EQ(window->editor()->windowTitle(), QStringLiteral("Limit of V"));
@@ -191,6 +203,7 @@ TEST_F(AlarmsWindow, KeysAddEditAndRemoveAndAnUntouchedBoundKeepsItsExactValue)
     focusTable();
     QTest::keyClick(&table(), Qt::Key_F2);
     ASSERT_NE(window->editor(), nullptr);
+    ASSERT_TRUE(editorActive());
     auto *high = window->editor()->findChild<QLineEdit *>("alarmHigh");
     high->setFocus();
     QTest::keyClicks(high, QStringLiteral("2.5 V"));
@@ -203,6 +216,7 @@ TEST_F(AlarmsWindow, KeysAddEditAndRemoveAndAnUntouchedBoundKeepsItsExactValue)
     focusTable();
     QTest::keyClick(&table(), Qt::Key_Insert);
     ASSERT_NE(window->editor(), nullptr);
+    ASSERT_TRUE(editorActive());
     EXPECT_EQ(window->editor()->windowTitle(), QStringLiteral("New limit"));
     EXPECT_EQ(window->editor()->findChild<QComboBox *>("alarmQuantity")->currentData().toString(),
               QStringLiteral("A"))
