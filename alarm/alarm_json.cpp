@@ -85,4 +85,18 @@ std::string alarmShortText(const AlarmStatus &status)
     return *status.bound == AlarmBound::Low ? "LOW ALARM" : "HIGH ALARM";
 }
 
+std::string alarmStatusText(const AlarmStatus &status)
+{
+    switch (status.state) {
+    case AlarmState::Normal:
+        break;
+    case AlarmState::Active:
+    case AlarmState::ClearedUnacknowledged:
+        return alarmShortText(status) + ", not acknowledged";
+    case AlarmState::Acknowledged:
+        return alarmShortText(status) + ", acknowledged";
+    }
+    return "normal";
+}
+
 } // namespace ampertrace

@@ -31,4 +31,8 @@ std::string alarmEventText(const AlarmEvent &event);
 // "HIGH ALARM", "ALARM CLEARED".
 std::string alarmShortText(const AlarmStatus &status);
 
+// How a limit stands, for people: "normal", "HIGH ALARM, not acknowledged",
+// "HIGH ALARM, acknowledged", "ALARM CLEARED, not acknowledged".
+std::string alarmStatusText(const AlarmStatus &status);
+
 } // namespace ampertrace

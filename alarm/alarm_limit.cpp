@@ -132,28 +132,31 @@ bool checkLimit(const AlarmLimit &limit, std::string &error)
     return true;
 }
 
+std::string boundText(double value, std::string_view quantity)
+{
+    std::string text = valueWithUnit(value, quantity);
+    // "3.0000 V" reads better as "3 V": trailing zeros say nothing here.
+    const std::size_t space = text.find(' ');
+    const std::size_t point = text.find('.');
+    if (point != std::string::npos && point < space) {
+        std::size_t end = space;
+        while (end > point + 1 && text[end - 1] == '0')
+            --end;
+        if (end == point + 1)
+            --end;
+        text.erase(end, space - end);
+    }
+    return text;
+}
+
 std::string limitText(const AlarmLimit &limit)
 {
-    const auto shown = [&](double value) {
-        std::string text = valueWithUnit(value, limit.quantity);
-        // "3.0000 V" reads better as "3 V": trailing zeros say nothing here.
-        const std::size_t space = text.find(' ');
-        const std::size_t point = text.find('.');
-        if (point != std::string::npos && point < space) {
-            std::size_t end = space;
-            while (end > point + 1 && text[end - 1] == '0')
-                --end;
-            if (end == point + 1)
-                --end;
-            text.erase(end, space - end);
-        }
-        return text;
-    };
     std::string text;
     if (limit.low)
-        text = limit.quantity + " < " + shown(*limit.low);
+        text = limit.quantity + " < " + boundText(*limit.low, limit.quantity);
     if (limit.high)
-        text += (text.empty() ? "" : " or ") + limit.quantity + " > " + shown(*limit.high);
+        text += (text.empty() ? "" : " or ") + limit.quantity + " > " +
+                boundText(*limit.high, limit.quantity);
     if (!text.empty())
         return text;
     return limit.quantity;

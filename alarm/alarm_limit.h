@@ -57,6 +57,10 @@ bool addAlarmOption(std::string_view option, std::vector<AlarmLimit> &limits, st
 // below high, deadband from 0 to 100 percent. False with `error` set.
 bool checkLimit(const AlarmLimit &limit, std::string &error);
 
+// A bound as the user reads it and may type it again: with a prefix of its
+// own and no trailing zeros, "3 V", "200 mA", "10 k\u03A9".
+std::string boundText(double value, std::string_view quantity);
+
 // When the limit's alarm is raised, as the recorder's option writes it:
 // "V < 3 V", "A > 200 mA", "V < 3 V or V > 4.2 V".
 std::string limitText(const AlarmLimit &limit);

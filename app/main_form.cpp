@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include "app/program_alarms.h"
 #include "app/program_recording.h"
 #include "app/start_up.h"
 #include "app/strip_note.h"
@@ -181,6 +182,10 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     m_note = new StripNote(*m_strip, this);
     m_startUp = new StartUpLink(*m_link, *m_comm, *m_note, this);
     startRecordingService();
+    // After the recording service, which journals the alarms' changes.
+    m_alarms = new ProgramAlarms(*m_pipeline, m_recording ? &m_recording->service() : nullptr,
+                                 *m_panel, m_data->grid(), *m_services.clock,
+                                 {services.alarmSound, services.alarmNotifier}, *this, this);
     // The graph window: a top-level window of its own, opened from the panel.
     m_graph = new GraphWindowHost(*m_state, *m_pages, *m_panel, this);
     GraphForm::Links graphLinks;
@@ -197,6 +202,8 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     m_historyAction->setToolTip(QStringLiteral("Every recording in the journal, on a time axis"));
     connect(m_historyAction, &QAction::triggered, this, [this] { openHistory(); });
     addAction(m_historyAction);
+    // The alarms: the same menu, and keys of their own.
+    addActions({m_alarms->dialogAction(), m_alarms->acknowledgeAction(), m_alarms->muteAction()});
     setContextMenuPolicy(Qt::ActionsContextMenu);
     // "last" is the newest session before this start: looked up now, before
     // this program's own session can begin.
@@ -228,6 +235,7 @@ MainForm::~MainForm()
     // destroyed), but QObject deletes children only after these members are
     // gone: delete them first.
     delete m_recording;
+    delete m_alarms; // after the service that follows its monitor
     delete m_startUp;
     delete m_note;
     delete m_pipeline;
@@ -429,6 +437,7 @@ void MainForm::closeEvent(QCloseEvent *event)
     };
     if (m_history)
         m_history->close();
+    m_alarms->closeDialog();
     m_link->stopReconnecting(); // the port closes for good now
     ShutdownSequence sequence({*m_comm, m_state->log, *m_services.mainDialog, *m_exitPrompts,
                                *m_services.clock, closeGraphWindow});

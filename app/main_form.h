@@ -24,12 +24,15 @@ class QMdiSubWindow;
 namespace ampertrace
 {
 
+class AlarmNotifier;
+class AlarmSound;
 class ConnectForm;
 class DataForm;
 class HistoryWindow;
 class GraphWindowHost;
 class JournalWriter;
 class LinkController;
+class ProgramAlarms;
 class ProgramRecording;
 class Publisher;
 class QtSerialControl;
@@ -57,6 +60,8 @@ public:
         const StampClock *clock = nullptr;
         SavePathPrompt *dataDialog = nullptr; // the data window's CommonDialog1
         UserPrompts *prompts = nullptr;       // the data log's message boxes
+        AlarmSound *alarmSound = nullptr;     // the system's bell
+        AlarmNotifier *alarmNotifier = nullptr; // the desktop's notifications
     };
 
     explicit MainForm(StartOptions options = {}, QWidget *parent = nullptr);
@@ -82,6 +87,10 @@ public:
     ProgramRecording *recording() const { return m_recording; }
     JournalWriter *journal() const;
     Publisher *publisher() const;
+
+    // Limit alarms: the monitor, the Alarms window (Ctrl+Shift+L, or the
+    // window's context menu), acknowledging (Ctrl+Shift+K) and muting.
+    ProgramAlarms &alarms() const { return *m_alarms; }
 
     // The history window (Ctrl+H, or the window's context menu): opened on
     // `session`, else on the newest session. None until first opened.
@@ -136,6 +145,7 @@ private:
     StripNote *m_note = nullptr;
     GraphWindowHost *m_graph = nullptr; // opens the graph window from the panel
     ProgramRecording *m_recording = nullptr;
+    ProgramAlarms *m_alarms = nullptr;
     QAction *m_historyAction = nullptr;
     QPointer<HistoryWindow> m_history;
     // --history: the session to show once the window is up, found before

@@ -91,6 +91,7 @@ void ShowForm::findControls()
     m_picture7 = label("Picture7");
     m_picture8 = label("Picture8");
     m_label4 = label("Label4");
+    m_faceReadoutColour = m_label4->palette().color(QPalette::WindowText);
     m_label3 = label("Label3");
     m_label5 = label("Label5");
     for (std::size_t i = 0; i < m_lineshow.size(); ++i)
@@ -253,6 +254,18 @@ void ShowForm::showOffline()
         dot->hide();
     for (LineControl *segment : m_lineshow)
         segment->hide();
+}
+
+void ShowForm::setReadoutColour(const QColor &colour)
+{
+    QPalette palette = m_label4->palette();
+    palette.setColor(QPalette::WindowText, colour.isValid() ? colour : m_faceReadoutColour);
+    m_label4->setPalette(palette);
+}
+
+QColor ShowForm::readoutColour() const
+{
+    return m_label4->palette().color(QPalette::WindowText);
 }
 
 QString ShowForm::functionCaption() const

@@ -10,6 +10,7 @@
 #include "log/log_state.h"
 #include "panel/artwork.h"
 
+#include <QColor>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -66,6 +67,11 @@ public:
     void showOnline();
     void showOffline();
 
+    // The colour of the readout's digits (Label4); an invalid colour gives
+    // it back the face's own.
+    void setReadoutColour(const QColor &colour);
+    QColor readoutColour() const;
+
     // Texts the recording pipeline takes back from the panel and writes to it.
     QString functionCaption() const; // Label2
     QString unitCaption() const;     // Label3
@@ -116,6 +122,7 @@ private:
     QPixmap m_face;
 
     QLabel *m_label4 = nullptr;
+    QColor m_faceReadoutColour; // Label4's colour in the layout
     QLabel *m_label5 = nullptr;
     QLabel *m_label2 = nullptr;
     QLabel *m_rangelabel = nullptr;

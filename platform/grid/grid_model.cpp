@@ -50,7 +50,8 @@ void GridModel::setGridCols(int cols)
         row.truncate(at);
     };
     truncate(m_header);
-    std::for_each(m_rows.begin(), m_rows.end(), truncate);
+    for (Row &row : m_rows)
+        truncate(row.cells);
     m_cols = cols;
     endRemoveColumns();
 }
@@ -100,12 +101,12 @@ void GridModel::putCell(QString &row, int col, const QString &text)
 
 const QString &GridModel::rowText(int row) const
 {
-    return row == 0 ? m_header : m_rows[static_cast<std::size_t>(row - 1)];
+    return row == 0 ? m_header : m_rows[static_cast<std::size_t>(row - 1)].cells;
 }
 
 QString &GridModel::rowText(int row)
 {
-    return row == 0 ? m_header : m_rows[static_cast<std::size_t>(row - 1)];
+    return row == 0 ? m_header : m_rows[static_cast<std::size_t>(row - 1)].cells;
 }
 
 QString GridModel::cell(int row, int col) const
@@ -137,9 +138,9 @@ bool GridModel::insertRowAt(int row, const QString &text)
     putCell(cells, 0, text);
     beginInsertRows({}, row - 1, row - 1);
     if (row == 1)
-        m_rows.push_front(std::move(cells));
+        m_rows.push_front(Row{std::move(cells), nullptr});
     else
-        m_rows.insert(m_rows.begin() + (row - 1), std::move(cells));
+        m_rows.insert(m_rows.begin() + (row - 1), Row{std::move(cells), nullptr});
     endInsertRows();
     return true;
 }
@@ -150,12 +151,12 @@ bool GridModel::insertRowsAt(int row, const QList<QStringList> &rows)
         return false;
     if (rows.isEmpty())
         return true;
-    std::deque<QString> made;
+    std::deque<Row> made;
     for (const QStringList &cells : rows) {
         QString text;
         for (int col = 0; col < cells.size() && col < m_cols; ++col)
             putCell(text, col, cells[col]);
-        made.push_back(std::move(text));
+        made.push_back(Row{std::move(text), nullptr});
     }
     beginInsertRows({}, row - 1, row - 1 + static_cast<int>(rows.size()) - 1);
     m_rows.insert(m_rows.begin() + (row - 1), std::make_move_iterator(made.begin()),
@@ -168,10 +169,44 @@ void GridModel::clearCells()
 {
     beginResetModel();
     m_header.clear();
-    for (QString &row : m_rows)
-        row = QString();
+    for (Row &row : m_rows)
+        row = Row{};
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+}
+
+bool GridModel::setRowMark(int row, const RowMark &mark)
+{
+    if (row < 1 || row >= gridRows())
+        return false;
+    m_rows[static_cast<std::size_t>(row - 1)].mark = std::make_unique<RowMark>(mark);
+    rowChanged(row);
+    return true;
+}
+
+bool GridModel::clearRowMark(int row)
+{
+    if (row < 1 || row >= gridRows())
+        return false;
+    std::unique_ptr<RowMark> &mark = m_rows[static_cast<std::size_t>(row - 1)].mark;
+    if (mark) {
+        mark.reset();
+        rowChanged(row);
+    }
+    return true;
+}
+
+const RowMark *GridModel::rowMark(int row) const
+{
+    if (row < 1 || row >= gridRows())
+        return nullptr;
+    return m_rows[static_cast<std::size_t>(row - 1)].mark.get();
+}
+
+void GridModel::rowChanged(int row)
+{
+    emit dataChanged(index(row - 1, 0), index(row - 1, m_cols - 1),
+                     {Qt::BackgroundRole, Qt::DecorationRole, Qt::ToolTipRole});
 }
 
 int GridModel::rowCount(const QModelIndex &parent) const
@@ -188,12 +223,23 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
+    const Row &row = m_rows[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return cellOf(m_rows[static_cast<std::size_t>(index.row())], index.column());
+        return cellOf(row.cells, index.column());
     case Qt::BackgroundRole:
+        if (row.mark && row.mark->background.isValid())
+            return row.mark->background;
         if (index.column() < m_fixedCols)
             return m_fixedColour;
+        return {};
+    case Qt::DecorationRole:
+        if (row.mark && index.column() == 0 && !row.mark->sign.isNull())
+            return row.mark->sign;
+        return {};
+    case Qt::ToolTipRole:
+        if (row.mark && !row.mark->toolTip.isEmpty())
+            return row.mark->toolTip;
         return {};
     default:
         return {};

@@ -6,14 +6,25 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
+#include <memory>
 
 namespace ampertrace
 {
+
+// A data row set apart from the others: every cell of it on `background`, a
+// `sign` before the text of its first cell (so that the mark shows without
+// its colour too) and `toolTip` over each cell saying why.
+struct RowMark {
+    QColor background;
+    QIcon sign;
+    QString toolTip;
+};
 
 class GridModel : public QAbstractTableModel
 {
@@ -43,8 +54,16 @@ public:
     // Inserts whole rows, each given cell by cell, as one insertion.
     bool insertRowsAt(int row, const QList<QStringList> &rows);
 
-    // Empties every cell, the header included; the row and column counts stay.
+    // Empties every cell, the header included, and takes every mark away;
+    // the row and column counts stay.
     void clearCells();
+
+    // The mark of data row `row` (1 onward); it moves with its row as rows go
+    // in above it and goes with it. False (nothing changes) outside the grid.
+    bool setRowMark(int row, const RowMark &mark);
+    bool clearRowMark(int row);
+    // None for a row without a mark, or outside the grid.
+    const RowMark *rowMark(int row) const;
 
     // QAbstractTableModel
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -56,14 +75,21 @@ public:
 
 private:
     // A row's cells are kept as one string, cells separated by U+001F, so a
-    // row costs one allocation: a full log's grid stays small.
+    // row costs one allocation: a full log's grid stays small. Few rows are
+    // marked: an unmarked one carries a null pointer.
+    struct Row {
+        QString cells;
+        std::unique_ptr<RowMark> mark;
+    };
+
     static QString cellOf(const QString &row, int col);
     static void putCell(QString &row, int col, const QString &text);
     const QString &rowText(int row) const;
     QString &rowText(int row);
+    void rowChanged(int row);
 
     QString m_header;
-    std::deque<QString> m_rows; // grid rows 1 onward
+    std::deque<Row> m_rows; // grid rows 1 onward
     int m_cols = 2;
     int m_fixedCols = 1;
     QColor m_fixedColour = Qt::lightGray;

@@ -4,7 +4,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,45 @@ TEST_F(GridTest, InsertingAtTheTopOfAFullGridIsOneRowInsertionForTheView)
     EXPECT_EQ(layout.count(), 0);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex(), grid.model()->index(0, 4));
+}
+
+TEST_F(GridTest, ARowMarkMovesWithItsRowAndGoesWithTheCells)
+{
+    for (int n = 1; n <= 3; ++n)
+        grid.AddItem(QString::number(n), 1);
+    QPixmap sign(8, 8);
+    sign.fill(Qt::red);
+    const RowMark mark{QColor(0xFF, 0xD0, 0xD0), QIcon(sign), QStringLiteral("why")};
+    ASSERT_TRUE(grid.cells().setRowMark(2, mark)); // the row of "2"
+    EXPECT_FALSE(grid.cells().setRowMark(0, mark)) << "the header row takes none";
+    EXPECT_FALSE(grid.cells().setRowMark(grid.Rows(), mark));
+
+    // Newer rows go in above it: the mark stays with "2".
+    grid.AddItem(QStringLiteral("4"), 1);
+    grid.AddItems({{QStringLiteral("6")}, {QStringLiteral("5")}}, 1);
+    QStringList marked;
+    for (int row = 1; row < grid.Rows(); ++row)
+        if (grid.cells().rowMark(row))
+            marked << grid.cells().cell(row, 0);
+    EXPECT_EQ(marked, QStringList{QStringLiteral("2")});
+
+    // What the view draws and shows over the marked row, on the fixed column too.
+    const QModelIndex number = grid.model()->index(4, 0);
+    const QModelIndex data = grid.model()->index(4, 2);
+    ASSERT_EQ(number.data().toString(), QStringLiteral("2"));
+    EXPECT_EQ(data.data(Qt::BackgroundRole).value<QColor>(), mark.background);
+    EXPECT_EQ(number.data(Qt::BackgroundRole).value<QColor>(), mark.background);
+    EXPECT_FALSE(number.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(data.data(Qt::DecorationRole).isValid()) << "the sign is before the number only";
+    EXPECT_EQ(data.data(Qt::ToolTipRole).toString(), QStringLiteral("why"));
+    EXPECT_FALSE(grid.model()->index(3, 2).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(grid.model()->index(3, 2).data(Qt::ToolTipRole).isValid());
+
+    ASSERT_TRUE(grid.cells().clearRowMark(5));
+    EXPECT_EQ(grid.cells().rowMark(5), nullptr);
+    grid.cells().setRowMark(1, mark);
+    grid.Clear();
+    EXPECT_EQ(grid.cells().rowMark(1), nullptr) << "cleared with the cells";
 }
 
 TEST_F(GridTest, ColoursOfHeaderFixedColumnCellsGridLinesAndSelection)

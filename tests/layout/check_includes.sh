@@ -52,6 +52,10 @@ history_core=$(core_of history)
 [ -n "$history_core" ] && check "$history_core" history journal alarm log decoder
 alarm_core=$(core_of alarm)
 [ -n "$alarm_core" ] && check "$alarm_core" alarm log decoder
+# The alarms' windows show them on the meter panel and the data grid.
+alarm_windows=$(ls alarm/*.h alarm/*.cpp 2>/dev/null |
+    grep -e _window -e _view -e _painter -e _widget -e _dialog -e notification | tr '\n' ' ')
+[ -n "$alarm_windows" ] && check "$alarm_windows" alarm log decoder panel platform/grid
 
 # Nothing below the programs includes them; the recorder only the tool does.
 for folder in decoder log journal publish recording simulator chart link platform registry \
