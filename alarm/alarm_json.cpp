@@ -21,7 +21,8 @@ std::string alarmEventJson(const AlarmEvent &event)
 {
     return "{\"event\":" + jsonString(alarmEventKindName(event.kind)) +
            ",\"time\":" + jsonString(isoLocalTime(event.utcMs)) +
-           ",\"utc_ms\":" + std::to_string(event.utcMs) + ",\"number\":" + std::to_string(event.number) +
+           ",\"utc_ms\":" + std::to_string(event.utcMs) +
+           ",\"number\":" + std::to_string(event.number) +
            ",\"quantity\":" + jsonString(event.quantity) +
            ",\"bound\":" + jsonString(alarmBoundName(event.bound)) +
            ",\"limit\":" + jsonNumber(event.limit) + ",\"value\":" + numberOrNull(event.value) +
@@ -37,18 +38,19 @@ std::string alarmStateJson(const AlarmMonitor &monitor, std::int64_t utcMs)
         if (!alarms.empty())
             alarms += ',';
         const bool seen = status.number != 0;
-        alarms += "{\"quantity\":" + jsonString(status.limit.quantity) +
-                  ",\"low\":" + numberOrNull(status.limit.low) +
-                  ",\"high\":" + numberOrNull(status.limit.high) +
-                  ",\"deadband_percent\":" + jsonNumber(status.limit.deadbandPercent) +
-                  ",\"state\":" + jsonString(alarmStateName(status.state)) + ",\"bound\":" +
-                  (status.bound ? jsonString(alarmBoundName(*status.bound)) : std::string("null")) +
-                  ",\"value\":" + numberOrNull(status.value) +
-                  ",\"overload\":" + (status.overload ? "true" : "false") +
-                  ",\"number\":" + (seen ? std::to_string(status.number) : std::string("null")) +
-                  ",\"since\":" +
-                  (status.sinceMs != 0 ? jsonString(isoLocalTime(status.sinceMs)) : std::string("null")) +
-                  "}";
+        alarms +=
+            "{\"quantity\":" + jsonString(status.limit.quantity) +
+            ",\"low\":" + numberOrNull(status.limit.low) +
+            ",\"high\":" + numberOrNull(status.limit.high) +
+            ",\"deadband_percent\":" + jsonNumber(status.limit.deadbandPercent) +
+            ",\"state\":" + jsonString(alarmStateName(status.state)) + ",\"bound\":" +
+            (status.bound ? jsonString(alarmBoundName(*status.bound)) : std::string("null")) +
+            ",\"value\":" + numberOrNull(status.value) +
+            ",\"overload\":" + (status.overload ? "true" : "false") +
+            ",\"number\":" + (seen ? std::to_string(status.number) : std::string("null")) +
+            ",\"since\":" +
+            (status.sinceMs != 0 ? jsonString(isoLocalTime(status.sinceMs)) : std::string("null")) +
+            "}";
     }
     return "{\"time\":" + jsonString(isoLocalTime(utcMs)) + ",\"alarms\":[" + alarms + "]}";
 }
@@ -69,11 +71,12 @@ std::string alarmEventText(const AlarmEvent &event)
                                               : "alarm acknowledged, still active";
         break;
     case AlarmEvent::Kind::Cleared:
-        what = event.to == AlarmState::Normal ? "alarm cleared" : "alarm cleared, not acknowledged yet";
+        what = event.to == AlarmState::Normal ? "alarm cleared"
+                                              : "alarm cleared, not acknowledged yet";
         break;
     }
-    return event.quantity + " " + bound + ": " + value + " (reading " + std::to_string(event.number) +
-           "), " + what;
+    return event.quantity + " " + bound + ": " + value + " (reading " +
+           std::to_string(event.number) + "), " + what;
 }
 
 std::string alarmShortText(const AlarmStatus &status)

@@ -68,7 +68,8 @@ std::optional<double> parseBoundText(std::string_view text, std::string_view qua
     std::string spelled(text);
     for (const char *name : {"ohms", "ohm", "Ohms", "Ohm"}) {
         const std::string_view n(name);
-        if (spelled.size() >= n.size() && spelled.compare(spelled.size() - n.size(), n.size(), n) == 0) {
+        if (spelled.size() >= n.size() &&
+            spelled.compare(spelled.size() - n.size(), n.size(), n) == 0) {
             spelled.replace(spelled.size() - n.size(), n.size(), "\u03A9");
             break;
         }
@@ -121,8 +122,9 @@ bool checkLimit(const AlarmLimit &limit, std::string &error)
         return false;
     }
     if (limit.low && limit.high && !(*limit.low < *limit.high)) {
-        error = "the low bound of " + limit.quantity + " (" + valueWithUnit(*limit.low, limit.quantity) +
-                ") is not below its high bound (" + valueWithUnit(*limit.high, limit.quantity) + ")";
+        error = "the low bound of " + limit.quantity + " (" +
+                valueWithUnit(*limit.low, limit.quantity) + ") is not below its high bound (" +
+                valueWithUnit(*limit.high, limit.quantity) + ")";
         return false;
     }
     if (!(limit.deadbandPercent >= 0 && limit.deadbandPercent <= 100)) {

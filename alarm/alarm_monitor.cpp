@@ -70,8 +70,9 @@ const AlarmStatus *AlarmMonitor::statusOf(const std::string &quantity) const
 
 bool AlarmMonitor::needsAcknowledging() const
 {
-    return std::any_of(m_statuses.begin(), m_statuses.end(),
-                       [](const AlarmStatus &s) { return ampertrace::needsAcknowledging(s.state); });
+    return std::any_of(m_statuses.begin(), m_statuses.end(), [](const AlarmStatus &s) {
+        return ampertrace::needsAcknowledging(s.state);
+    });
 }
 
 bool AlarmMonitor::anyActive() const
@@ -101,7 +102,8 @@ bool AlarmMonitor::acknowledge(const std::string &quantity, std::int64_t utcMs)
             return true;
         }
         if (status.state == AlarmState::ClearedUnacknowledged) {
-            change(status, AlarmEvent::Kind::Acknowledged, AlarmState::Normal, *status.bound, utcMs);
+            change(status, AlarmEvent::Kind::Acknowledged, AlarmState::Normal, *status.bound,
+                   utcMs);
             return true;
         }
     }

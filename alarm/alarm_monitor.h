@@ -48,7 +48,7 @@ struct AlarmStatus {
     // The newest reading of the quantity (none: an overload, or none yet).
     std::optional<double> value;
     bool overload = false;
-    std::int32_t number = 0; // its number, 0 without one
+    std::int32_t number = 0;  // its number, 0 without one
     std::int64_t sinceMs = 0; // UTC of the last change of state, 0 without one
 };
 

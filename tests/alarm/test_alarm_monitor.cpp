@@ -124,7 +124,10 @@ TEST(AlarmMonitor, StatesFollowTheReadingsAndTheAcknowledgements)
          {"raised normal->active-unacknowledged",
           "cleared active-unacknowledged->cleared-unacknowledged"},
          AlarmState::ClearedUnacknowledged},
-        {"an overload is beyond a high bound", "V>1.5", {"OL"}, {"raised normal->active-unacknowledged"},
+        {"an overload is beyond a high bound",
+         "V>1.5",
+         {"OL"},
+         {"raised normal->active-unacknowledged"},
          AlarmState::Active},
         {"an overload is inside a low bound", "V<1.0", {"OL", "1.2"}, {}, AlarmState::Normal},
         {"an overload ends a low alarm",
@@ -146,7 +149,11 @@ TEST(AlarmMonitor, StatesFollowTheReadingsAndTheAcknowledgements)
          {"raised normal->active-unacknowledged",
           "acknowledged active-unacknowledged->active-acknowledged"},
          AlarmState::Acknowledged},
-        {"readings of another quantity raise nothing", "A>0.001", {"0.1", "R"}, {}, AlarmState::Normal},
+        {"readings of another quantity raise nothing",
+         "A>0.001",
+         {"0.1", "R"},
+         {},
+         AlarmState::Normal},
     };
     for (const auto &c : cases) {
         Rig rig({limitOf(c.limit)});
@@ -273,7 +280,8 @@ TEST(AlarmJson, EventsAndStatesFieldByField)
     ASSERT_EQ(rig.log.events.size(), 2u);
 
     const QJsonObject raised =
-        QJsonDocument::fromJson(QByteArray::fromStdString(alarmEventJson(rig.log.events[0]))).object();
+        QJsonDocument::fromJson(QByteArray::fromStdString(alarmEventJson(rig.log.events[0])))
+            .object();
     EXPECT_EQ(raised.value("event").toString(), "raised");
     EXPECT_EQ(raised.value("quantity").toString(), "A");
     EXPECT_EQ(raised.value("bound").toString(), "high");
@@ -287,13 +295,15 @@ TEST(AlarmJson, EventsAndStatesFieldByField)
     EXPECT_FALSE(raised.value("time").toString().isEmpty());
 
     const QJsonObject acked =
-        QJsonDocument::fromJson(QByteArray::fromStdString(alarmEventJson(rig.log.events[1]))).object();
+        QJsonDocument::fromJson(QByteArray::fromStdString(alarmEventJson(rig.log.events[1])))
+            .object();
     EXPECT_EQ(acked.value("event").toString(), "acknowledged");
     EXPECT_EQ(acked.value("state").toString(), "active-acknowledged");
     EXPECT_EQ(acked.value("utc_ms").toInteger(), rig.clock.ms + 10);
 
     const QJsonObject state =
-        QJsonDocument::fromJson(QByteArray::fromStdString(alarmStateJson(rig.monitor, rig.clock.ms)))
+        QJsonDocument::fromJson(
+            QByteArray::fromStdString(alarmStateJson(rig.monitor, rig.clock.ms)))
             .object();
     const QJsonArray alarms = state.value("alarms").toArray();
     ASSERT_EQ(alarms.size(), 1);

@@ -108,7 +108,6 @@ TEST(UnitScale, EachRangeUnitNamesItsQuantity)
     EXPECT_EQ(unitScale("m").quantity, "m");
 }
 
-
 // Every range of the function table gives its value in the base unit of its
 // quantity, as other systems take it: the range's unit prefix undone, the
 // quantity named by its base unit, nothing for an overload.
@@ -143,7 +142,8 @@ TEST(UnitScale, BaseValueOfEveryRangeOfTheTable)
                         break;
                     }
                 ASSERT_NE(factor, 0) << "a unit of a known prefix: " << unit;
-                EXPECT_NEAR(*base.value, reading.value * factor, 1e-12 * std::fabs(reading.value * factor))
+                EXPECT_NEAR(*base.value, reading.value * factor,
+                            1e-12 * std::fabs(reading.value * factor))
                     << *reading.rangeText << ": " << reading.value << " " << unit;
                 const BaseValue overload = baseValueOf(reading.value, unit, true);
                 EXPECT_EQ(overload.unit, base.unit);

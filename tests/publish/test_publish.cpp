@@ -4,10 +4,12 @@
 // sent it, none is lost while the broker is away or across a restart, a
 // killed recorder is seen offline, and logins and certificates are checked.
 #include "alarm/alarm_limit.h"
+#include "alarm/alarm_monitor.h"
 #include "decoder/decode_frame.h"
 #include "journal/journal.h"
 #include "log/log_writers.h"
 #include "recorder/recorder.h"
+#include "recording/recording_service.h"
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
 #include "tests/journal/journal_test_support.h"
@@ -704,6 +706,51 @@ TEST_F(PublishTest, AlarmEventsWhileTheBrokerIsAwayGoOutInOrderOnceItIsBack)
     const QJsonObject last = jsonOf(states.back()).value("alarms").toArray()[0].toObject();
     EXPECT_EQ(last.value("state").toString(), "cleared-unacknowledged") << "the newest state";
     EXPECT_EQ(last.value("number").toInteger(), changes.back()->number);
+}
+
+// The program changes its limits while it records: the retained state on the
+// broker follows at once, without waiting for a reading.
+TEST_F(PublishTest, ChangedLimitsReachTheRetainedStateAtOnce)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    subscribe();
+    PublishOptions options;
+    options.address = m_broker->address();
+    options.meterId = "bench-1";
+    PublishSetup setup;
+    std::string error;
+    ASSERT_TRUE(preparePublishing(options, setup, error)) << error;
+    RecordingService::Config config;
+    config.journal = false;
+    config.source = kProgramSource;
+    config.version = "test";
+    config.publishing = setup;
+    config.port = [] { return std::string("/dev/ttyUSB0"); };
+    config.simulated = [] { return false; };
+    RecordingService service(std::move(config), [](const RecordingNotice &) {});
+    std::vector<AlarmLimit> limits;
+    ASSERT_TRUE(addAlarmOption("V<1.0", limits, error)) << error;
+    AlarmMonitor monitor(limits);
+    service.attachAlarms(monitor);
+    ASSERT_TRUE(service.startPublishing("bench-1", true));
+    const auto limitsOnBroker = [&] {
+        const auto states = m_subscriber->payloadsOf("alarm");
+        return states.empty() ? QJsonArray() : jsonOf(states.back()).value("alarms").toArray();
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return limitsOnBroker().size() == 1; }, 5000));
+    EXPECT_EQ(limitsOnBroker()[0].toObject().value("low").toDouble(), 1.0);
+
+    ASSERT_TRUE(addAlarmOption("A>200m", limits, error)) << error;
+    monitor.setLimits(limits);
+    ASSERT_TRUE(testing::waitUntil([&] { return limitsOnBroker().size() == 2; }, 5000));
+    EXPECT_EQ(limitsOnBroker()[1].toObject().value("quantity").toString(), "A");
+    EXPECT_EQ(limitsOnBroker()[1].toObject().value("high").toDouble(), 0.2);
+
+    monitor.setLimits({});
+    ASSERT_TRUE(testing::waitUntil([&] { return limitsOnBroker().isEmpty(); }, 5000))
+        << "every limit removed: the retained state says so";
+    service.detachAlarms();
+    service.finish(SessionEnd::Clean, std::chrono::milliseconds(2000));
 }
 
 // ampertrace-cli record as a process.
