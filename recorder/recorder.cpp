@@ -8,12 +8,12 @@
 #include "link/receive_gate.h"
 #include "log/iso_time.h"
 #include "platform/wake/wake_pipe.h"
+#include "recorder/terminal_line.h"
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
 
 #include <QCoreApplication>
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,17 +56,6 @@ std::string isoNow()
 }
 
 // Columns of the terminal standard error goes to (80 when it cannot be told).
-std::size_t terminalColumns()
-{
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    if (const char *columns = std::getenv("COLUMNS"))
-        if (const long n = std::atol(columns); n > 0)
-            return static_cast<std::size_t>(n);
-    return 80;
-}
-
 // "1 reading", "2 readings".
 std::string readingsText(long long count)
 {
@@ -407,11 +396,7 @@ void Recorder::showStatus(const char *change)
 {
     if (m_statusInPlace) {
         // Cut to the terminal's width, so that it never wraps onto a second line.
-        std::string line = statusLine();
-        const std::size_t columns = terminalColumns();
-        if (line.size() >= columns)
-            line.resize(columns > 1 ? columns - 1 : 0);
-        m_err << kClearLine << line << std::flush;
+        m_err << kClearLine << fitToColumns(statusLine(), terminalColumns()) << std::flush;
     } else if (change) {
         m_err << isoNow() << ' ' << change << ": " << m_device
               << (m_simulated ? " (SIMULATED)" : "") << '\n';

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QString>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -243,12 +244,17 @@ TEST_F(RecorderTest, AnUnpluggedMeterIsWatchedForAndRecordingGoesOnInTheSameSess
 
 // On a terminal the status is one line rewritten in place: never wider than
 // the terminal (so it never wraps and scrolls), cleared before a message of
-// its own line, and "1 reading" for one.
+// its own line, and "1 reading" for one. The width is counted in characters,
+// and a line is never cut inside one.
 TEST_F(RecorderTest, TheStatusLineOnATerminalStaysOneLineAndKeepsOutOfTheMessages)
 {
     VirtualMeterOptions meterOptions;
     meterOptions.rate = 10;
-    VirtualMeter meter(makeReplayScenario(framesFrom(1, 200)), meterOptions);
+    // Kilohms: the unit's sign takes two bytes and one column.
+    std::vector<MeterFrame> kilohms;
+    for (int i = 1; i <= 200; ++i)
+        kilohms.push_back(testing::resistanceFrame(i * 1789 % 22000, 1));
+    VirtualMeter meter(makeReplayScenario(kilohms), meterOptions);
     RecordOptions options = optionsFor(meter.devicePath());
     options.durationSeconds = 3.5;
     QTimer::singleShot(300, [&] { meter.start(); });
@@ -278,7 +284,9 @@ TEST_F(RecorderTest, TheStatusLineOnATerminalStaysOneLineAndKeepsOutOfTheMessage
         SCOPED_TRACE(text);
         if (text.find('\n') == std::string::npos) {
             ++statusLines; // the status, rewritten in place
-            EXPECT_LT(text.size(), 50u) << "wider than the terminal";
+            const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            EXPECT_EQ(shown.toStdString(), text) << "cut inside a character";
+            EXPECT_LT(shown.size(), 50) << "wider than the terminal";
         } else {
             // A message: alone on its line, nothing of the status before it.
             EXPECT_EQ(text.find("readings,"), std::string::npos);
