@@ -284,7 +284,8 @@ TEST_F(RecorderTest, TheStatusLineOnATerminalStaysOneLineAndKeepsOutOfTheMessage
         SCOPED_TRACE(text);
         if (text.find('\n') == std::string::npos) {
             ++statusLines; // the status, rewritten in place
-            const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            const QString shown =
+                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
             EXPECT_EQ(shown.toStdString(), text) << "cut inside a character";
             EXPECT_LT(shown.size(), 50) << "wider than the terminal";
         } else {
