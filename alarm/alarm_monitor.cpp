@@ -124,8 +124,12 @@ void AlarmMonitor::recordStored(const StoredRecord &stored)
 {
     if (m_statuses.empty())
         return;
+    // A frame that names no range keeps the log's unit of an earlier one,
+    // but its value is no reading in that unit: it is left out.
+    if (stored.gridUnit.empty())
+        return;
     const DataRecord &record = stored.record;
-    const BaseValue base = baseValueOf(record.value, record.unit, isOverloadText(record.data));
+    const BaseValue base = baseValueOf(record.value, stored.gridUnit, isOverloadText(record.data));
     if (base.unit.empty())
         return;
     take(std::string(base.unit), base.value, record.number, stored.utcMs);

@@ -14,9 +14,13 @@ std::string recordJson(std::optional<std::int64_t> session, std::int64_t number,
                        const std::string &unit, const MeterFrame &frame, bool simulated)
 {
     const bool overload = isOverloadText(data);
+    const Reading decoded = decodeFrame(frame);
     // The value in the base unit of its quantity, for systems that compare
-    // readings of different ranges; none for a unit the meter does not name.
-    const BaseValue base = baseValueOf(value, unit, overload);
+    // readings of different ranges. None when the frame names no range: the
+    // log then keeps the unit of an earlier frame, but this value is no
+    // reading in it.
+    const BaseValue base =
+        decoded.unitText ? baseValueOf(value, *decoded.unitText, overload) : BaseValue{};
     return "{\"session\":" + (session ? std::to_string(*session) : std::string("null")) +
            ",\"number\":" + std::to_string(number) +
            ",\"time\":" + jsonString(isoLocalTime(utcMs)) +
@@ -26,7 +30,7 @@ std::string recordJson(std::optional<std::int64_t> session, std::int64_t number,
            ",\"base_value\":" + (base.value ? jsonNumber(*base.value) : std::string("null")) +
            ",\"base_unit\":" + (base.unit.empty() ? std::string("null") : jsonString(base.unit)) +
            ",\"simulated\":" + (simulated ? "true" : "false") +
-           ",\"decoded\":" + readingJson(decodeFrame(frame)) + "}";
+           ",\"decoded\":" + readingJson(decoded) + "}";
 }
 
 std::string recordJsonLine(std::optional<std::int64_t> session, std::int64_t number,

@@ -161,7 +161,9 @@ void RecordingService::publishDiscoveryState(const StoredRecord &stored)
     if (!m_publisher || m_publisher->setup().discoveryPrefix.empty())
         return;
     const DataRecord &record = stored.record;
-    const BaseValue base = baseValueOf(record.value, record.unit, isOverloadText(record.data));
+    if (stored.gridUnit.empty())
+        return; // the frame names no range: its value is no reading of a quantity
+    const BaseValue base = baseValueOf(record.value, stored.gridUnit, isOverloadText(record.data));
     const std::optional<DiscoveryQuantity> quantity = discoveryQuantityOf(base.unit);
     if (!quantity)
         return;

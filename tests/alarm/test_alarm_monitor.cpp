@@ -72,6 +72,17 @@ MeterFrame volts(double v)
     return voltageFrame(static_cast<int>(v * 10000 + 0.5), 0);
 }
 
+// A frame of a function code the meter's table has no row for, showing
+// 12345: the log keeps the earlier unit, but this is no reading in it.
+MeterFrame noRangeFrame()
+{
+    FrameFields f;
+    f.functionCode = 7;
+    f.rangeCode = 1;
+    f.digits = {1, 2, 3, 4, 5};
+    return encodeFrame(f);
+}
+
 AlarmLimit limitOf(const char *option)
 {
     std::vector<AlarmLimit> limits;
@@ -154,6 +165,11 @@ TEST(AlarmMonitor, StatesFollowTheReadingsAndTheAcknowledgements)
          {"0.1", "R"},
          {},
          AlarmState::Normal},
+        {"a frame that names no range leaves the alarm as it was",
+         "V>1.5",
+         {"1.0", "X", "1.2"},
+         {},
+         AlarmState::Normal},
     };
     for (const auto &c : cases) {
         Rig rig({limitOf(c.limit)});
@@ -165,6 +181,8 @@ TEST(AlarmMonitor, StatesFollowTheReadingsAndTheAcknowledgements)
                 rig.frame(overloadFrame(functionCodeValue(FunctionCode::Voltage), 0));
             else if (s == "R")
                 rig.frame(resistanceFrame(10000, 1)); // 1.0000 kΩ
+            else if (s == "X")
+                rig.frame(noRangeFrame());
             else
                 rig.frame(volts(std::stod(s)));
         }

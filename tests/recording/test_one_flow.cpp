@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 namespace ampertrace
@@ -189,6 +190,30 @@ TEST(OneRecordingFlow, TheProgramAndTheRecorderMakeTheSameRecordOfEveryFrame)
                         << QJsonDocument(r).toJson().toStdString();
     }
     EXPECT_TRUE(programJson[3].value("value").isNull()) << "an overload's value is null";
+
+    // Values in the base unit of their quantity, for other systems: none for
+    // a frame that names no range (its log unit is an earlier frame's).
+    const struct {
+        std::optional<double> value;
+        const char *unit; // null: none
+    } base[] = {
+        {1.2345, "V"}, {{}, nullptr}, {{}, nullptr},   {{}, "\u03A9"},
+        {-1.534, "V"}, {0.0, "V"},    {0.001234, "A"}, {{}, nullptr},
+    };
+    ASSERT_EQ(std::size(base), programJson.size());
+    for (std::size_t i = 0; i < programJson.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QJsonValue value = programJson[i].value("base_value");
+        const QJsonValue unit = programJson[i].value("base_unit");
+        if (base[i].value)
+            EXPECT_DOUBLE_EQ(value.toDouble(-99), *base[i].value);
+        else
+            EXPECT_TRUE(value.isNull());
+        if (base[i].unit)
+            EXPECT_EQ(unit.toString().toStdString(), base[i].unit);
+        else
+            EXPECT_TRUE(unit.isNull());
+    }
 }
 
 } // namespace
