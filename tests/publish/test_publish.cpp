@@ -299,6 +299,9 @@ TEST_F(PublishTest, EveryReadingArrivesOnceAsTheMeterSentItAndTheStatusFollows)
         EXPECT_EQ(json.value("function").toString().toStdString(),
                   decoded.functionText.value_or(""));
         EXPECT_FALSE(json.value("simulated").toBool());
+        // The 2.2000 V range: the base value is the value itself, in volts.
+        EXPECT_EQ(json.value("base_value").toDouble(), json.value("value").toDouble());
+        EXPECT_EQ(json.value("base_unit").toString(), "V");
         EXPECT_EQ(readings[i], jsonl[i]) << "the recorder's own JSON line";
         EXPECT_EQ(rawFrames[i], hexOf(got[i].frame));
     }
