@@ -115,9 +115,11 @@ void AlarmPanelView::show(const AlarmMonitor &monitor, const std::string &shownQ
 {
     const AlarmStatus *shown = shownStatus(monitor);
     if (!shown) {
-        m_text->hide();
-        m_text->clear();
-        m_text->setToolTip({});
+        if (!m_text->isHidden()) {
+            m_text->hide();
+            m_text->clear();
+            m_text->setToolTip({});
+        }
     } else {
         // Each reading comes here: only what changed is set again.
         const QString text = QString::fromStdString(alarmShortText(*shown));

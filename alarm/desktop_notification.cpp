@@ -21,7 +21,7 @@ namespace
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-// The specification's urgency levels: 0 low, 1 normal, 2 critical. An alarm
+// The notification service's urgency levels: 0 low, 1 normal, 2 critical. An alarm
 // is critical: most desktops keep such a notification until it is dismissed.
 constexpr unsigned char kCritical = 2;
 // The service's own choice of how long it shows.

@@ -138,7 +138,10 @@ void ProgramAlarms::recordStored(const StoredRecord &stored)
     const DataRecord &record = stored.record;
     m_shownQuantity =
         std::string(baseValueOf(record.value, record.unit, isOverloadText(record.data)).unit);
-    m_panelView->show(m_monitor, m_shownQuantity);
+    // Without limits the panel shows nothing of alarms: setting the limits
+    // shows it again (refresh).
+    if (!m_monitor.empty())
+        m_panelView->show(m_monitor, m_shownQuantity);
 }
 
 void ProgramAlarms::logCleared(LogClearCause)

@@ -23,8 +23,6 @@ constexpr milliseconds kLongestRetry{5000};
 constexpr milliseconds kRetryAfterRefusal{30000};
 constexpr milliseconds kPersistEvery{1000};
 constexpr int kRecordsPerRead = 256;
-constexpr const char *kOnline = kStatusOnline;
-constexpr const char *kOffline = kStatusOffline;
 
 std::string hexOf(const MeterFrame &frame)
 {
@@ -363,7 +361,7 @@ void Publisher::run()
     // which only a lost connection sends), then a clean disconnect.
     if (m_connected) {
         int mid = 0;
-        if (m_client->publish(m_config.setup.topic("status"), kOffline, true, &mid)) {
+        if (m_client->publish(m_config.setup.topic("status"), kStatusOffline, true, &mid)) {
             const auto until = Clock::now() + milliseconds(1000);
             while (m_connected && m_client->wantWrite() && Clock::now() < until) {
                 pollfd fd{m_client->socket(), POLLOUT, 0};
@@ -404,7 +402,7 @@ void Publisher::connect()
         dropConnection(PublisherState::Unreachable, "cannot make an MQTT client");
         return;
     }
-    m_client->setWill(setup.topic("status"), kOffline, true);
+    m_client->setWill(setup.topic("status"), kStatusOffline, true);
     if (setup.credentials)
         m_client->setLogin(setup.credentials->user, setup.credentials->password);
     if (setup.address.tls) {
@@ -520,10 +518,8 @@ bool Publisher::send(const std::string &topic, std::string_view payload, bool re
                      std::int64_t session, std::int64_t number)
 {
     int mid = 0;
-    if (const MqttResult sent = m_client->publish(topic, payload, retain, &mid); !sent) {
-        dropConnection(PublisherState::Unreachable, "connection lost: " + sent.text);
+    if (!publishOrDrop(topic, payload, retain, 1, &mid))
         return false;
-    }
     m_sequenceOfMid[mid] = m_frontSequence + m_inFlight.size();
     m_inFlight.push_back({session, number, false});
     return true;
@@ -589,8 +585,8 @@ void Publisher::sendLive()
     }
 }
 
-bool Publisher::publishOther(const std::string &topic, std::string_view payload, bool retain,
-                             int qos, int *mid)
+bool Publisher::publishOrDrop(const std::string &topic, std::string_view payload, bool retain,
+                              int qos, int *mid)
 {
     if (const MqttResult sent = m_client->publish(topic, payload, retain, mid, qos); !sent) {
         dropConnection(PublisherState::Unreachable, "connection lost: " + sent.text);
@@ -614,14 +610,14 @@ void Publisher::sendAlarmsAndDiscovery()
         m_discoverySubscribed = true;
     }
     if (m_alarmStatePending && m_alarmState) {
-        if (!publishOther(setup.topic("alarm"), *m_alarmState, true, 1, &mid))
+        if (!publishOrDrop(setup.topic("alarm"), *m_alarmState, true, 1, &mid))
             return;
         m_alarmStatePending = false;
     }
     for (AlarmEventOut &event : m_alarmEvents) {
         if (event.sent)
             continue;
-        if (!publishOther(setup.topic("alarm/event"), event.json, false, 1, &mid))
+        if (!publishOrDrop(setup.topic("alarm/event"), event.json, false, 1, &mid))
             return;
         event.sent = true;
         m_alarmSequenceOfMid[mid] = event.sequence;
@@ -629,7 +625,7 @@ void Publisher::sendAlarmsAndDiscovery()
     for (DiscoveryConfig &config : m_configs) {
         if (!config.pending)
             continue;
-        if (!publishOther(config.message.topic, config.message.payload, true, 1, &mid))
+        if (!publishOrDrop(config.message.topic, config.message.payload, true, 1, &mid))
             return;
         config.pending = false;
     }
@@ -637,7 +633,7 @@ void Publisher::sendAlarmsAndDiscovery()
     // takes states only for a sensor it knows.
     while (m_connected && !m_statesToSend.empty()) {
         const Message &state = m_statesToSend.front();
-        if (!publishOther(state.topic, state.payload, false, 0, &mid))
+        if (!publishOrDrop(state.topic, state.payload, false, 0, &mid))
             return;
         m_statesToSend.pop_front();
     }
@@ -657,8 +653,8 @@ void Publisher::syncLinkStatus()
     if (m_linkPublished && *m_linkPublished == m_linkUpNow)
         return;
     int mid = 0;
-    if (m_client->publish(m_config.setup.topic("status"), m_linkUpNow ? kOnline : kOffline, true,
-                          &mid))
+    if (m_client->publish(m_config.setup.topic("status"),
+                          m_linkUpNow ? kStatusOnline : kStatusOffline, true, &mid))
         m_linkPublished = m_linkUpNow;
 }
 

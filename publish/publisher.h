@@ -182,8 +182,9 @@ private:
     void sendLive();
     // Alarms and discovery, before the readings: small, and wanted at once.
     void sendAlarmsAndDiscovery();
-    bool publishOther(const std::string &topic, std::string_view payload, bool retain, int qos,
-                      int *mid);
+    // Publishes, or drops the connection when the client cannot: false then.
+    bool publishOrDrop(const std::string &topic, std::string_view payload, bool retain, int qos,
+                       int *mid);
     void onMessage(const std::string &topic, std::string_view payload);
     bool send(const std::string &topic, std::string_view payload, bool retain,
               std::int64_t session, std::int64_t number);
