@@ -77,9 +77,8 @@ bool AlarmMonitor::needsAcknowledging() const
 
 bool AlarmMonitor::anyActive() const
 {
-    return std::any_of(m_statuses.begin(), m_statuses.end(), [](const AlarmStatus &s) {
-        return s.state == AlarmState::Active || s.state == AlarmState::Acknowledged;
-    });
+    return std::any_of(m_statuses.begin(), m_statuses.end(),
+                       [](const AlarmStatus &s) { return isActive(s.state); });
 }
 
 int AlarmMonitor::acknowledgeAll(std::int64_t utcMs)
@@ -155,17 +154,13 @@ void AlarmMonitor::take(const std::string &quantity, std::optional<double> value
             return !overload && *value <= *limit.high - limit.deadband(AlarmBound::High);
         };
 
-        const bool active =
-            status.state == AlarmState::Active || status.state == AlarmState::Acknowledged;
-        if (active && backWithin(*status.bound)) {
+        if (isActive(status.state) && backWithin(*status.bound)) {
             change(status, AlarmEvent::Kind::Cleared,
                    status.state == AlarmState::Active ? AlarmState::ClearedUnacknowledged
                                                       : AlarmState::Normal,
                    *status.bound, utcMs);
         }
-        const bool stillActive =
-            status.state == AlarmState::Active || status.state == AlarmState::Acknowledged;
-        if (!stillActive && (beyondHigh || beyondLow))
+        if (!isActive(status.state) && (beyondHigh || beyondLow))
             change(status, AlarmEvent::Kind::Raised, AlarmState::Active,
                    beyondHigh ? AlarmBound::High : AlarmBound::Low, utcMs);
     }

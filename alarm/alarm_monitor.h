@@ -33,6 +33,12 @@ enum class AlarmState {
 // "cleared-unacknowledged".
 const char *alarmStateName(AlarmState state);
 
+// Whether the reading is beyond its bound, acknowledged or not.
+inline bool isActive(AlarmState state)
+{
+    return state == AlarmState::Active || state == AlarmState::Acknowledged;
+}
+
 // Whether the alarm asks for somebody's attention (shown until acknowledged).
 inline bool needsAcknowledging(AlarmState state)
 {

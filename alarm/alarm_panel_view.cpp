@@ -140,7 +140,7 @@ void AlarmPanelView::show(const AlarmMonitor &monitor, const std::string &shownQ
     // The digits say how the quantity they show stands, whichever alarm the text shows.
     QColor digits;
     if (const AlarmStatus *own = monitor.statusOf(shownQuantity)) {
-        if (own->state == AlarmState::Active || own->state == AlarmState::Acknowledged)
+        if (isActive(own->state))
             digits = QColor::fromRgba(kAlarmRed);
         else if (own->state == AlarmState::ClearedUnacknowledged)
             digits = QColor::fromRgba(kAlarmClearedDigits);

@@ -15,9 +15,6 @@
 namespace ampertrace
 {
 
-inline constexpr const char *kPortLostEvent = "port-lost";
-inline constexpr const char *kPortBackEvent = "port-back";
-
 struct SessionEvent {
     enum class Kind { PortLost, PortBack, Alarm, Other };
     Kind kind = Kind::Other;

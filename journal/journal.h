@@ -90,7 +90,11 @@ struct PublishProgress {
 // being recorded).
 std::string sessionStateWord(const SessionSummary &session, const std::filesystem::path &journal);
 
-// The kind of the journal's event of a limit alarm's change of state.
+// The kinds of the journal's events: the meter's port lost and back (the
+// system's reason as the detail), and a limit alarm's change of state (its
+// JSON as the detail).
+inline constexpr const char *kPortLostEvent = "port-lost";
+inline constexpr const char *kPortBackEvent = "port-back";
 inline constexpr const char *kAlarmEventKind = "alarm";
 
 // Something that happened in a session besides its readings.

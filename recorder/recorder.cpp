@@ -55,7 +55,6 @@ std::string isoNow()
     return isoLocalTime(utcNowMs());
 }
 
-// Columns of the terminal standard error goes to (80 when it cannot be told).
 // "1 reading", "2 readings".
 std::string readingsText(long long count)
 {
@@ -379,7 +378,7 @@ std::string Recorder::statusLine() const
     if (m_chain && m_chain->alarms().anyActive()) {
         line += ", ALARM";
         for (const AlarmStatus &status : m_chain->alarms().statuses())
-            if (status.state == AlarmState::Active || status.state == AlarmState::Acknowledged)
+            if (isActive(status.state))
                 line += ' ' + status.limit.quantity;
     }
     if (m_chain) {

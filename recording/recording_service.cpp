@@ -197,7 +197,7 @@ void RecordingService::logCleared(LogClearCause cause)
 void RecordingService::portLost(const std::string &detail)
 {
     if (m_writer) {
-        m_writer->noteEvent("port-lost", detail);
+        m_writer->noteEvent(kPortLostEvent, detail);
         keepRetrying();
     }
     setLinkUp(false);
@@ -206,7 +206,7 @@ void RecordingService::portLost(const std::string &detail)
 void RecordingService::portBack(const std::string &detail)
 {
     if (m_writer) {
-        m_writer->noteEvent("port-back", detail);
+        m_writer->noteEvent(kPortBackEvent, detail);
         keepRetrying();
     }
     setLinkUp(true);
