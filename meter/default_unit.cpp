@@ -55,7 +55,9 @@ public:
     Framing framing() const override { return Framing::Pauses; }
 
     // Any 14 bytes decode; these are the frames the meter itself sends:
-    // digits 0 to 9 and codes that name a range of its table.
+    // digits 0 to 9 and codes that name a range of its table. Having no marks,
+    // it fits many 14 bytes that are none of its frames (fourteen zeros among
+    // them): the pauses between frames and the speed tell more.
     bool looksLike(const MeterFrame &frame) const override
     {
         using namespace frame_bits;

@@ -16,8 +16,8 @@ using namespace std::string_view_literals;
 
 constexpr std::array<int, 1> kDefaultRates{meter_line::kBaudRate};
 constexpr std::array<int, 1> kChipRates{2400};
-// The asking meters' models send at one of these; 1200 is the speed most of
-// them use, so it is tried first and taken when nothing else is said.
+// The asking meters' models send at one of these speeds; 1200 is the one
+// most of them use, so it is taken when nothing else is said.
 constexpr std::array<int, 4> kPolledRates{600, 1200, 2400, 9600};
 constexpr int kPolledDefaultRate = 1200;
 
