@@ -15,7 +15,9 @@ namespace ampertrace
 using OptionalText = std::optional<std::string_view>;
 
 struct Reading {
-    // Taken straight from the frame.
+    // Taken straight from the frame. A reading of another family (meter/)
+    // carries our meter's code of the same function, and -1 where our meter
+    // has none (temperature) and for the range code.
     int functionCode = 0; // byte 6, low nibble (named codes: FunctionCode)
     int rangeCode = 0;    // byte 0, low nibble
     std::int32_t digitValue = 0;
@@ -35,6 +37,7 @@ struct Reading {
     bool dcFlag = false;         // byte 10 bit 3
     bool holdFlag = false;       // byte 11 bit 1
     bool altCurrentFlag = false; // byte 11 bit 2
+    bool lowBatteryFlag = false; // other families only: our meter's frame has no such bit
 
     // From the function and range table.
     OptionalText functionText;

@@ -16,6 +16,8 @@ std::string jsonString(std::string_view text);
 
 // One object: every field of the reading under its own name (texts and bar
 // that are none as null), then "barScale", the bar's four scale numbers.
+// lowBatteryFlag, which only other meter families set, is left out: the
+// objects of our own meter's frames stay as they are.
 std::string readingJson(const Reading &reading);
 
 } // namespace ampertrace

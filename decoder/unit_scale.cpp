@@ -76,7 +76,8 @@ double valueInBaseUnit(double value, const UnitScale &scale)
 
 bool isKnownQuantity(std::string_view quantity)
 {
-    return isBaseUnit(quantity) || quantity == "\u00B0C" || quantity == "%";
+    return isBaseUnit(quantity) || quantity == "\u00B0C" || quantity == "\u00B0F" ||
+           quantity == "%";
 }
 
 BaseValue baseValueOf(double value, std::string_view unit, bool overload)

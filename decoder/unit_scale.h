@@ -23,8 +23,8 @@ UnitScale unitScale(std::string_view unit);
 // (1.1000 V and 1100.0 mV) gives exactly the same number.
 double valueInBaseUnit(double value, const UnitScale &scale);
 
-// Whether `quantity` is the base unit of something the meter measures: "V",
-// "A", "\u03A9", "Hz", "F", "\u00B0C" or "%".
+// Whether `quantity` is the base unit of something a meter measures: "V",
+// "A", "\u03A9", "Hz", "F", "\u00B0C", "\u00B0F" (meters of other families) or "%".
 bool isKnownQuantity(std::string_view quantity);
 
 // A value in the unit of its range, as other systems take it: in the base

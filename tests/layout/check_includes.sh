@@ -36,6 +36,7 @@ trap 'rm -f "$tmp"' EXIT
 
 # The toolkit-free core, bottom up.
 check decoder decoder
+check meter meter decoder
 check log log decoder
 check journal journal log decoder
 check publish publish journal log decoder platform/wake
@@ -58,7 +59,7 @@ alarm_windows=$(ls alarm/*.h alarm/*.cpp 2>/dev/null |
 [ -n "$alarm_windows" ] && check "$alarm_windows" alarm log decoder panel platform/grid
 
 # Nothing below the programs includes them; the recorder only the tool does.
-for folder in decoder log journal publish recording simulator chart link platform registry \
+for folder in decoder meter log journal publish recording simulator chart link platform registry \
     panel datalog graph history alarm; do
     [ -d "$folder" ] || continue
     grep -rn --include='*.h' --include='*.cpp' -E '^#include "(app|cli|recorder)/' "$folder" &&
