@@ -576,7 +576,7 @@ TEST_F(PublishTest, AlarmsAndHomeAssistantsSensorsReachTheBroker)
             EXPECT_TRUE(json.value("value").isNull());
         else
             EXPECT_EQ(json.value("value").toDouble(), changes[i]->value);
-        EXPECT_EQ(json.value("overload").toBool(), overload);
+        EXPECT_EQ(json.value("overload"), overload ? QJsonValue("positive") : QJsonValue(false));
         EXPECT_EQ(json.value("from").toString().toStdString(), expected[i].from);
         EXPECT_EQ(json.value("state").toString().toStdString(), expected[i].state);
         EXPECT_EQ(json.value("number").toInteger(), changes[i]->number);
