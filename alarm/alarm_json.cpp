@@ -73,9 +73,10 @@ std::string alarmReadingText(const std::optional<double> &value, Overload overlo
 
 std::string alarmEventText(const AlarmEvent &event)
 {
-    const std::string value = event.value || event.overload != Overload::None
-                                  ? alarmReadingText(event.value, event.overload, event.quantity)
-                                  : std::string("overload");
+    // An event without a value is an overload: the meter's OL unless it says which.
+    const Overload overload =
+        event.overload == Overload::None ? Overload::Positive : event.overload;
+    const std::string value = alarmReadingText(event.value, overload, event.quantity);
     const std::string bound = std::string(event.bound == AlarmBound::Low ? "below " : "above ") +
                               valueWithUnit(event.limit, event.quantity);
     std::string what;

@@ -8,9 +8,9 @@
 // somebody does; a reading beyond a bound raises it again. An overload lies
 // beyond the end of the range it was measured in: the meter's OL beyond a
 // high bound (and inside a low one), its -OL beyond a low bound (and inside
-// a high one). A reading of another
-// quantity (the dial turned) leaves every alarm as it was. Every change of
-// state is told to the monitor's listeners, in the order they were added.
+// a high one). A reading of another quantity (the dial turned) leaves every
+// alarm as it was. Every change of state is told to the monitor's
+// listeners, in the order they were added.
 #pragma once
 
 #include "alarm/alarm_limit.h"

@@ -73,11 +73,13 @@ Trace traceOf(const Series &series, std::int64_t fromMs, std::int64_t toMs, int 
             std::vector<TracePoint> line;
             for (std::size_t i = run.first; i < run.last; ++i) {
                 if (series.isOverload(i)) {
-                    if (i >= trace.first && i < trace.last)
-                        (series.isOverloadBelow(i) ? trace.overloadBelowColumns
-                                                   : trace.overloadColumns)
-                            .push_back(
-                                static_cast<int>(columnOf(series.time(i), fromMs, toMs, widthPx)));
+                    if (i >= trace.first && i < trace.last) {
+                        std::vector<int> &columns = series.isOverloadBelow(i)
+                                                        ? trace.overloadBelowColumns
+                                                        : trace.overloadColumns;
+                        columns.push_back(
+                            static_cast<int>(columnOf(series.time(i), fromMs, toMs, widthPx)));
+                    }
                     if (!line.empty())
                         drawn.lines.push_back(std::move(line));
                     line.clear();

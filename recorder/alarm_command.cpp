@@ -77,15 +77,15 @@ AlarmCommand::~AlarmCommand()
 {
     // Nothing more is told: the recorder is gone. Whatever the commands
     // started goes with it.
-    if (m_process && m_process->state() != QProcess::NotRunning) {
+    if (m_process)
         m_process->disconnect(this);
-        signalGroup(m_group, SIGKILL);
-        m_process->kill();
-        m_process->waitForFinished(1000);
-    }
     signalGroup(m_group, SIGKILL);
     for (const Leftover &left : m_leftovers)
         signalGroup(left.group, SIGKILL);
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(1000);
+    }
 }
 
 bool AlarmCommand::idle() const
