@@ -26,7 +26,7 @@ std::string alarmEventJson(const AlarmEvent &event)
            ",\"quantity\":" + jsonString(event.quantity) +
            ",\"bound\":" + jsonString(alarmBoundName(event.bound)) +
            ",\"limit\":" + jsonNumber(event.limit) + ",\"value\":" + numberOrNull(event.value) +
-           ",\"overload\":" + (event.value ? "false" : "true") +
+           ",\"overload\":" + overloadJson(event.value ? Overload::None : event.overload) +
            ",\"from\":" + jsonString(alarmStateName(event.from)) +
            ",\"state\":" + jsonString(alarmStateName(event.to)) + "}";
 }
@@ -46,7 +46,7 @@ std::string alarmStateJson(const AlarmMonitor &monitor, std::int64_t utcMs)
             ",\"state\":" + jsonString(alarmStateName(status.state)) + ",\"bound\":" +
             (status.bound ? jsonString(alarmBoundName(*status.bound)) : std::string("null")) +
             ",\"value\":" + numberOrNull(status.value) +
-            ",\"overload\":" + (status.overload ? "true" : "false") +
+            ",\"overload\":" + overloadJson(status.value ? Overload::None : status.overload) +
             ",\"number\":" + (seen ? std::to_string(status.number) : std::string("null")) +
             ",\"since\":" +
             (status.sinceMs != 0 ? jsonString(isoLocalTime(status.sinceMs)) : std::string("null")) +
@@ -55,10 +55,28 @@ std::string alarmStateJson(const AlarmMonitor &monitor, std::int64_t utcMs)
     return "{\"time\":" + jsonString(isoLocalTime(utcMs)) + ",\"alarms\":[" + alarms + "]}";
 }
 
+std::string alarmReadingText(const std::optional<double> &value, Overload overload,
+                             std::string_view quantity)
+{
+    if (value)
+        return valueWithUnit(*value, quantity);
+    switch (overload) {
+    case Overload::Positive:
+        return "overload";
+    case Overload::Negative:
+        return "negative overload";
+    case Overload::None:
+        break;
+    }
+    return "no reading";
+}
+
 std::string alarmEventText(const AlarmEvent &event)
 {
-    const std::string value =
-        event.value ? valueWithUnit(*event.value, event.quantity) : std::string("overload");
+    // An event without a value is an overload: the meter's OL unless it says which.
+    const Overload overload =
+        event.overload == Overload::None ? Overload::Positive : event.overload;
+    const std::string value = alarmReadingText(event.value, overload, event.quantity);
     const std::string bound = std::string(event.bound == AlarmBound::Low ? "below " : "above ") +
                               valueWithUnit(event.limit, event.quantity);
     std::string what;

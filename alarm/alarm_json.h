@@ -7,21 +7,29 @@
 #include "alarm/alarm_monitor.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace ampertrace
 {
 
 // {"event":"raised","time":ISO 8601,"utc_ms":N,"number":N,"quantity":"V",
 //  "bound":"low","limit":3,"value":2.95 (null for an overload),
-//  "overload":false,"from":"normal","state":"active-unacknowledged"}
+//  "overload":false ("positive" or "negative" for an overload),
+//  "from":"normal","state":"active-unacknowledged"}
 // Numbers are in the quantity's base unit.
 std::string alarmEventJson(const AlarmEvent &event);
 
 // {"time":ISO 8601 of `utcMs`,"alarms":[{"quantity":"V","low":3,"high":null,
 //  "deadband_percent":1,"state":"normal","bound":null,"value":3.3,
-//  "overload":false,"number":12,"since":ISO 8601 or null}, ...]}
+//  "overload":false (as in an event),"number":12,"since":ISO 8601 or null}, ...]}
 std::string alarmStateJson(const AlarmMonitor &monitor, std::int64_t utcMs);
+
+// A reading as the alarms' texts give it: "2.9500 V", "overload" (the
+// meter's OL), "negative overload" (its -OL), "no reading".
+std::string alarmReadingText(const std::optional<double> &value, Overload overload,
+                             std::string_view quantity);
 
 // "V below 3 V: 2.9500 V (reading 12), alarm raised" and the like, for
 // standard error and the desktop's notification.

@@ -131,27 +131,35 @@ void AlarmMonitor::recordStored(const StoredRecord &stored)
     const BaseValue base = baseValueOf(record.value, stored.gridUnit, isOverloadText(record.data));
     if (base.unit.empty())
         return;
-    take(std::string(base.unit), base.value, record.number, stored.utcMs);
+    take(std::string(base.unit), base.value, base.overload, record.number, stored.utcMs);
 }
 
-void AlarmMonitor::take(const std::string &quantity, std::optional<double> value,
+void AlarmMonitor::take(const std::string &quantity, std::optional<double> value, Overload overload,
                         std::int32_t number, std::int64_t utcMs)
 {
+    if (value)
+        overload = Overload::None;
+    else if (overload == Overload::None)
+        return; // neither a value nor an overload: nothing to compare
     for (AlarmStatus &status : m_statuses) {
         if (status.limit.quantity != quantity)
             continue;
         const AlarmLimit &limit = status.limit;
-        const bool overload = !value.has_value();
         status.value = value;
         status.overload = overload;
         status.number = number;
 
-        const bool beyondHigh = limit.high && (overload || *value > *limit.high);
-        const bool beyondLow = limit.low && !overload && *value < *limit.low;
+        // An overload lies beyond the end of its range: above everything
+        // the range could show, or (-OL) below it.
+        const bool aboveAll = overload == Overload::Positive;
+        const bool belowAll = overload == Overload::Negative;
+        const bool beyondHigh = limit.high && (aboveAll || (value && *value > *limit.high));
+        const bool beyondLow = limit.low && (belowAll || (value && *value < *limit.low));
         const auto backWithin = [&](AlarmBound bound) {
             if (bound == AlarmBound::Low)
-                return overload || *value >= *limit.low + limit.deadband(AlarmBound::Low);
-            return !overload && *value <= *limit.high - limit.deadband(AlarmBound::High);
+                return aboveAll ||
+                       (value && *value >= *limit.low + limit.deadband(AlarmBound::Low));
+            return belowAll || (value && *value <= *limit.high - limit.deadband(AlarmBound::High));
         };
 
         if (isActive(status.state) && backWithin(*status.bound)) {
@@ -177,6 +185,7 @@ void AlarmMonitor::change(AlarmStatus &status, AlarmEvent::Kind kind, AlarmState
     event.bound = bound;
     event.limit = status.limit.bound(bound);
     event.value = status.value;
+    event.overload = status.overload;
     event.from = status.state;
     event.to = to;
 

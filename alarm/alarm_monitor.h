@@ -5,13 +5,16 @@
 //                      \-> cleared before acknowledged -> (acknowledge) -> normal
 //
 // An alarm that ends before anybody acknowledged it stays shown until
-// somebody does; a reading beyond a bound raises it again. An overload counts
-// as beyond a high bound (and as inside a low one). A reading of another
-// quantity (the dial turned) leaves every alarm as it was. Every change of
-// state is told to the monitor's listeners, in the order they were added.
+// somebody does; a reading beyond a bound raises it again. An overload lies
+// beyond the end of the range it was measured in: the meter's OL beyond a
+// high bound (and inside a low one), its -OL beyond a low bound (and inside
+// a high one). A reading of another quantity (the dial turned) leaves every
+// alarm as it was. Every change of state is told to the monitor's
+// listeners, in the order they were added.
 #pragma once
 
 #include "alarm/alarm_limit.h"
+#include "decoder/unit_scale.h"
 #include "log/record_listener.h"
 
 #include <cstdint>
@@ -53,9 +56,9 @@ struct AlarmStatus {
     std::optional<AlarmBound> bound;
     // The newest reading of the quantity (none: an overload, or none yet).
     std::optional<double> value;
-    bool overload = false;
-    std::int32_t number = 0;  // its number, 0 without one
-    std::int64_t sinceMs = 0; // UTC of the last change of state, 0 without one
+    Overload overload = Overload::None; // which, when it is one
+    std::int32_t number = 0;            // its number, 0 without one
+    std::int64_t sinceMs = 0;           // UTC of the last change of state, 0 without one
 };
 
 // One change of state.
@@ -70,8 +73,9 @@ struct AlarmEvent {
     std::int32_t number = 0; // the reading that caused it (the newest one for an acknowledgement)
     std::string quantity;
     AlarmBound bound = AlarmBound::Low;
-    double limit = 0;            // the bound, in the base unit
-    std::optional<double> value; // the reading, in the base unit; none: an overload
+    double limit = 0;                   // the bound, in the base unit
+    std::optional<double> value;        // the reading, in the base unit; none: an overload
+    Overload overload = Overload::None; // which, when it is one
     AlarmState from = AlarmState::Normal;
     AlarmState to = AlarmState::Normal;
 };
@@ -121,10 +125,10 @@ public:
     void recordStored(const StoredRecord &stored) override;
     void logCleared(LogClearCause) override {}
 
-    // The same for a reading given in the base unit of `quantity` (none: an
-    // overload), numbered `number`, taken at `utcMs`.
-    void take(const std::string &quantity, std::optional<double> value, std::int32_t number,
-              std::int64_t utcMs);
+    // The same for a reading given in the base unit of `quantity` (none: the
+    // overload `overload`), numbered `number`, taken at `utcMs`.
+    void take(const std::string &quantity, std::optional<double> value, Overload overload,
+              std::int32_t number, std::int64_t utcMs);
 
 private:
     void change(AlarmStatus &status, AlarmEvent::Kind kind, AlarmState to, AlarmBound bound,

@@ -3,7 +3,6 @@
 #include "alarm/alarm_json.h"
 #include "alarm/alarm_monitor.h"
 #include "alarm/alarm_view_look.h"
-#include "decoder/value_units.h"
 #include "panel/show_form.h"
 
 #include <QColor>
@@ -56,9 +55,8 @@ const AlarmStatus *shownStatus(const AlarmMonitor &monitor)
 // "V < 1 V: 0.9000 V (reading 3), LOW ALARM, not acknowledged".
 QString statusLine(const AlarmStatus &status)
 {
-    const std::string value = status.overload ? std::string("overload")
-                              : status.value  ? valueWithUnit(*status.value, status.limit.quantity)
-                                              : std::string("no reading");
+    const std::string value =
+        alarmReadingText(status.value, status.overload, status.limit.quantity);
     return QString::fromStdString(limitText(status.limit) + ": " + value + " (reading " +
                                   std::to_string(status.number) + "), " + alarmStatusText(status));
 }

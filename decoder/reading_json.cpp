@@ -52,6 +52,11 @@ std::string jsonString(std::string_view text)
     return out;
 }
 
+std::string overloadJson(Overload overload)
+{
+    return overload == Overload::None ? std::string("false") : jsonString(overloadName(overload));
+}
+
 namespace
 {
 class ObjectWriter

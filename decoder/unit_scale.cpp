@@ -63,15 +63,40 @@ UnitScale unitScale(std::string_view unit)
     return {unit, 0};
 }
 
-double valueInBaseUnit(double value, const UnitScale &scale)
+double valueInUnit(double value, const UnitScale &scale, int exponent)
 {
     // A range shows at most four decimals. Counted in ten-thousandths of the
     // unit the value is a whole number, which one scaling step then turns
-    // into the base unit rounded once: the same amount from any range comes
-    // out as the same double.
+    // into the unit asked for, rounded once: the same amount from any range
+    // comes out as the same double.
     const double tenThousandths = std::round(std::fabs(value) * 1e4);
-    const double magnitude = scaled(tenThousandths, scale.exponent - 4);
+    const double magnitude = scaled(tenThousandths, scale.exponent - 4 - exponent);
     return value < 0 ? -magnitude : magnitude;
+}
+
+double valueInBaseUnit(double value, const UnitScale &scale)
+{
+    return valueInUnit(value, scale, 0);
+}
+
+Overload overloadOf(bool overload, double value)
+{
+    if (!overload)
+        return Overload::None;
+    return std::signbit(value) ? Overload::Negative : Overload::Positive;
+}
+
+std::string_view overloadName(Overload overload)
+{
+    switch (overload) {
+    case Overload::None:
+        break;
+    case Overload::Positive:
+        return "positive";
+    case Overload::Negative:
+        return "negative";
+    }
+    return {};
 }
 
 bool isKnownQuantity(std::string_view quantity)
@@ -84,10 +109,10 @@ BaseValue baseValueOf(double value, std::string_view unit, bool overload)
 {
     const UnitScale scale = unitScale(unit);
     if (!isKnownQuantity(scale.quantity))
-        return {};
+        return {{}, std::nullopt, overloadOf(overload, value)};
     if (overload)
-        return {scale.quantity, std::nullopt};
-    return {scale.quantity, valueInBaseUnit(value, scale)};
+        return {scale.quantity, std::nullopt, overloadOf(overload, value)};
+    return {scale.quantity, valueInBaseUnit(value, scale), Overload::None};
 }
 
 } // namespace ampertrace

@@ -332,6 +332,25 @@ std::optional<AlarmEvent> parseAlarmEventJson(std::string_view json)
         if (!event.value)
             return std::nullopt;
     }
+    // Which overload: "positive" or "negative"; journals of before the two
+    // were told apart say true, which was the meter's OL.
+    if (const FlatValue *overload = field(*fields, "overload")) {
+        if (const bool *flag = std::get_if<bool>(overload)) {
+            event.overload = *flag ? Overload::Positive : Overload::None;
+        } else {
+            const std::string *word = std::get_if<std::string>(overload);
+            if (word && *word == overloadName(Overload::Positive))
+                event.overload = Overload::Positive;
+            else if (word && *word == overloadName(Overload::Negative))
+                event.overload = Overload::Negative;
+            else
+                return std::nullopt;
+        }
+    } else if (!event.value) {
+        event.overload = Overload::Positive;
+    }
+    if (event.value)
+        event.overload = Overload::None;
     if (const FlatValue *from = field(*fields, "from")) {
         const std::optional<AlarmState> s =
             namedAs(std::get_if<std::string>(from), kStates, alarmStateName);

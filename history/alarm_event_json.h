@@ -15,8 +15,9 @@ namespace ampertrace
 
 // The event of `json`: "event", "number", "quantity", "bound", "limit",
 // "value" (a number, or null for an overload) and "state" must be there;
-// "from" and "utc_ms" are taken when there (normal and 0 without them);
-// other fields are passed over.
+// "from", "utc_ms" and "overload" (false, "positive" or "negative"; true in
+// older journals, for the meter's OL) are taken when there; other fields are
+// passed over.
 std::optional<AlarmEvent> parseAlarmEventJson(std::string_view json);
 
 } // namespace ampertrace

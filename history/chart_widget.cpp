@@ -137,7 +137,8 @@ void HistoryChart::paintEvent(QPaintEvent *)
         const LanePlot &lane = drawn.lanes[m_pointed->lane];
         const Series &series = *m_scene.lanes[m_pointed->lane].series;
         const double x = xOfTime(lane.plot, m_scene, series.time(m_pointed->index));
-        const double y = series.isOverload(m_pointed->index)
+        const double y = series.isOverloadBelow(m_pointed->index) ? lane.plot.bottom() - 3.0
+                         : series.isOverload(m_pointed->index)
                              ? lane.plot.top() + 3.0
                              : valueToY(series.value(m_pointed->index), lane.axis.range,
                                         lane.plot.top(), lane.plot.bottom());

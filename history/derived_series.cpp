@@ -57,17 +57,25 @@ void DerivedSeries::update(bool secondComplete)
         if (upper != lower && b.breaksBefore(upper))
             continue; // a gap in the second between the two
         const bool overload = a.isOverload(i) || b.isOverload(lower) || b.isOverload(upper);
+        double other = b.value(lower);
+        if (upper != lower) {
+            const auto share = static_cast<double>(t - b.time(lower)) /
+                               static_cast<double>(b.time(upper) - b.time(lower));
+            other += (b.value(upper) - b.value(lower)) * share;
+        }
         double value = 0;
+        bool below = false;
         if (!overload) {
-            double other = b.value(lower);
-            if (upper != lower) {
-                const auto share = static_cast<double>(t - b.time(lower)) /
-                                   static_cast<double>(b.time(upper) - b.time(lower));
-                other += (b.value(upper) - b.value(lower)) * share;
-            }
             if (m_op == DerivedOperation::Divide && other == 0)
                 continue;
             value = m_op == DerivedOperation::Multiply ? a.value(i) * other : a.value(i) / other;
+        } else {
+            // Beyond the low end where the two sides' signs differ (an
+            // overload's number keeps its sign): -OL volts times a current.
+            const double second = b.isOverload(lower)   ? b.value(lower)
+                                  : b.isOverload(upper) ? b.value(upper)
+                                                        : other;
+            below = std::signbit(a.value(i)) != std::signbit(second);
         }
         // Joined to the derived reading before it only where that came from
         // the reading just before this one, joined in the first, with no break
@@ -77,6 +85,8 @@ void DerivedSeries::update(bool secondComplete)
         for (std::size_t k = m_lastAfter + 1; joined && k <= upper && k < b.size(); ++k)
             joined = !b.breaksBefore(k);
         std::uint8_t flags = overload ? kReadingOverload : 0;
+        if (below)
+            flags |= kReadingBelowRange;
         if (!joined)
             flags |= kReadingBreak;
         m_series.append(t, value, a.number(i), flags);

@@ -259,21 +259,25 @@ void paintTrace(QPainter &painter, const LanePlot &lane)
 
 void paintOverloads(QPainter &painter, const LanePlot &lane)
 {
-    // Marks at the top edge: an overload has no value to draw.
+    // An overload has no value to draw: a mark at the edge it lies beyond,
+    // the top for OL, the bottom for -OL, pointing into the chart.
     painter.setPen(Qt::NoPen);
     painter.setBrush(ChartColours::overload());
-    int last = -100;
-    for (const int column : lane.trace.overloadColumns) {
-        if (column - last < 2)
-            continue;
-        last = column;
-        const double x = lane.plot.left() + column + 0.5;
-        const double top = lane.plot.top();
-        const QPointF triangle[3] = {QPointF(x - kOverloadMark, top),
-                                     QPointF(x + kOverloadMark, top),
-                                     QPointF(x, top + kOverloadMark + 2)};
-        painter.drawPolygon(triangle, 3);
-    }
+    const auto marks = [&](const std::vector<int> &columns, double edge, double inward) {
+        int last = -100;
+        for (const int column : columns) {
+            if (column - last < 2)
+                continue;
+            last = column;
+            const double x = lane.plot.left() + column + 0.5;
+            const QPointF triangle[3] = {QPointF(x - kOverloadMark, edge),
+                                         QPointF(x + kOverloadMark, edge),
+                                         QPointF(x, edge + inward * (kOverloadMark + 2))};
+            painter.drawPolygon(triangle, 3);
+        }
+    };
+    marks(lane.trace.overloadColumns, lane.plot.top(), 1);
+    marks(lane.trace.overloadBelowColumns, lane.plot.bottom() + 1, -1);
     painter.setBrush(Qt::NoBrush);
 }
 

@@ -844,7 +844,8 @@ void HistoryWindow::updateReadout()
     }
     const Series &series = *scene.lanes[pointed->lane].series;
     const std::size_t i = pointed->index;
-    const QString value = series.isOverload(i)
+    const QString value = series.isOverloadBelow(i) ? QStringLiteral("-OL (negative overload)")
+                          : series.isOverload(i)
                               ? QStringLiteral("OL (overload)")
                               : qs(valueWithUnit(series.value(i), series.quantity()));
     m_readout->setText(QStringLiteral("%1   %2   %3   #%4")

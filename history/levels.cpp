@@ -25,14 +25,17 @@ void SpanSummary::add(double value, std::size_t at)
 void SpanSummary::merge(const SpanSummary &other)
 {
     overloads += other.overloads;
+    overloadsBelow += other.overloadsBelow;
     charge += other.charge;
     if (other.count == 0)
         return;
     if (count == 0) {
         const std::int64_t keptOverloads = overloads;
+        const std::int64_t keptBelow = overloadsBelow;
         const double keptCharge = charge;
         *this = other;
         overloads = keptOverloads;
+        overloadsBelow = keptBelow;
         charge = keptCharge;
         return;
     }
@@ -75,6 +78,8 @@ SpanSummary summarizeRaw(const RawReadings &raw, std::size_t first, std::size_t 
     for (std::size_t i = first; i < last; ++i) {
         if ((raw.flags[i] & kReadingOverload) != 0) {
             ++s.overloads;
+            if ((raw.flags[i] & kReadingBelowRange) != 0)
+                ++s.overloadsBelow;
             continue;
         }
         s.add(raw.values[i], i);

@@ -16,6 +16,8 @@ namespace ampertrace
 
 inline constexpr std::uint8_t kReadingOverload = 1; // no value: the meter showed .OL
 inline constexpr std::uint8_t kReadingBreak = 2;    // not joined to the reading before it
+// With kReadingOverload: the meter showed -OL, beyond the low end.
+inline constexpr std::uint8_t kReadingBelowRange = 4;
 
 // The columns of a series the levels are built over.
 struct RawReadings {
@@ -31,6 +33,7 @@ struct SpanSummary {
 
     std::int64_t count = 0; // readings with a value
     std::int64_t overloads = 0;
+    std::int64_t overloadsBelow = 0; // of them, those beyond the low end (-OL)
     double mean = 0;
     double m2 = 0; // sum of the squared deviations from the mean
     double min = std::numeric_limits<double>::infinity();

@@ -28,6 +28,12 @@ public:
     double value(std::size_t i) const { return m_values[i]; }
     std::int32_t number(std::size_t i) const { return m_numbers[i]; }
     bool isOverload(std::size_t i) const { return (m_flags[i] & kReadingOverload) != 0; }
+    // An overload beyond the low end of its range (-OL).
+    bool isOverloadBelow(std::size_t i) const
+    {
+        return (m_flags[i] & (kReadingOverload | kReadingBelowRange)) ==
+               (kReadingOverload | kReadingBelowRange);
+    }
     // The line does not join reading i to the one before it.
     bool breaksBefore(std::size_t i) const { return (m_flags[i] & kReadingBreak) != 0; }
 

@@ -95,7 +95,12 @@ void SessionData::append(const SessionRow &row)
     const std::size_t index = seriesOf(row.unit);
     const std::string &quantity = m_series[index].quantity();
     const double base = valueInBaseUnit(row.value, UnitScale{quantity, m_lastUnitExponent});
-    std::uint8_t flags = isOverloadText(row.data) ? kReadingOverload : 0;
+    std::uint8_t flags = 0;
+    // An overload keeps its number's sign: -OL lies beyond the low end.
+    if (const Overload overload = overloadOf(isOverloadText(row.data), row.value);
+        overload != Overload::None)
+        flags = overload == Overload::Negative ? kReadingOverload | kReadingBelowRange
+                                               : kReadingOverload;
     if (m_previous) {
         const std::int64_t pause = row.utcMs - m_previous->utcMs;
         const bool lost = portLostBetween(m_previous->utcMs, row.utcMs);

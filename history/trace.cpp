@@ -73,9 +73,13 @@ Trace traceOf(const Series &series, std::int64_t fromMs, std::int64_t toMs, int 
             std::vector<TracePoint> line;
             for (std::size_t i = run.first; i < run.last; ++i) {
                 if (series.isOverload(i)) {
-                    if (i >= trace.first && i < trace.last)
-                        trace.overloadColumns.push_back(
+                    if (i >= trace.first && i < trace.last) {
+                        std::vector<int> &columns = series.isOverloadBelow(i)
+                                                        ? trace.overloadBelowColumns
+                                                        : trace.overloadColumns;
+                        columns.push_back(
                             static_cast<int>(columnOf(series.time(i), fromMs, toMs, widthPx)));
+                    }
                     if (!line.empty())
                         drawn.lines.push_back(std::move(line));
                     line.clear();
@@ -107,9 +111,14 @@ Trace traceOf(const Series &series, std::int64_t fromMs, std::int64_t toMs, int 
                 if (s.count > 0)
                     drawn.columns.push_back(
                         {static_cast<int>(column), s.min, s.max, s.minAt, s.maxAt});
-                if (s.overloads > 0 &&
-                    (trace.overloadColumns.empty() || trace.overloadColumns.back() != column))
-                    trace.overloadColumns.push_back(static_cast<int>(column));
+                const auto mark = [&](std::vector<int> &columns) {
+                    if (columns.empty() || columns.back() != column)
+                        columns.push_back(static_cast<int>(column));
+                };
+                if (s.overloads > s.overloadsBelow)
+                    mark(trace.overloadColumns);
+                if (s.overloadsBelow > 0)
+                    mark(trace.overloadBelowColumns);
                 at = end;
             }
             if (at < run.last)

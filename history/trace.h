@@ -50,8 +50,9 @@ struct TraceRun {
 struct Trace {
     bool envelope = false;
     std::vector<TraceRun> runs;
-    std::vector<int> overloadColumns; // columns that hold an overload, in order
-    std::size_t first = 0;            // the readings in view: [first, last)
+    std::vector<int> overloadColumns;      // columns that hold an overload (OL), in order
+    std::vector<int> overloadBelowColumns; // columns that hold one beyond the low end (-OL)
+    std::size_t first = 0;                 // the readings in view: [first, last)
     std::size_t last = 0;
     SpanSummary inView; // their figures (smallest and largest for the axis)
 };

@@ -21,6 +21,9 @@ std::string recordJson(std::optional<std::int64_t> session, std::int64_t number,
     // reading in it.
     const BaseValue base =
         decoded.unitText ? baseValueOf(value, *decoded.unitText, overload) : BaseValue{};
+    // Which end of its range an overload lies beyond, from the frame's own
+    // minus sign (the value may have come back from the journal).
+    const Overload beyond = overloadOf(overload, decoded.negativeFlag ? -1.0 : 1.0);
     return "{\"session\":" + (session ? std::to_string(*session) : std::string("null")) +
            ",\"number\":" + std::to_string(number) +
            ",\"time\":" + jsonString(isoLocalTime(utcMs)) +
@@ -29,6 +32,7 @@ std::string recordJson(std::optional<std::int64_t> session, std::int64_t number,
            ",\"unit\":" + jsonString(unit) +
            ",\"base_value\":" + (base.value ? jsonNumber(*base.value) : std::string("null")) +
            ",\"base_unit\":" + (base.unit.empty() ? std::string("null") : jsonString(base.unit)) +
+           ",\"overload\":" + overloadJson(beyond) +
            ",\"simulated\":" + (simulated ? "true" : "false") +
            ",\"decoded\":" + readingJson(decoded) + "}";
 }

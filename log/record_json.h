@@ -1,7 +1,8 @@
 // One reading as a line of JSON, as the recorder writes it and the journal's
 // export gives it back: session, number, ISO 8601 time, the log's texts and
 // value (null for an overload), the value in the base unit of its quantity
-// ("base_value", "base_unit": 0.15 and "V" for 150.00 mV), whether it is
+// ("base_value", "base_unit": 0.15 and "V" for 150.00 mV), which overload
+// it is ("overload": false, "positive" or "negative" for -OL), whether it is
 // simulated, and the frame decoded again.
 #pragma once
 

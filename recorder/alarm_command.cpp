@@ -3,10 +3,55 @@
 #include <QEventLoop>
 #include <QStringList>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <thread>
 
 namespace ampertrace
 {
+
+namespace
+{
+
+// How often processes a command left running are looked at.
+constexpr std::chrono::milliseconds kLeftoverCheck{50};
+
+// Whether any process of `group` is still there.
+bool groupLeft(pid_t group)
+{
+    return group > 0 && (::kill(-group, 0) == 0 || errno == EPERM);
+}
+
+void signalGroup(pid_t group, int signal)
+{
+    if (group > 0)
+        ::kill(-group, signal);
+}
+
+// Asks every process of `group` to end; one that is stopped is woken to hear it.
+void terminateGroup(pid_t group)
+{
+    signalGroup(group, SIGTERM);
+    signalGroup(group, SIGCONT);
+}
+
+// Waits up to `grace` for every process of `groups` to end, then kills what
+// is left.
+void awaitGroups(const std::vector<pid_t> &groups, std::chrono::milliseconds grace)
+{
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    const auto anyLeft = [&] { return std::any_of(groups.begin(), groups.end(), groupLeft); };
+    while (anyLeft() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const pid_t group : groups)
+        signalGroup(group, SIGKILL);
+}
+
+} // namespace
 
 AlarmCommand::AlarmCommand(std::vector<std::string> command, Told told,
                            std::chrono::milliseconds timeLimit, std::chrono::milliseconds killAfter,
@@ -20,16 +65,24 @@ AlarmCommand::AlarmCommand(std::vector<std::string> command, Told told,
     connect(&m_limit, &QTimer::timeout, this, &AlarmCommand::timedOut);
     m_kill.setSingleShot(true);
     connect(&m_kill, &QTimer::timeout, this, [this] {
+        signalGroup(m_group, SIGKILL);
         if (m_process)
             m_process->kill();
     });
+    m_leftoverCheck.setInterval(kLeftoverCheck);
+    connect(&m_leftoverCheck, &QTimer::timeout, this, &AlarmCommand::checkLeftovers);
 }
 
 AlarmCommand::~AlarmCommand()
 {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        // Nothing more is told: the recorder is gone.
+    // Nothing more is told: the recorder is gone. Whatever the commands
+    // started goes with it.
+    if (m_process)
         m_process->disconnect(this);
+    signalGroup(m_group, SIGKILL);
+    for (const Leftover &left : m_leftovers)
+        signalGroup(left.group, SIGKILL);
+    if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->kill();
         m_process->waitForFinished(1000);
     }
@@ -89,8 +142,18 @@ void AlarmCommand::startNext()
         if (error == QProcess::FailedToStart)
             failedToStart();
     });
+    // A process group of its own, so that what the command starts (a shell's
+    // children) is ended with it.
+    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
     m_limit.start(m_timeLimit);
+    m_started = Clock::now();
     m_process->start();
+    if (m_process && m_process->processId() > 0) {
+        m_group = static_cast<pid_t>(m_process->processId());
+        // Said from this side too, so that the group is there whichever
+        // side comes first; once the command runs this changes nothing.
+        ::setpgid(m_group, m_group);
+    }
 }
 
 void AlarmCommand::started()
@@ -122,7 +185,11 @@ void AlarmCommand::timedOut()
     if (!m_process)
         return;
     m_overTime = true;
-    m_process->terminate();
+    if (m_group > 0)
+        terminateGroup(m_group);
+    else
+        m_process->terminate();
+    m_killAt = Clock::now() + m_killAfter;
     m_kill.start(m_killAfter);
 }
 
@@ -130,6 +197,15 @@ void AlarmCommand::done()
 {
     m_limit.stop();
     m_kill.stop();
+    if (groupLeft(m_group)) {
+        // The command is gone, processes it started are not: they get what
+        // the command would have got, at the same moments.
+        m_leftovers.push_back(
+            {m_group, m_running.what, m_overTime ? m_killAt : m_started + m_timeLimit, m_overTime});
+        if (!m_leftoverCheck.isActive())
+            m_leftoverCheck.start();
+    }
+    m_group = 0;
     if (m_process) {
         // Not deleted inside its own signal.
         m_process->disconnect(this);
@@ -155,26 +231,71 @@ void AlarmCommand::finish(std::chrono::milliseconds within)
         deadline.start(within);
         loop.exec();
     }
-    if (idle())
-        return;
-    const std::size_t notRun = m_waiting.size() + m_notRun;
-    m_waiting.clear();
-    m_notRun = 0;
+    std::size_t notRun = 0;
+    if (!idle()) {
+        notRun = m_waiting.size() + m_notRun;
+        m_waiting.clear();
+        m_notRun = 0;
+    }
+    std::vector<pid_t> groups;
     if (m_process) {
         m_process->disconnect(this);
         m_limit.stop();
         m_kill.stop();
         tell("was ended as the recording ended", m_running.what);
-        m_process->terminate();
+        if (m_group > 0)
+            terminateGroup(m_group);
+        else
+            m_process->terminate();
         if (!m_process->waitForFinished(static_cast<int>(m_killAfter.count()))) {
+            signalGroup(m_group, SIGKILL);
             m_process->kill();
             m_process->waitForFinished(1000);
         }
         m_process.reset();
+        // What it started has had its SIGTERM too.
+        if (groupLeft(m_group))
+            groups.push_back(m_group);
+        m_group = 0;
     }
+    for (Leftover &left : m_leftovers) {
+        if (!groupLeft(left.group))
+            continue;
+        tell("left processes running; they were ended as the recording ended", left.what);
+        if (!left.terminated)
+            terminateGroup(left.group);
+        groups.push_back(left.group);
+    }
+    m_leftovers.clear();
+    m_leftoverCheck.stop();
+    if (!groups.empty())
+        awaitGroups(groups, m_killAfter);
     if (notRun > 0)
         m_told("--on-alarm " + program() + " did not run for " + std::to_string(notRun) +
                (notRun == 1 ? " event" : " events") + ": the recording ended");
+}
+
+void AlarmCommand::checkLeftovers()
+{
+    const Clock::time_point now = Clock::now();
+    for (auto left = m_leftovers.begin(); left != m_leftovers.end();) {
+        if (!groupLeft(left->group)) {
+            left = m_leftovers.erase(left);
+        } else if (now < left->due) {
+            ++left;
+        } else if (!left->terminated) {
+            tell("left processes running past " + limitText() + "; they were ended", left->what);
+            terminateGroup(left->group);
+            left->terminated = true;
+            left->due = now + m_killAfter;
+            ++left;
+        } else {
+            signalGroup(left->group, SIGKILL);
+            left = m_leftovers.erase(left);
+        }
+    }
+    if (m_leftovers.empty())
+        m_leftoverCheck.stop();
 }
 
 void AlarmCommand::tell(const std::string &problem, const std::string &what)

@@ -6,11 +6,18 @@
 // (then it is ended: SIGTERM, and SIGKILL when that is not enough) is told,
 // and the next one runs. Events that find too many waiting are not run, and
 // told.
+//
+// Each command runs in a process group of its own, and what is ended is the
+// whole group: the processes a `sh -c` started go with it. Processes a
+// command left running when it exited are ended at its time limit all the
+// same, and whatever is left of any command when the recording ends.
 #pragma once
 
 #include <QObject>
 #include <QProcess>
 #include <QTimer>
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <deque>
@@ -51,7 +58,8 @@ public:
 
     // The end of the recording: waits (on the event loop) up to `within` for
     // the command running and those waiting; then ends the one still running
-    // and tells how many did not run.
+    // and every process the commands left running, and tells how many did
+    // not run.
     void finish(std::chrono::milliseconds within);
 
     const std::string &program() const { return m_command.front(); }
@@ -64,6 +72,15 @@ private:
         std::string input;
         std::string what;
     };
+    using Clock = std::chrono::steady_clock;
+    // The process group of a command that exited with processes of it still
+    // running: ended (SIGTERM) at `due`, or killed then once `terminated`.
+    struct Leftover {
+        pid_t group = 0;
+        std::string what;
+        Clock::time_point due;
+        bool terminated = false;
+    };
 
     void startNext();
     void started();
@@ -71,6 +88,7 @@ private:
     void failedToStart();
     void timedOut();
     void done();
+    void checkLeftovers();
     void tell(const std::string &problem, const std::string &what);
     std::string limitText() const;
 
@@ -83,8 +101,13 @@ private:
     Job m_running;
     bool m_startAsked = false;
     bool m_overTime = false;
+    pid_t m_group = 0;           // the running command's process group
+    Clock::time_point m_started; // when it started
+    Clock::time_point m_killAt;  // once it was told to end: when it is killed
     QTimer m_limit;
     QTimer m_kill;
+    std::vector<Leftover> m_leftovers;
+    QTimer m_leftoverCheck;
     std::size_t m_notRun = 0; // since the queue was last found full
 };
 

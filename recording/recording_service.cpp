@@ -123,6 +123,7 @@ bool RecordingService::startPublishing(std::string_view defaultMeterId, bool lin
     m_publisher->start(linkUp);
     if (m_alarms)
         publishAlarmState(utcNowMs());
+    announceAlarmSensors();
     return true;
 }
 
@@ -167,6 +168,10 @@ void RecordingService::publishDiscoveryState(const StoredRecord &stored)
     const std::optional<DiscoveryQuantity> quantity = discoveryQuantityOf(base.unit);
     if (!quantity)
         return;
+    // In the sensor's unit (nanofarads, kilohms), rounded once.
+    std::optional<double> value;
+    if (base.value)
+        value = valueInUnit(record.value, unitScale(stored.gridUnit), quantity->exponent);
     const PublishSetup &setup = m_publisher->setup();
     if (m_discovered.insert(std::string(quantity->word)).second) {
         const bool simulated = m_config.simulated && m_config.simulated();
@@ -174,8 +179,39 @@ void RecordingService::publishDiscoveryState(const StoredRecord &stored)
             discoveryConfigTopic(setup, *quantity),
             discoveryConfigJson(setup, *quantity, m_config.version, simulated));
     }
-    m_publisher->publishState(discoveryStateTopic(setup, *quantity),
-                              discoveryStatePayload(base.value));
+    m_publisher->publishState(discoveryStateTopic(setup, *quantity), discoveryStatePayload(value));
+}
+
+void RecordingService::announceAlarmSensors()
+{
+    if (!m_publisher || m_publisher->setup().discoveryPrefix.empty())
+        return;
+    std::set<std::string, std::less<>> limits;
+    if (m_alarms)
+        for (const AlarmStatus &status : m_alarms->statuses())
+            limits.insert(status.limit.quantity);
+    const PublishSetup &setup = m_publisher->setup();
+    const bool simulated = m_config.simulated && m_config.simulated();
+    // On while the limit's reading is beyond its bound, acknowledged or not.
+    std::vector<std::string_view> active;
+    for (const AlarmState state : {AlarmState::Normal, AlarmState::Active, AlarmState::Acknowledged,
+                                   AlarmState::ClearedUnacknowledged})
+        if (isActive(state))
+            active.emplace_back(alarmStateName(state));
+    for (const std::string &quantity : limits) {
+        const std::optional<DiscoveryQuantity> known = discoveryQuantityOf(quantity);
+        if (known && !m_alarmSensors.contains(quantity))
+            m_publisher->publishDiscoveryConfig(
+                discoveryAlarmConfigTopic(setup, *known),
+                discoveryAlarmConfigJson(setup, *known, active, m_config.version, simulated));
+    }
+    // A limit removed: an empty retained config takes its sensor away.
+    for (const std::string &quantity : m_alarmSensors) {
+        const std::optional<DiscoveryQuantity> known = discoveryQuantityOf(quantity);
+        if (known && !limits.contains(quantity))
+            m_publisher->publishDiscoveryConfig(discoveryAlarmConfigTopic(setup, *known), {});
+    }
+    m_alarmSensors = std::move(limits);
 }
 
 void RecordingService::logCleared(LogClearCause cause)
@@ -218,6 +254,7 @@ void RecordingService::attachAlarms(AlarmMonitor &monitor)
     m_alarms = &monitor;
     monitor.addListener(*this);
     publishAlarmState(utcNowMs());
+    announceAlarmSensors();
 }
 
 void RecordingService::publishAlarmState(std::int64_t utcMs)
@@ -254,8 +291,10 @@ void RecordingService::alarmChanged(const AlarmEvent &event, const AlarmMonitor 
 
 void RecordingService::alarmLimitsChanged(const AlarmMonitor &)
 {
-    if (!m_ended)
-        publishAlarmState(utcNowMs());
+    if (m_ended)
+        return;
+    publishAlarmState(utcNowMs());
+    announceAlarmSensors();
 }
 
 void RecordingService::setLinkUp(bool up)

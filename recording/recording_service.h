@@ -144,6 +144,9 @@ private:
     // Home Assistant's discovery: the quantity's config the first time it
     // is seen in the session, then the reading's value on its state topic.
     void publishDiscoveryState(const StoredRecord &stored);
+    // Home Assistant's discovery: each limit's alarm as a problem sensor,
+    // those of limits removed since taken away.
+    void announceAlarmSensors();
     void tell(RecordingNotice::Kind kind, std::string text, std::vector<std::string> paths = {});
 
     Config m_config;
@@ -153,7 +156,8 @@ private:
     std::unique_ptr<Publisher> m_publisher;
     AlarmMonitor *m_alarms = nullptr;
     bool m_alarmStatePublished = false;
-    std::set<std::string, std::less<>> m_discovered; // quantities of the session announced
+    std::set<std::string, std::less<>> m_discovered;   // quantities of the session announced
+    std::set<std::string, std::less<>> m_alarmSensors; // quantities whose alarm is announced
     QTimer m_retry;
     bool m_linkUp = false;
     bool m_ended = false;

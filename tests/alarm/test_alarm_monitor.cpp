@@ -83,6 +83,10 @@ MeterFrame noRangeFrame()
     return encodeFrame(f);
 }
 
+// -OL on the 22.000 V range, its digits at 12.022 as the meter leaves them.
+const MeterFrame kNegativeOverload = testing::voltageOverloadFrame(12022, 1, true);
+const MeterFrame kPositiveOverload = testing::voltageOverloadFrame(23110, 1, false);
+
 AlarmLimit limitOf(const char *option)
 {
     std::vector<AlarmLimit> limits;
@@ -147,6 +151,27 @@ TEST(AlarmMonitor, StatesFollowTheReadingsAndTheAcknowledgements)
          {"raised normal->active-unacknowledged",
           "cleared active-unacknowledged->cleared-unacknowledged"},
          AlarmState::ClearedUnacknowledged},
+        {"a negative overload is below a low bound",
+         "V<3.0",
+         {"-OL", "-OL"},
+         {"raised normal->active-unacknowledged"},
+         AlarmState::Active},
+        {"a negative overload is inside a high bound",
+         "V>100",
+         {"-OL", "-OL", "-OL"},
+         {},
+         AlarmState::Normal},
+        {"a negative overload ends a high alarm",
+         "V>1.5",
+         {"1.6", "-OL"},
+         {"raised normal->active-unacknowledged",
+          "cleared active-unacknowledged->cleared-unacknowledged"},
+         AlarmState::ClearedUnacknowledged},
+        {"a negative overload keeps a low alarm",
+         "V<1.0",
+         {"0.5", "-OL", "0.9"},
+         {"raised normal->active-unacknowledged"},
+         AlarmState::Active},
         {"from below the low bound to above the high one",
          "V<1.0",
          {"0.5", "a", "OL"},
@@ -179,6 +204,8 @@ TEST(AlarmMonitor, StatesFollowTheReadingsAndTheAcknowledgements)
                 rig.monitor.acknowledgeAll(rig.clock.ms);
             else if (s == "OL")
                 rig.frame(overloadFrame(functionCodeValue(FunctionCode::Voltage), 0));
+            else if (s == "-OL")
+                rig.frame(kNegativeOverload);
             else if (s == "R")
                 rig.frame(resistanceFrame(10000, 1)); // 1.0000 kΩ
             else if (s == "X")
@@ -305,7 +332,7 @@ TEST(AlarmJson, EventsAndStatesFieldByField)
     EXPECT_EQ(raised.value("bound").toString(), "high");
     EXPECT_EQ(raised.value("limit").toDouble(), 0.2);
     EXPECT_TRUE(raised.value("value").isNull()) << "an overload has no value";
-    EXPECT_TRUE(raised.value("overload").toBool());
+    EXPECT_EQ(raised.value("overload").toString(), "positive");
     EXPECT_EQ(raised.value("number").toInt(), 1);
     EXPECT_EQ(raised.value("from").toString(), "normal");
     EXPECT_EQ(raised.value("state").toString(), "active-unacknowledged");
@@ -332,11 +359,68 @@ TEST(AlarmJson, EventsAndStatesFieldByField)
     EXPECT_EQ(a.value("deadband_percent").toDouble(), 1.0);
     EXPECT_EQ(a.value("state").toString(), "active-acknowledged");
     EXPECT_EQ(a.value("bound").toString(), "high");
-    EXPECT_TRUE(a.value("overload").toBool());
+    EXPECT_EQ(a.value("overload").toString(), "positive");
     EXPECT_EQ(a.value("number").toInt(), 1);
 
     EXPECT_EQ(alarmEventText(rig.log.events[0]),
               "A above 200.00 mA: overload (reading 1), alarm raised");
+}
+
+// -OL frames (the overload and the minus sign) lie beyond the low end: they
+// raise the low bound's alarm, end a high one, and every text, event and
+// state says which overload it was.
+TEST(AlarmMonitor, ANegativeOverloadIsBeyondTheLowEndInEveryText)
+{
+    std::vector<AlarmLimit> limits;
+    std::string error;
+    ASSERT_TRUE(addAlarmOption("V<3.0", limits, error)) << error;
+    ASSERT_TRUE(addAlarmOption("V>100", limits, error)) << error;
+    Rig rig(limits);
+    rig.frame(voltageFrame(12000, 1)); // 12.000 V
+    rig.frame(kNegativeOverload);      // raises the low alarm
+    rig.frame(kNegativeOverload);
+    ASSERT_EQ(rig.log.events.size(), 1u);
+    const AlarmEvent &low = rig.log.events[0];
+    EXPECT_EQ(low.bound, AlarmBound::Low);
+    EXPECT_EQ(low.number, 2);
+    EXPECT_FALSE(low.value);
+    EXPECT_EQ(alarmEventText(low), "V below 3.0000 V: negative overload (reading 2), alarm raised");
+    const QJsonObject lowJson =
+        QJsonDocument::fromJson(QByteArray::fromStdString(alarmEventJson(low))).object();
+    EXPECT_EQ(lowJson.value("bound").toString(), "low");
+    EXPECT_TRUE(lowJson.value("value").isNull());
+    EXPECT_EQ(lowJson.value("overload").toString(), "negative");
+    const QJsonObject lowState =
+        QJsonDocument::fromJson(
+            QByteArray::fromStdString(alarmStateJson(rig.monitor, rig.clock.ms)))
+            .object()
+            .value("alarms")
+            .toArray()[0]
+            .toObject();
+    EXPECT_EQ(lowState.value("state").toString(), "active-unacknowledged");
+    EXPECT_EQ(lowState.value("bound").toString(), "low");
+    EXPECT_EQ(lowState.value("overload").toString(), "negative");
+    EXPECT_EQ(lowState.value("number").toInt(), 3);
+
+    // Back within, then beyond the high end: the other overload.
+    rig.frame(voltageFrame(12000, 1));
+    rig.frame(kPositiveOverload);
+    ASSERT_EQ(rig.log.events.size(), 3u);
+    EXPECT_EQ(rig.log.texts[1], "cleared active-unacknowledged->cleared-unacknowledged");
+    const AlarmEvent &high = rig.log.events[2];
+    EXPECT_EQ(high.bound, AlarmBound::High);
+    EXPECT_EQ(alarmEventText(high), "V above 100.00 V: overload (reading 5), alarm raised");
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(alarmEventJson(high)))
+                  .object()
+                  .value("overload")
+                  .toString(),
+              "positive");
+    // A reading with a value: no overload, as before.
+    EXPECT_FALSE(
+        QJsonDocument::fromJson(QByteArray::fromStdString(alarmEventJson(rig.log.events[1])))
+            .object()
+            .value("overload")
+            .toBool(true));
 }
 
 } // namespace

@@ -329,6 +329,50 @@ TEST_F(AlarmsInProgram, TheGridMarksTheRowsThatRaisedWaitingAlarmsAndMutingSilen
     form->close();
 }
 
+// Whether the grid's sign is a triangle pointing up: wider at its foot.
+bool pointsUp(const QIcon &sign)
+{
+    const QImage image = sign.pixmap(9, 9).toImage();
+    const auto redIn = [&](int y) {
+        int red = 0;
+        for (int x = 0; x < image.width(); ++x)
+            red += qAlpha(image.pixel(x, y)) > 128;
+        return red;
+    };
+    return redIn(image.height() - 2) > redIn(1);
+}
+
+// -OL (the overload with the minus sign) lies beyond the low end: a low
+// alarm on the panel and in the grid, and its texts say which overload.
+TEST_F(AlarmsInProgram, ANegativeOverloadRaisesTheLowAlarmOnThePanelAndInTheGrid)
+{
+    keepLimits({"V<3.0", "V>100"});
+    startProgram();
+    send(testing::voltageFrame(12000, 1));               // 12.000 V
+    send(testing::voltageOverloadFrame(12022, 1, true)); // -OL
+    send(testing::voltageOverloadFrame(11719, 1, true)); // -OL
+    EXPECT_EQ(alarmText().text().toStdString(), "LOW ALARM");
+    EXPECT_EQ(alarmText().toolTip().toStdString(),
+              "V < 3 V or V > 100 V: negative overload (reading 3), LOW ALARM, not acknowledged");
+    ASSERT_TRUE(cells().rowMark(rowOf(2)));
+    const RowMark &mark = *cells().rowMark(rowOf(2));
+    EXPECT_EQ(mark.toolTip.toStdString(),
+              "LOW ALARM: V below 3.0000 V: negative overload (reading 2), alarm raised");
+    EXPECT_FALSE(pointsUp(mark.sign)) << "a low alarm's sign points down";
+    EXPECT_EQ(notes.texts, std::vector<std::string>{
+                               "V below 3.0000 V: negative overload (reading 2), alarm raised"});
+
+    // The other overload: beyond the high end.
+    send(testing::voltageFrame(12000, 1));
+    send(testing::voltageOverloadFrame(23110, 1, false)); // reading 5: OL
+    EXPECT_EQ(alarmText().text().toStdString(), "HIGH ALARM");
+    ASSERT_TRUE(cells().rowMark(rowOf(5)));
+    EXPECT_TRUE(pointsUp(cells().rowMark(rowOf(5))->sign));
+    EXPECT_EQ(cells().rowMark(rowOf(5))->toolTip.toStdString(),
+              "HIGH ALARM: V above 100.00 V: overload (reading 5), alarm raised");
+    form->close();
+}
+
 TEST_F(AlarmsInProgram, TheAlarmsWindowChangesLimitsThatAreKeptAndApplyAtOnce)
 {
     startProgram();

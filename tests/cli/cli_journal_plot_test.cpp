@@ -252,6 +252,85 @@ TEST_F(JournalPlot, ASpanAndAQuantityOfTheirOwn)
         << drawn;
 }
 
+// -OL (the overload with the minus sign) lies beyond the low end: its mark
+// stands at the bottom edge, an overload's at the top, whether the plot
+// draws the readings themselves or each pixel column's range.
+TEST_F(JournalPlot, ANegativeOverloadIsMarkedAtTheBottomEdgeAndAnOverloadAtTheTop)
+{
+    Journal journal;
+    ASSERT_TRUE(journal.open(journalPath()));
+    testing::SessionMaker maker(journal, kStart);
+    const MeterFrame minus = testing::overloadedFrame(FunctionCode::Voltage, 1, true, 12022);
+    const MeterFrame plus = testing::overloadedFrame(FunctionCode::Voltage, 1, false, 23110);
+    std::vector<std::int64_t> minusAt;
+    std::vector<std::int64_t> plusAt;
+    std::int64_t t = kStart;
+    for (int i = 0; i < 3000; ++i) {
+        t += 500;
+        if (i == 1000 || i == 1001 || i == 2500) {
+            maker.add(t, minus);
+            minusAt.push_back(t);
+        } else if (i == 1500) {
+            maker.add(t, plus);
+            plusAt.push_back(t);
+        } else {
+            maker.add(t, testing::meterFrame(FunctionCode::Voltage, 1, 5000 + (i % 7) * 100));
+        }
+    }
+    maker.end(t + 500);
+    journal.close();
+
+    const struct {
+        const char *what;
+        std::int64_t from, to; // 0: the whole session
+    } views[] = {
+        {"each column's range", 0, 0},
+        {"the readings themselves", kStart + 990 * 500, kStart + 1510 * 500},
+    };
+    for (const auto &view : views) {
+        SCOPED_TRACE(view.what);
+        const std::filesystem::path png = m_folder / "marks.png";
+        std::vector<std::string> args{"plot",   "last",    "--png",     png.string(),
+                                      "--size", "900x400", "--journal", journalPath().string()};
+        if (view.from != 0)
+            args.insert(args.end(), {"--from", localIso(view.from), "--to", localIso(view.to)});
+        const CommandRun run = journalCommand(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const QImage image(QString::fromStdString(png.string()));
+
+        const SessionLoad load = loadSession(journalPath(), maker.id());
+        ASSERT_TRUE(load);
+        ChartScene scene;
+        scene.fromMs = view.from != 0 ? view.from : load.data->firstMs();
+        scene.toMs = view.from != 0 ? view.to : load.data->lastMs();
+        scene.lanes.push_back(laneOfSession(*load.data, load.data->series().front()));
+        scene.header = sceneHeader(scene, {maker.id()});
+        const ChartLayout layout = layoutChart(scene, QRect(0, 0, 900, 400));
+        const LanePlot &lane = layout.lanes.front();
+        EXPECT_EQ(lane.trace.envelope, view.from == 0);
+        const auto redNear = [&](std::int64_t at, int y) {
+            const int x = lane.plot.left() + static_cast<int>(columnOf(at, scene.fromMs, scene.toMs,
+                                                                       lane.plot.width()));
+            for (int dx = -1; dx <= 1; ++dx)
+                if (QColor(image.pixel(x + dx, y)) == ChartColours::overload())
+                    return true;
+            return false;
+        };
+        const int top = lane.plot.top() + 2;
+        const int bottom = lane.plot.bottom() - 2;
+        for (const std::int64_t at : minusAt) {
+            if (at < scene.fromMs || at > scene.toMs)
+                continue;
+            EXPECT_TRUE(redNear(at, bottom)) << "-OL at the bottom edge, " << at;
+            EXPECT_FALSE(redNear(at, top)) << "-OL never at the top edge, " << at;
+        }
+        for (const std::int64_t at : plusAt) {
+            EXPECT_TRUE(redNear(at, top)) << "OL at the top edge";
+            EXPECT_FALSE(redNear(at, bottom)) << "OL never at the bottom edge";
+        }
+    }
+}
+
 TEST_F(JournalPlot, FailuresSaySoAndLeaveNoFile)
 {
     const std::filesystem::path png = m_folder / "out.png";

@@ -25,6 +25,7 @@ SpanSummary directSummary(const Series &s, std::size_t first, std::size_t last)
     for (std::size_t i = first; i < last; ++i) {
         if (s.isOverload(i)) {
             ++d.overloads;
+            d.overloadsBelow += s.isOverloadBelow(i);
             continue;
         }
         ++d.count;
@@ -56,6 +57,7 @@ void expectSameFigures(const SpanSummary &levels, const SpanSummary &direct, con
     SCOPED_TRACE("span " + std::to_string(first) + " to " + std::to_string(last));
     EXPECT_EQ(levels.count, direct.count);
     EXPECT_EQ(levels.overloads, direct.overloads);
+    EXPECT_EQ(levels.overloadsBelow, direct.overloadsBelow);
     if (direct.count == 0) {
         EXPECT_EQ(levels.minAt, SpanSummary::kNone);
         return;
@@ -72,7 +74,7 @@ void expectSameFigures(const SpanSummary &levels, const SpanSummary &direct, con
 }
 
 // Readings from frames: values repeat (so the first of equal extremes
-// counts), with overloads, silences and a range change.
+// counts), with overloads (OL and -OL), silences and a range change.
 std::vector<FrameRow> mixedRows(std::size_t count, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -84,7 +86,7 @@ std::vector<FrameRow> mixedRows(std::size_t count, unsigned seed)
         t += r == 0 ? 15000 : 500; // now and then a silence: a break
         MeterFrame frame;
         if (r == 1)
-            frame = testing::overloadedFrame(FunctionCode::Voltage, 0);
+            frame = testing::overloadedFrame(FunctionCode::Voltage, 0, i % 2 == 0, 12345);
         else if (r == 2)
             frame = voltsFrame(0.01 * (step(random) - 10), true); // millivolt range
         else

@@ -71,6 +71,7 @@ void expectSameEvent(const AlarmEvent &read, const AlarmEvent &told)
     EXPECT_EQ(read.bound, told.bound);
     EXPECT_EQ(read.limit, told.limit) << "exactly: the writer's shortest text reads back";
     EXPECT_EQ(read.value, told.value);
+    EXPECT_EQ(read.overload, told.overload);
     EXPECT_EQ(read.from, told.from);
     EXPECT_EQ(read.to, told.to);
     EXPECT_EQ(alarmEventText(read), alarmEventText(told));
@@ -90,7 +91,11 @@ TEST(AlarmEventJson, EveryEventTheMonitorTellsReadsBackAsItWas)
     rig.frame(testing::voltageFrame(12000)); // cleared, not acknowledged
     rig.monitor.acknowledgeAll(rig.clock.ms + 100);
     rig.frame(testing::overloadFrame(functionCodeValue(FunctionCode::Milliampere), 1));
-    ASSERT_EQ(rig.events.size(), 7u);
+    rig.frame(testing::voltageFrame(12000));
+    rig.frame(testing::voltageOverloadFrame(12022, 1, true)); // -OL: low, raised
+    ASSERT_EQ(rig.events.size(), 8u);
+    EXPECT_EQ(rig.events[7].overload, Overload::Negative);
+    EXPECT_EQ(rig.events[7].bound, AlarmBound::Low);
 
     for (const AlarmEvent &told : rig.events) {
         const std::string json = alarmEventJson(told);
@@ -99,6 +104,7 @@ TEST(AlarmEventJson, EveryEventTheMonitorTellsReadsBackAsItWas)
         expectSameEvent(*read, told);
     }
     EXPECT_FALSE(parseAlarmEventJson(alarmEventJson(rig.events[3]))->value) << "an overload";
+    EXPECT_EQ(parseAlarmEventJson(alarmEventJson(rig.events[7]))->overload, Overload::Negative);
     EXPECT_EQ(parseAlarmEventJson(alarmEventJson(rig.events[1]))->to, AlarmState::Acknowledged);
 }
 
@@ -134,6 +140,15 @@ TEST(AlarmEventJson, OtherWritingsOfTheSameObjectAreRead)
     EXPECT_EQ(pair->quantity, "\xF0\x9F\x98\x80");
     EXPECT_EQ(pair->limit, -0.5);
     EXPECT_FALSE(pair->value);
+    EXPECT_EQ(pair->overload, Overload::Positive) << "an overload that names none: OL";
+
+    // Journals of before -OL was told apart: true for the meter's OL.
+    const char *older = "{\"event\":\"raised\",\"number\":4,\"quantity\":\"V\",\"bound\":"
+                        "\"high\",\"limit\":1.5,\"value\":null,\"overload\":true,"
+                        "\"state\":\"active-unacknowledged\"}";
+    ASSERT_TRUE(parseAlarmEventJson(older));
+    EXPECT_EQ(alarmEventText(*parseAlarmEventJson(older)),
+              "V above 1.5000 V: overload (reading 4), alarm raised");
 }
 
 TEST(AlarmEventJson, DetailsThatAreNotAnAlarmsObjectGiveNone)
@@ -183,6 +198,7 @@ TEST(AlarmEventJson, DetailsThatAreNotAnAlarmsObjectGiveNone)
         {"a control character in a text", replaced("\"quantity\":\"V\"", "\"quantity\":\"V\n\"")},
         {"a text without its end", good.substr(0, good.find("\"V\"") + 2)},
         {"a misspelt word", replaced("\"overload\":false", "\"overload\":fals")},
+        {"an overload of no known end", replaced("\"overload\":false", "\"overload\":\"up\"")},
         {"a nested object", replaced("\"value\":0.9", "\"value\":{\"v\":0.9}")},
     };
     for (const auto &[what, json] : bad)

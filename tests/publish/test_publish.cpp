@@ -13,6 +13,7 @@
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
 #include "tests/journal/journal_test_support.h"
+#include "tests/support/alarm_recording.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/frame_records.h"
 #include "tests/support/journal_contents.h"
@@ -233,7 +234,7 @@ protected:
     }
 
     static std::vector<std::pair<std::int64_t, std::int64_t>> keysOf(std::int64_t session,
-                                                                      std::size_t count)
+                                                                     std::size_t count)
     {
         std::vector<std::pair<std::int64_t, std::int64_t>> keys;
         for (std::size_t n = 1; n <= count; ++n)
@@ -243,9 +244,9 @@ protected:
 
     // Each key's first arrival comes after the one before it: duplicates
     // (allowed after a reconnect) aside, the order is the recording's.
-    static void expectFirstArrivalsInOrder(
-        const std::vector<std::pair<std::int64_t, std::int64_t>> &got,
-        const std::vector<std::pair<std::int64_t, std::int64_t>> &expected)
+    static void
+    expectFirstArrivalsInOrder(const std::vector<std::pair<std::int64_t, std::int64_t>> &got,
+                               const std::vector<std::pair<std::int64_t, std::int64_t>> &expected)
     {
         std::vector<std::pair<std::int64_t, std::int64_t>> firsts;
         std::set<std::pair<std::int64_t, std::int64_t>> seen;
@@ -253,6 +254,45 @@ protected:
             if (seen.insert(key).second)
                 firsts.push_back(key);
         EXPECT_EQ(firsts, expected);
+    }
+
+    // Every topic, Home Assistant's among them.
+    void subscribeAll()
+    {
+        m_subscriber = std::make_unique<TestSubscriber>(m_broker->port(), "#");
+        ASSERT_TRUE(testing::waitUntil([&] { return m_subscriber->subscribed(); }, 5000))
+            << m_broker->log();
+    }
+
+    // The meter bench-1 on the test's broker, with Home Assistant's discovery.
+    PublishSetup discoverySetup() const
+    {
+        PublishOptions options;
+        options.address = m_broker->address();
+        options.meterId = "bench-1";
+        options.discoveryPrefix = kDefaultDiscoveryPrefix;
+        PublishSetup setup;
+        std::string error;
+        EXPECT_TRUE(preparePublishing(options, setup, error)) << error;
+        return setup;
+    }
+
+    // `templateText` rendered as Home Assistant renders an MQTT entity's
+    // template: `value` the payload, `value_json` the payload's JSON.
+    std::string rendered(const std::string &templateText, const std::string &payload) const
+    {
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {"-c",
+                      "import json, sys\n"
+                      "from jinja2.sandbox import ImmutableSandboxedEnvironment\n"
+                      "t = ImmutableSandboxedEnvironment().from_string(sys.argv[1])\n"
+                      "sys.stdout.write(t.render(value=sys.argv[2], "
+                      "value_json=json.loads(sys.argv[2])))\n",
+                      QString::fromStdString(templateText), QString::fromStdString(payload)});
+        EXPECT_TRUE(python.waitForFinished(10000));
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        return python.readAllStandardOutput().toStdString();
     }
 
     std::filesystem::path m_folder;
@@ -417,8 +457,8 @@ TEST_F(PublishTest, AJournalThatCannotBeWrittenLeavesTheReadingsToTheBroker)
     options.count = 4;
     ASSERT_EQ(record(options, framesFrom(1, 4)), 0) << m_err.str();
     EXPECT_NE(m_err.str().find("cannot be written"), std::string::npos) << m_err.str();
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return m_subscriber->payloadsOf("reading").size() >= 4; }, 10000))
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return m_subscriber->payloadsOf("reading").size() >= 4; }, 10000))
         << m_err.str();
     const auto jsonl = linesOf(testing::readFile(m_folder / "readings.jsonl"));
     ASSERT_EQ(jsonl.size(), 4u);
@@ -452,8 +492,8 @@ TEST_F(PublishTest, WithoutAJournalReadingsGoOutLiveAndTheLossIsSaid)
     EXPECT_NE(m_err.str().find("without a journal, readings the broker misses are lost"),
               std::string::npos)
         << m_err.str();
-    ASSERT_TRUE(testing::waitUntil([&] { return m_subscriber->payloadsOf("reading").size() >= 5; },
-                                   10000));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return m_subscriber->payloadsOf("reading").size() >= 5; }, 10000));
     const auto jsonl = linesOf(testing::readFile(m_folder / "readings.jsonl"));
     EXPECT_EQ(m_subscriber->payloadsOf("reading"), jsonl);
     EXPECT_TRUE(jsonOf(jsonl.front()).value("session").isNull());
@@ -576,7 +616,7 @@ TEST_F(PublishTest, AlarmsAndHomeAssistantsSensorsReachTheBroker)
             EXPECT_TRUE(json.value("value").isNull());
         else
             EXPECT_EQ(json.value("value").toDouble(), changes[i]->value);
-        EXPECT_EQ(json.value("overload").toBool(), overload);
+        EXPECT_EQ(json.value("overload"), overload ? QJsonValue("positive") : QJsonValue(false));
         EXPECT_EQ(json.value("from").toString().toStdString(), expected[i].from);
         EXPECT_EQ(json.value("state").toString().toStdString(), expected[i].state);
         EXPECT_EQ(json.value("number").toInteger(), changes[i]->number);
@@ -630,18 +670,18 @@ TEST_F(PublishTest, AlarmsAndHomeAssistantsSensorsReachTheBroker)
     const auto resistance = m_subscriber->payloadsOn(resistanceConfig);
     ASSERT_FALSE(resistance.empty());
     const QJsonObject ohms = jsonOf(resistance.front());
-    EXPECT_EQ(ohms.value("unit_of_measurement").toString(), "\u03A9");
+    EXPECT_EQ(ohms.value("unit_of_measurement").toString(), "k\u03A9");
     EXPECT_EQ(ohms.value("state_topic").toString(), "ampertrace/bench-1/state/resistance");
     EXPECT_FALSE(ohms.contains("device_class")) << "Home Assistant has none for resistance";
     EXPECT_EQ(ohms.value("device").toObject(), device) << "one device";
 
-    // Each reading's value in its base unit on its state topic, after its
-    // config; null for the overload.
+    // Each reading's value in its sensor's unit on its state topic, after
+    // its config; null for the overload.
     std::vector<std::string> voltageStates;
     std::vector<std::string> ohmStates;
     for (const JournalRecord &r : got) {
         if (r.frame == kOneKilohm)
-            ohmStates.push_back("1000");
+            ohmStates.push_back("1"); // in kΩ
         else
             voltageStates.push_back(r.frame == kVoltsOverload ? "null"
                                                               : (r.value == 1.2 ? "1.2" : "0.9"));
@@ -671,6 +711,218 @@ TEST_F(PublishTest, AlarmsAndHomeAssistantsSensorsReachTheBroker)
     EXPECT_EQ(later.payloadsOn(voltageConfig), std::vector<std::string>{voltage.back()});
     EXPECT_TRUE(later.payloadsOf("event").empty());
     EXPECT_TRUE(later.payloadsOn("ampertrace/bench-1/state/voltage").empty());
+}
+
+// A reading of each quantity the meter measures: 1.2 V, 1.234 mA, 1 kΩ,
+// 50 Hz, 2.2 nF, 50.5 %.
+struct QuantityReading {
+    const char *word;
+    MeterFrame frame;
+    const char *unit;
+    int precision;
+    const char *deviceClass; // null: none
+    const char *state;       // the value in `unit`
+};
+
+std::vector<QuantityReading> readingsOfEachQuantity()
+{
+    auto frame = [](FunctionCode function, int display, int range, bool duty = false) {
+        FrameFields f = testing::displayFields(function, display, range);
+        f.dutyFlag = duty;
+        f.autoFlag = true;
+        return encodeFrame(f);
+    };
+    return {
+        {"voltage", volts(1.2), "V", 3, "voltage", "1.2"},
+        {"current", frame(FunctionCode::Milliampere, 1234, 0), "mA", 3, "current", "1.234"},
+        {"resistance", kOneKilohm, "k\u03A9", 3, nullptr, "1"},
+        {"frequency", frame(FunctionCode::Frequency, 5000, 0), "Hz", 2, "frequency", "50"},
+        {"capacitance", frame(FunctionCode::Capacitance, 2200, 0), "nF", 3, nullptr, "2.2"},
+        {"duty", frame(FunctionCode::Frequency, 505, 0, true), "%", 1, nullptr, "50.5"},
+    };
+}
+
+// Home Assistant gets each sensor in a unit that fits the meter's readings
+// (not 2.2e-09 F), with a display precision, and its states in that unit.
+TEST_F(PublishTest, HomeAssistantsSensorsComeInAFittingUnitWithADisplayPrecision)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    m_subscriber = std::make_unique<TestSubscriber>(m_broker->port(), "#");
+    ASSERT_TRUE(testing::waitUntil([&] { return m_subscriber->subscribed(); }, 5000));
+    RecordOptions options = optionsFor({});
+    options.publish.discoveryPrefix = kDefaultDiscoveryPrefix;
+    const std::vector<QuantityReading> quantities = readingsOfEachQuantity();
+    // Enough at 1.2 V first that frames lost while the link aligns change nothing.
+    std::vector<MeterFrame> sent(6, volts(1.2));
+    for (const QuantityReading &q : quantities)
+        sent.insert(sent.end(), 2, q.frame);
+    ASSERT_EQ(record(options, sent), 0) << m_err.str();
+
+    for (const QuantityReading &q : quantities) {
+        SCOPED_TRACE(q.word);
+        const std::string topic = std::string("homeassistant/sensor/bench-1_") + q.word + "/config";
+        ASSERT_TRUE(
+            testing::waitUntil([&] { return !m_subscriber->payloadsOn(topic).empty(); }, 5000));
+        const QJsonObject config = jsonOf(m_subscriber->payloadsOn(topic).front());
+        EXPECT_EQ(config.value("unit_of_measurement").toString().toStdString(), q.unit);
+        EXPECT_EQ(config.value("suggested_display_precision"), QJsonValue(q.precision));
+        if (q.deviceClass)
+            EXPECT_EQ(config.value("device_class").toString().toStdString(), q.deviceClass);
+        else
+            EXPECT_FALSE(config.contains("device_class"));
+        const auto states =
+            m_subscriber->payloadsOn(std::string("ampertrace/bench-1/state/") + q.word);
+        ASSERT_FALSE(states.empty());
+        EXPECT_EQ(states.back(), q.state);
+    }
+}
+
+// The alarms as Home Assistant entities: each limit a binary sensor of the
+// class problem on the retained alarm state, with the sensors' availability,
+// announced as publishing starts and as the limits change (one removed is
+// removed from Home Assistant too).
+TEST_F(PublishTest, EachLimitIsAProblemSensorOnTheRetainedAlarmState)
+{
+    ASSERT_TRUE(m_broker->start({}));
+    m_subscriber = std::make_unique<TestSubscriber>(m_broker->port(), "#");
+    ASSERT_TRUE(testing::waitUntil([&] { return m_subscriber->subscribed(); }, 5000));
+    RecordOptions options = optionsFor({});
+    options.publish.discoveryPrefix = kDefaultDiscoveryPrefix;
+    std::string error;
+    ASSERT_TRUE(addAlarmOption("V<1.0", options.alarms, error)) << error;
+    ASSERT_TRUE(addAlarmOption("V>1.5", options.alarms, error)) << error;
+    ASSERT_TRUE(addAlarmOption("F>2n", options.alarms, error)) << error;
+    ASSERT_EQ(record(options, alarmingFrames()), 0) << m_err.str();
+
+    const struct {
+        const char *word, *quantity, *name;
+    } limits[] = {{"voltage", "V", "Voltage alarm"}, {"capacitance", "F", "Capacitance alarm"}};
+    const QJsonObject sensor =
+        jsonOf(m_subscriber->payloadsOn("homeassistant/sensor/bench-1_voltage/config").front());
+    for (const auto &limit : limits) {
+        SCOPED_TRACE(limit.word);
+        const std::string topic =
+            std::string("homeassistant/binary_sensor/bench-1_") + limit.word + "_alarm/config";
+        const auto configs = m_subscriber->payloadsOn(topic);
+        ASSERT_EQ(configs.size(), 1u) << "announced once, before any reading of its quantity";
+        const QJsonObject config = jsonOf(configs.front());
+        EXPECT_EQ(config.value("name").toString().toStdString(), limit.name);
+        EXPECT_EQ(config.value("unique_id").toString().toStdString(),
+                  std::string("ampertrace_bench-1_") + limit.word + "_alarm");
+        EXPECT_EQ(config.value("device_class").toString(), "problem");
+        EXPECT_EQ(config.value("state_topic").toString(), "ampertrace/bench-1/alarm");
+        EXPECT_EQ(config.value("json_attributes_topic").toString(), "ampertrace/bench-1/alarm");
+        EXPECT_TRUE(config.value("value_template")
+                        .toString()
+                        .contains(QStringLiteral("'%1'").arg(QString::fromUtf8(limit.quantity))))
+            << "picks its own limit's state";
+        for (const char *same : {"availability_topic", "payload_available", "payload_not_available",
+                                 "device", "origin"})
+            EXPECT_EQ(config.value(same), sensor.value(same)) << same;
+        EXPECT_FALSE(config.contains("unit_of_measurement"));
+    }
+    // Retained for Home Assistant starting later, as the sensors' are.
+    TestSubscriber later(m_broker->port(), "homeassistant/binary_sensor/#", {},
+                         "ampertrace-test-later");
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return later.payloadsOf("config").size() == std::size(limits); }, 5000));
+}
+
+// What Home Assistant makes of the retained alarm state with the binary
+// sensors' templates: on while its limit is beyond its bound, off once back
+// within (acknowledged or not), unknown once the limit is gone. Rendered by
+// the template engine Home Assistant uses (Jinja2, sandboxed).
+TEST_F(PublishTest, TheProblemSensorsTemplatesFollowTheirLimitsState)
+{
+    QProcess check;
+    check.start(QStringLiteral("python3"), {"-c", "import jinja2.sandbox"});
+    if (!check.waitForFinished(10000) || check.exitStatus() != QProcess::NormalExit ||
+        check.exitCode() != 0)
+        GTEST_SKIP() << "no python3 with Jinja2 to render Home Assistant's templates "
+                        "(Debian package python3-jinja2)";
+    ASSERT_TRUE(m_broker->start({}));
+    subscribeAll();
+    RecordingService::Config config;
+    config.journal = false;
+    config.source = kProgramSource;
+    config.version = "test";
+    config.publishing = discoverySetup();
+    config.port = [] { return std::string("/dev/ttyUSB0"); };
+    config.simulated = [] { return false; };
+    RecordingService service(std::move(config), [](const RecordingNotice &) {});
+    std::vector<AlarmLimit> limits = testing::alarmLimits({"V<1.0", "F>2n"});
+    AlarmMonitor monitor(limits);
+    testing::SteppedClock clock;
+    clock.ms = 1'797'000'000'000;
+    RecordMaker maker(clock);
+    maker.addListener(service);
+    maker.addListener(monitor);
+    service.attachAlarms(monitor);
+    ASSERT_TRUE(service.startPublishing("bench-1", true));
+    const auto frame = [&](const MeterFrame &f) {
+        clock.ms += 500;
+        maker.make(decodeFrame(f), f);
+    };
+    const std::string voltageTopic = "homeassistant/binary_sensor/bench-1_voltage_alarm/config";
+    const std::string faradTopic = "homeassistant/binary_sensor/bench-1_capacitance_alarm/config";
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            return !m_subscriber->payloadsOn(voltageTopic).empty() &&
+                   !m_subscriber->payloadsOn(faradTopic).empty();
+        },
+        5000));
+    const QJsonObject voltage = jsonOf(m_subscriber->payloadsOn(voltageTopic).back());
+    const QJsonObject farad = jsonOf(m_subscriber->payloadsOn(faradTopic).back());
+    // The state and attributes Home Assistant would take from the newest
+    // retained alarm state, once `count` states have arrived.
+    const auto seen = [&](const QJsonObject &sensor, std::size_t count) {
+        EXPECT_TRUE(testing::waitUntil(
+            [&] { return m_subscriber->payloadsOf("alarm").size() >= count; }, 5000));
+        const std::string state = m_subscriber->payloadsOf("alarm").back();
+        return std::make_pair(
+            rendered(sensor.value("value_template").toString().toStdString(), state),
+            jsonOf(rendered(sensor.value("json_attributes_template").toString().toStdString(),
+                            state)));
+    };
+    std::size_t states = 1;
+    EXPECT_EQ(seen(voltage, states).first, "OFF") << "no reading yet";
+    EXPECT_EQ(seen(voltage, states).second.value("alarm_state").toString(), "normal");
+
+    frame(volts(0.9)); // V raised
+    ++states;
+    EXPECT_EQ(seen(voltage, states).first, "ON");
+    EXPECT_EQ(seen(voltage, states).second.value("bound").toString(), "low");
+    EXPECT_EQ(seen(voltage, states).second.value("value").toDouble(), 0.9);
+    EXPECT_EQ(seen(farad, states).first, "OFF");
+    monitor.acknowledgeAll(clock.ms);
+    ++states;
+    EXPECT_EQ(seen(voltage, states).first, "ON") << "acknowledged, still beyond";
+    frame(volts(1.2)); // V back within
+    ++states;
+    EXPECT_EQ(seen(voltage, states).first, "OFF");
+    FrameFields nanofarads = testing::displayFields(FunctionCode::Capacitance, 2200, 0);
+    frame(encodeFrame(nanofarads)); // 2.2 nF: F raised
+    ++states;
+    EXPECT_EQ(seen(farad, states).first, "ON");
+    EXPECT_EQ(seen(voltage, states).first, "OFF");
+    frame(volts(1.2));
+    frame(testing::voltageOverloadFrame(12022, 1, true)); // -OL: V below its low bound
+    states += 1;
+    EXPECT_EQ(seen(voltage, states).first, "ON");
+    EXPECT_EQ(seen(voltage, states).second.value("overload").toString(), "negative");
+
+    // The limit of F removed: its sensor goes from Home Assistant (an empty
+    // retained config), and its template, should it still run, says unknown.
+    monitor.setLimits(testing::alarmLimits({"V<1.0"}));
+    ++states;
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return m_subscriber->payloadsOn(faradTopic).size() == 2; }, 5000));
+    EXPECT_EQ(m_subscriber->payloadsOn(faradTopic).back(), "");
+    EXPECT_EQ(seen(farad, states).first, "None");
+    EXPECT_EQ(seen(farad, states).second, QJsonObject());
+    EXPECT_EQ(m_subscriber->payloadsOn(voltageTopic).size(), 1u) << "V's stays as it was";
+    service.detachAlarms();
+    service.finish(SessionEnd::Clean, std::chrono::milliseconds(2000));
 }
 
 TEST_F(PublishTest, AlarmEventsWhileTheBrokerIsAwayGoOutInOrderOnceItIsBack)
@@ -781,8 +1033,8 @@ TEST_F(PublishProcess, AKilledRecorderIsSeenOfflineThroughItsLastWill)
     QProcess *recorder =
         start({"record", "--virtual", "--journal", path("journal.db"), "--mqtt",
                QString::fromStdString(m_broker->address()), "--meter-id", "killed"});
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return m_subscriber->payloadsOf("reading").size() >= 2; }, 10000))
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return m_subscriber->payloadsOf("reading").size() >= 2; }, 10000))
         << recorder->readAllStandardError().toStdString();
     ASSERT_EQ(m_subscriber->payloadsOf("status").back(), "online");
     EXPECT_NE(m_subscriber->payloadsOf("reading").front().find("\"simulated\":true"),

@@ -565,6 +565,86 @@ TEST_F(RecorderTest, EachAlarmIsToldJournaledAndHandedToTheCommandAsOneJsonLine)
     EXPECT_EQ(said.find("--on-alarm"), std::string::npos) << "nothing went wrong: " << said;
 }
 
+// Frames of -OL (the overload and the minus sign) between readings of
+// 12 V: below `V<3.0`, inside `V>100`. The alarm is the low one, raised once
+// and cleared once, and the line, the JSON lines and the command's input say
+// which overload it was.
+TEST_F(RecorderTest, ANegativeOverloadRaisesTheLowAlarmAndEveryOutputSaysSo)
+{
+    const MeterFrame twelveVolts = testing::voltageFrame(12000, 1);
+    const MeterFrame minusOverload = testing::voltageOverloadFrame(12022, 1, true);
+    std::vector<MeterFrame> sent(4, twelveVolts);
+    sent.insert(sent.end(), 4, minusOverload);
+    sent.insert(sent.end(), 4, twelveVolts);
+    VirtualMeterOptions meterOptions;
+    meterOptions.rate = 25;
+    meterOptions.count = sent.size();
+    VirtualMeter meter(makeReplayScenario(sent), meterOptions);
+    const std::filesystem::path events = m_folder / "events.jsonl";
+    RecordOptions options = optionsFor(meter.devicePath());
+    std::string error;
+    ASSERT_TRUE(addAlarmOption("V<3.0", options.alarms, error)) << error;
+    ASSERT_TRUE(addAlarmOption("V>100", options.alarms, error)) << error;
+    options.onAlarm = {"sh", "-c", "cat >> \"$0\"", events.string()};
+    options.durationSeconds = static_cast<double>(sent.size()) / 25 + 1.5;
+    QTimer::singleShot(300, [&] { meter.start(); });
+    ASSERT_EQ(record(options), 0) << m_err.str();
+
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    const auto got = records(all[0].id);
+    expectInOrderOf(got, sent);
+    const auto firstOf = [&](const MeterFrame &frame, std::size_t from) {
+        std::size_t at = from;
+        while (at < got.size() && got[at].frame != frame)
+            ++at;
+        return at;
+    };
+    const std::size_t raisedAt = firstOf(minusOverload, 0);
+    const std::size_t clearedAt = firstOf(twelveVolts, raisedAt);
+    ASSERT_LT(clearedAt, got.size()) << m_err.str();
+    const JournalRecord &raised = got[raisedAt];
+    const JournalRecord &cleared = got[clearedAt];
+
+    const std::string said = m_err.str();
+    const std::string raisedLine = isoLocalTime(raised.utcMs) +
+                                   " V below 3.0000 V: negative overload (reading " +
+                                   std::to_string(raised.number) + "), alarm raised\n";
+    const std::string clearedLine =
+        isoLocalTime(cleared.utcMs) + " V below 3.0000 V: 12.000 V (reading " +
+        std::to_string(cleared.number) + "), alarm cleared, not acknowledged yet\n";
+    EXPECT_NE(said.find(raisedLine), std::string::npos) << said;
+    EXPECT_NE(said.find(clearedLine), std::string::npos) << said;
+    EXPECT_EQ(said.find("above"), std::string::npos) << "no high alarm: " << said;
+
+    const auto handed = linesOf(testing::readFile(events));
+    ASSERT_EQ(handed.size(), 2u) << said;
+    const QJsonObject event =
+        QJsonDocument::fromJson(QByteArray::fromStdString(handed[0])).object();
+    EXPECT_EQ(event.value("event").toString(), "raised");
+    EXPECT_EQ(event.value("bound").toString(), "low");
+    EXPECT_TRUE(event.value("value").isNull());
+    EXPECT_EQ(event.value("overload").toString(), "negative");
+    EXPECT_EQ(event.value("number").toInteger(), raised.number);
+
+    // Each reading's JSON line: -OL has no value and says which overload.
+    const auto lines = linesOf(testing::readFile(m_folder / "readings.jsonl"));
+    ASSERT_EQ(lines.size(), got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject reading =
+            QJsonDocument::fromJson(QByteArray::fromStdString(lines[i])).object();
+        if (got[i].frame == minusOverload) {
+            EXPECT_TRUE(reading.value("base_value").isNull());
+            EXPECT_EQ(reading.value("base_unit").toString(), "V");
+            EXPECT_EQ(reading.value("overload").toString(), "negative");
+        } else {
+            EXPECT_EQ(reading.value("base_value").toDouble(), 12.0);
+            EXPECT_EQ(reading.value("overload"), QJsonValue(false));
+        }
+    }
+}
+
 TEST_F(RecorderTest, ACommandThatFailsOrHangsIsToldAndTheRecordingGoesOn)
 {
     // Readings go on well past the changes, while the commands fail or hang.

@@ -35,7 +35,8 @@ namespace
 // Frames as a meter sends them: a voltage, one with a function text but no
 // unit (the alternate current label), one with neither (a function code
 // without an entry: the texts of the frame before stay), an overload, a
-// negative reading of another range, and one of another quantity.
+// negative reading of another range, one of another quantity, and an
+// overload beyond the low end (-OL: the overload with the minus sign).
 std::vector<MeterFrame> tableOfFrames()
 {
     FrameFields altLabel;
@@ -56,7 +57,8 @@ std::vector<MeterFrame> tableOfFrames()
             testing::voltageFrame(1534, 1, true),
             testing::voltageFrame(0),
             encodeFrame(milliamps),
-            encodeFrame(noEntry)};
+            encodeFrame(noEntry),
+            testing::voltageOverloadFrame(12022, 1, true)};
 }
 
 std::vector<QJsonObject> jsonObjects(const std::string &lines)
@@ -192,13 +194,16 @@ TEST(OneRecordingFlow, TheProgramAndTheRecorderMakeTheSameRecordOfEveryFrame)
     EXPECT_TRUE(programJson[3].value("value").isNull()) << "an overload's value is null";
 
     // Values in the base unit of their quantity, for other systems: none for
-    // a frame that names no range (its log unit is an earlier frame's).
+    // a frame that names no range (its log unit is an earlier frame's), nor
+    // for an overload, which says which end of its range it lies beyond.
     const struct {
         std::optional<double> value;
-        const char *unit; // null: none
+        const char *unit;     // null: none
+        const char *overload; // null: false
     } base[] = {
-        {1.2345, "V"}, {{}, nullptr}, {{}, nullptr},   {{}, "\u03A9"},
-        {-1.534, "V"}, {0.0, "V"},    {0.001234, "A"}, {{}, nullptr},
+        {1.2345, "V", nullptr},     {{}, nullptr, nullptr}, {{}, nullptr, nullptr},
+        {{}, "\u03A9", "positive"}, {-1.534, "V", nullptr}, {0.0, "V", nullptr},
+        {0.001234, "A", nullptr},   {{}, nullptr, nullptr}, {{}, "V", "negative"},
     };
     ASSERT_EQ(std::size(base), programJson.size());
     for (std::size_t i = 0; i < programJson.size(); ++i) {
@@ -213,7 +218,13 @@ TEST(OneRecordingFlow, TheProgramAndTheRecorderMakeTheSameRecordOfEveryFrame)
             EXPECT_EQ(unit.toString().toStdString(), base[i].unit);
         else
             EXPECT_TRUE(unit.isNull());
+        const QJsonValue overload = programJson[i].value("overload");
+        if (base[i].overload)
+            EXPECT_EQ(overload.toString().toStdString(), base[i].overload);
+        else
+            EXPECT_EQ(overload, QJsonValue(false));
     }
+    EXPECT_TRUE(programJson[8].value("value").isNull()) << "-OL has no value either";
 }
 
 } // namespace

@@ -71,6 +71,18 @@ inline std::array<MeterFrame, 6> rangeCrossingVoltageFrames()
     return frames;
 }
 
+// A frame of the "Voltage" function in range `rangeCode` with the overload
+// flag, its digits showing `display` as the meter leaves them: the display
+// reads OL, with the minus sign when `negative` (an overload beyond the low
+// end of the range, -OL).
+inline MeterFrame voltageOverloadFrame(int display, int rangeCode, bool negative)
+{
+    FrameFields f = displayFields(FunctionCode::Voltage, display, rangeCode, negative);
+    f.dcFlag = true;
+    f.overloadFlag = true;
+    return encodeFrame(f);
+}
+
 inline MeterFrame overloadFrame(int functionCode = 3, int rangeCode = 1)
 {
     FrameFields f;

@@ -31,12 +31,17 @@ inline MeterFrame meterFrame(FunctionCode code, int rangeCode, int display, bool
     return encodeFrame(f);
 }
 
-// An overload in function `code`, range `rangeCode`.
-inline MeterFrame overloadedFrame(FunctionCode code, int rangeCode)
+// An overload in function `code`, range `rangeCode`, its digits at
+// `display`; with the minus sign (-OL, beyond the low end) when `negative`.
+inline MeterFrame overloadedFrame(FunctionCode code, int rangeCode, bool negative = false,
+                                  int display = 0)
 {
     FrameFields f;
     f.functionCode = functionCodeValue(code);
     f.rangeCode = rangeCode;
+    for (int i = 4; i >= 0; --i, display /= 10)
+        f.digits[static_cast<std::size_t>(i)] = display % 10;
+    f.negativeFlag = negative;
     f.overloadFlag = true;
     f.dcFlag = true;
     return encodeFrame(f);
