@@ -84,7 +84,7 @@ void ProgramRecording::end()
 void ProgramRecording::told(const RecordingNotice &notice)
 {
     std::fprintf(stderr, "ampertrace: %s\n", notice.text.c_str());
-    const QString reason = QString::fromStdString(boxSentence({notice.kind, notice.text, {}}));
+    const QString reason = QString::fromStdString(boxSentence({notice.kind, notice.text, {}, 0}));
     using Kind = RecordingNotice::Kind;
     switch (notice.kind) {
     case Kind::JournalMovedAside:
@@ -109,6 +109,13 @@ void ProgramRecording::told(const RecordingNotice &notice)
         break;
     case Kind::JournalResumed:
         m_note.setJournalLine({}, {});
+        break;
+    case Kind::JournalPruned:
+        m_note.setJournalNote(StripNote::JournalNote::Pruned,
+                              notice.count == 1
+                                  ? QStringLiteral("1 OLD SESSION REMOVED")
+                                  : QStringLiteral("%1 OLD SESSIONS REMOVED").arg(notice.count),
+                              reason);
         break;
     case Kind::PublishingRefused:
         m_note.setBrokerLine(QStringLiteral("NOT PUBLISHING"), reason);

@@ -99,6 +99,12 @@ int runJournalPlot(const std::vector<std::string> &args, std::ostream &out, std:
     if (options.journal.empty())
         options.journal = defaultJournalPath();
 
+    if (const std::string reversed =
+            reversedSpanText(options.from, options.to, options.fromText, options.toText);
+        !reversed.empty()) {
+        err << "ampertrace-cli journal plot: " << reversed << '\n';
+        return kExitFailure;
+    }
     const std::optional<std::int64_t> id =
         resolveSession(options.journal, options.which, "plot", err);
     if (!id)
@@ -109,6 +115,13 @@ int runJournalPlot(const std::vector<std::string> &args, std::ostream &out, std:
         return kExitFailure;
     }
     const SessionData &data = *load.data;
+    // Of a damaged journal, every reading that can be read; what cannot is
+    // named, and the exit status says so.
+    const std::vector<std::string> missing = missingTexts(*id, load);
+    for (const std::string &stretch : missing)
+        err << "ampertrace-cli journal plot: " << stretch << " cannot be read: " << load.missingReason
+            << '\n';
+    const int done = missing.empty() ? kExitOk : kExitFailure;
     if (data.series().empty()) {
         err << "ampertrace-cli journal plot: session " << *id << " holds no reading\n";
         return kExitFailure;
@@ -124,6 +137,12 @@ int runJournalPlot(const std::vector<std::string> &args, std::ostream &out, std:
                 << options.quantity << " (it holds " << held << ")\n";
             return kExitFailure;
         }
+    }
+    if (const std::string reversed = reversedSpanText(options.from, options.to, options.fromText,
+                                                      options.toText, series);
+        !reversed.empty()) {
+        err << "ampertrace-cli journal plot: " << reversed << '\n';
+        return kExitFailure;
     }
     const IndexSpan span = indexSpanOf(*series, options.from, options.to);
     if (span.first >= span.last) {
@@ -154,14 +173,14 @@ int runJournalPlot(const std::vector<std::string> &args, std::ostream &out, std:
     if (target == "-") {
         out << bytes;
         out.flush();
-        return out ? kExitOk : kExitFailure;
+        return out ? done : kExitFailure;
     }
     const WriteResult written = writeFileReplacing(pathFromUtf8(target), bytes);
     if (!written) {
         err << "ampertrace-cli journal plot: " << written.error << '\n';
         return kExitFailure;
     }
-    return kExitOk;
+    return done;
 }
 
 } // namespace ampertrace

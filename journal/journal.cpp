@@ -158,12 +158,26 @@ JournalStatus Journal::open(const std::filesystem::path &path, OpenOptions optio
 {
     close();
     m_path = path;
+    if (!options.writable) {
+        // A reader leaves the file as it was: no switch of its journal mode,
+        // no schema brought up to date, nothing left beside it.
+        JournalStatus opened = m_db.openForReading(path, kReadWaitMs);
+        if (opened)
+            opened = m_db.execute("PRAGMA cache_size=-512");
+        if (!opened)
+            close();
+        return opened;
+    }
     if (JournalStatus opened = m_db.open(path, kBusyWaitMs); !opened)
         return opened;
     struct stat file {
     };
     if (::stat(path.c_str(), &file) == 0)
         m_fileId = std::pair<std::uint64_t, std::uint64_t>(file.st_dev, file.st_ino);
+    // The switch to write-ahead-log mode (from a copy in rollback mode) and
+    // a step of the schema wait for every reader of the file to finish: in
+    // rollback mode a reader holds the file for as long as it reads.
+    m_db.setBusyWait(kOpenWaitMs);
     // A file that is not a database opens without complaint: the first
     // statement that reads it says so.
     JournalStatus result = m_db.execute("PRAGMA journal_mode=WAL");
@@ -177,13 +191,70 @@ JournalStatus Journal::open(const std::filesystem::path &path, OpenOptions optio
         result = m_db.execute("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;"
                               " PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=4194304;"
                               " PRAGMA cache_size=-512");
-    if (result && options.writable)
+    if (result)
         result = migrate();
-    if (result && options.writable)
+    if (result)
+        result = keepSessionIdsUnique();
+    if (result)
         result = prepareWriters();
+    m_db.setBusyWait(kBusyWaitMs);
     if (!result)
         close();
     return result;
+}
+
+JournalStatus Journal::keepSessionIdsUnique()
+{
+    // A session's id is named in files, JSON lines and on the broker: it is
+    // never given again, not even once the newest session was removed (an
+    // INTEGER PRIMARY KEY alone takes the highest id there plus one). The
+    // sessions table is made anew with AUTOINCREMENT, which keeps the
+    // highest id ever given in sqlite_sequence. Its columns stay as they
+    // are and the schema's version with them, so that an earlier version of
+    // the program reads and writes the journal as before, and its new
+    // sessions get new ids too.
+    const auto done = [this](JournalStatus &result) {
+        SqliteStatement query =
+            m_db.prepare("SELECT sql LIKE '%AUTOINCREMENT%' FROM sqlite_master"
+                         " WHERE type = 'table' AND name = 'sessions'",
+                         result);
+        if (!result)
+            return false;
+        const int code = query.step();
+        result = query.status(code);
+        return code == SQLITE_ROW && query.integer(0) != 0;
+    };
+    JournalStatus result;
+    if (done(result) || !result)
+        return result;
+    // Foreign keys cannot be switched inside a transaction: off while the
+    // table the others refer to is replaced.
+    if (result = m_db.execute("PRAGMA foreign_keys=OFF"); !result)
+        return result;
+    result = inTransaction([&] {
+        JournalStatus made;
+        if (done(made) || !made)
+            return made; // another program did it meanwhile
+        return m_db.execute(
+            "CREATE TABLE sessions_unique("
+            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " started TEXT NOT NULL,"
+            " started_ms INTEGER NOT NULL,"
+            " ended TEXT,"
+            " end_kind TEXT NOT NULL DEFAULT 'open',"
+            " seen INTEGER NOT NULL DEFAULT 0,"
+            " port TEXT NOT NULL,"
+            " simulated INTEGER NOT NULL,"
+            " source TEXT NOT NULL,"
+            " version TEXT NOT NULL);"
+            "INSERT INTO sessions_unique(id, started, started_ms, ended, end_kind, seen, port,"
+            " simulated, source, version) SELECT id, started, started_ms, ended, end_kind, seen,"
+            " port, simulated, source, version FROM sessions;"
+            "DROP TABLE sessions;"
+            "ALTER TABLE sessions_unique RENAME TO sessions;");
+    });
+    const JournalStatus keys = m_db.execute("PRAGMA foreign_keys=ON");
+    return result ? keys : result;
 }
 
 void Journal::close()
@@ -441,15 +512,6 @@ JournalStatus Journal::recordsAfter(std::int64_t session, std::int64_t after, in
     return collectRecords(query, take);
 }
 
-namespace
-{
-
-// Reads rows of a table in the order of an integer key (from 1 up) and goes
-// on past stretches that cannot be read. `scan(after, last)` reads the rows with a
-// key above `after`, noting each one's key in `last`; `probe(after, first)`
-// finds the first key above `after` (none at the end). A stretch found
-// damaged is skipped: doubling steps find a key beyond it that can be
-// reached, halving steps the first one.
 JournalStatus salvageByKey(
     const std::function<JournalStatus(std::int64_t after, std::int64_t &last)> &scan,
     const std::function<JournalStatus(std::int64_t after, std::optional<std::int64_t> &first)>
@@ -507,8 +569,6 @@ JournalStatus salvageByKey(
     }
     return firstFailure;
 }
-
-} // namespace
 
 JournalStatus Journal::salvageRecords(std::int64_t session,
                                       const std::function<void(JournalRecord &&)> &take,
@@ -768,15 +828,21 @@ JournalStatus Journal::setPublished(std::string_view target,
 }
 
 JournalStatus Journal::prune(std::int64_t cutoffMs, std::int64_t &pruned,
-                             const std::vector<std::int64_t> &interrupted)
+                             const std::vector<std::int64_t> &interrupted,
+                             const std::vector<std::int64_t> &keep)
 {
-    std::string which = "started_ms < ?1 AND (end_kind <> 'open' OR seen = 1)";
-    if (!interrupted.empty()) {
-        which += " OR id IN (";
-        for (std::size_t i = 0; i < interrupted.size(); ++i)
-            which += (i ? "," : "") + std::to_string(interrupted[i]);
-        which += ")";
-    }
+    const auto idList = [](const std::vector<std::int64_t> &ids) {
+        std::string list;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            list += (i ? "," : "") + std::to_string(ids[i]);
+        return "(" + list + ")";
+    };
+    std::string which = "(started_ms < ?1 AND (end_kind <> 'open' OR seen = 1)";
+    if (!interrupted.empty())
+        which += " OR id IN " + idList(interrupted);
+    which += ")";
+    if (!keep.empty())
+        which += " AND id NOT IN " + idList(keep);
     std::int64_t gone = 0;
     const JournalStatus result = inTransaction([&] {
         const std::string old = "(SELECT id FROM sessions WHERE " + which + ")";

@@ -1,7 +1,98 @@
 #include "journal/sqlite_database.h"
 
+#include "journal/journal_path.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
 namespace ampertrace
 {
+
+namespace
+{
+
+// A file name as an SQLite URI path: the characters URIs reserve escaped.
+std::string uriOf(const std::filesystem::path &path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : std::filesystem::absolute(path).generic_string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri;
+}
+
+// Whether the database file's header says write-ahead-log mode (its read
+// and write format versions, bytes 18 and 19, are 2).
+bool inWalMode(const std::filesystem::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char header[20] = {};
+    if (!file.read(header, sizeof header))
+        return false;
+    return header[18] == 2 && header[19] == 2;
+}
+
+std::filesystem::path withSuffix(const std::filesystem::path &path, const char *suffix)
+{
+    std::filesystem::path named = path;
+    named += suffix;
+    return named;
+}
+
+JournalStatus openUri(const std::string &uri, int flags, sqlite3 *&db)
+{
+    db = nullptr;
+    const int code = sqlite3_open_v2(uri.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr);
+    if (code == SQLITE_OK)
+        return JournalStatus::ok();
+    JournalStatus failed{faultOfResultCode(code), db ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
+    sqlite3_close_v2(db);
+    db = nullptr;
+    return failed;
+}
+
+} // namespace
+
+JournalStatus openJournalForReading(const std::filesystem::path &path, int flags, sqlite3 *&db)
+{
+    db = nullptr;
+    if (const std::string problem = journalFileProblem(path); !problem.empty())
+        return {JournalFault::ReadOnly, problem};
+    const std::string uri = uriOf(path);
+    std::error_code error;
+    const bool walInUse = std::filesystem::exists(withSuffix(path, "-wal"), error);
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
+    JournalStatus opened;
+    if (!inWalMode(path) || walInUse) {
+        // Reading takes only shared locks here and makes no file; a
+        // write-ahead log in use is read through its shared memory.
+        opened = openUri(uri, flags | SQLITE_OPEN_READONLY, db);
+    } else if (writable) {
+        // A read-only connection would leave the -wal and -shm files it
+        // needs behind; one allowed to write removes them as it closes last.
+        // It never writes: every statement on it only reads.
+        opened = openUri(uri, flags | SQLITE_OPEN_READWRITE, db);
+    } else {
+        opened = {JournalFault::ReadOnly, "the journal's folder cannot be written"};
+    }
+    // A copy that may not be written, or in a folder that may not be: it
+    // cannot get the shared memory a write-ahead log needs, and nobody
+    // writes it, so it is read as an unchanging file.
+    if (!opened && opened.fault == JournalFault::ReadOnly)
+        opened = openUri(uri + "?immutable=1", flags | SQLITE_OPEN_READONLY, db);
+    if (opened)
+        sqlite3_extended_result_codes(db, 1);
+    return opened;
+}
 
 JournalFault faultOfResultCode(int code)
 {
@@ -134,6 +225,21 @@ JournalStatus SqliteDatabase::open(const std::filesystem::path &path, int busyMs
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyMs);
     return JournalStatus::ok();
+}
+
+JournalStatus SqliteDatabase::openForReading(const std::filesystem::path &path, int busyMs)
+{
+    sqlite3 *db = nullptr;
+    const JournalStatus opened = openJournalForReading(path, 0, db);
+    m_db.reset(db);
+    if (opened)
+        sqlite3_busy_timeout(db, busyMs);
+    return opened;
+}
+
+void SqliteDatabase::setBusyWait(int busyMs)
+{
+    sqlite3_busy_timeout(m_db.get(), busyMs);
 }
 
 JournalStatus SqliteDatabase::execute(const char *sql)
