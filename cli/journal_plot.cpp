@@ -10,7 +10,11 @@
 
 #include <QGuiApplication>
 
+#include <unistd.h>
+
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -47,17 +51,49 @@ bool parseSize(const std::string &text, int &width, int &height)
 }
 
 // A windowing toolkit without a display: drawing needs the toolkit's fonts.
-std::unique_ptr<QGuiApplication> offscreenToolkit()
+// As it starts, the toolkit looks into the user's runtime folder, and warns
+// where XDG_RUNTIME_DIR is not set (a cron job, a service, su): it then gets
+// a private folder of its own for as long as it runs, removed afterwards.
+class OffscreenToolkit
 {
-    if (QGuiApplication::instance())
-        return nullptr;
-    static int argc = 3;
-    static char name[] = "ampertrace-cli";
-    static char platform[] = "-platform";
-    static char offscreen[] = "offscreen";
-    static char *argv[] = {name, platform, offscreen, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
+public:
+    OffscreenToolkit()
+    {
+        if (QGuiApplication::instance())
+            return;
+        const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || *runtime == '\0') {
+            std::error_code error;
+            std::string folder =
+                (std::filesystem::temp_directory_path(error) / "ampertrace-cli-XXXXXX").string();
+            if (!error && ::mkdtemp(folder.data()) != nullptr) { // made for the owner only
+                m_runtime = folder;
+                ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+            }
+        }
+        static int argc = 3;
+        static char name[] = "ampertrace-cli";
+        static char platform[] = "-platform";
+        static char offscreen[] = "offscreen";
+        static char *argv[] = {name, platform, offscreen, nullptr};
+        m_application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    ~OffscreenToolkit()
+    {
+        m_application.reset();
+        if (!m_runtime.empty()) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            std::error_code ignored;
+            std::filesystem::remove_all(m_runtime, ignored);
+        }
+    }
+    OffscreenToolkit(const OffscreenToolkit &) = delete;
+    OffscreenToolkit &operator=(const OffscreenToolkit &) = delete;
+
+private:
+    std::string m_runtime;
+    std::unique_ptr<QGuiApplication> m_application;
+};
 
 } // namespace
 
@@ -163,7 +199,7 @@ int runJournalPlot(const std::vector<std::string> &args, std::ostream &out, std:
     scene.lanes.push_back(laneOfSession(data, *series));
     scene.header = sceneHeader(scene, {data.summary.id});
 
-    const std::unique_ptr<QGuiApplication> toolkit = offscreenToolkit();
+    const OffscreenToolkit toolkit;
     std::string bytes;
     std::string failure;
     if (!renderPlot(scene, QSize(width, height), *format, bytes, failure)) {
