@@ -214,10 +214,9 @@ JournalStatus Journal::keepSessionIdsUnique()
     // the program reads and writes the journal as before, and its new
     // sessions get new ids too.
     const auto done = [this](JournalStatus &result) {
-        SqliteStatement query =
-            m_db.prepare("SELECT sql LIKE '%AUTOINCREMENT%' FROM sqlite_master"
-                         " WHERE type = 'table' AND name = 'sessions'",
-                         result);
+        SqliteStatement query = m_db.prepare("SELECT sql LIKE '%AUTOINCREMENT%' FROM sqlite_master"
+                                             " WHERE type = 'table' AND name = 'sessions'",
+                                             result);
         if (!result)
             return false;
         const int code = query.step();
@@ -499,11 +498,11 @@ JournalStatus Journal::recordsAfter(std::int64_t session, std::int64_t after, in
                                     const std::function<void(JournalRecord &&)> &take)
 {
     JournalStatus result;
-    SqliteStatement query = m_db.prepare(
-        (std::string(kRecordColumns) +
-         "WHERE session = ?1 AND number > ?2 ORDER BY number LIMIT ?3")
-            .c_str(),
-        result);
+    SqliteStatement query =
+        m_db.prepare((std::string(kRecordColumns) +
+                      "WHERE session = ?1 AND number > ?2 ORDER BY number LIMIT ?3")
+                         .c_str(),
+                     result);
     if (!result)
         return result;
     query.bind(1, session);
@@ -516,11 +515,16 @@ JournalStatus salvageByKey(
     const std::function<JournalStatus(std::int64_t after, std::int64_t &last)> &scan,
     const std::function<JournalStatus(std::int64_t after, std::optional<std::int64_t> &first)>
         &probe,
-    std::vector<RecordGap> &gaps)
+    std::vector<RecordGap> &gaps, std::int64_t start)
 {
+    // A damaged page holds some tens of keys: across the first few thousand
+    // keys past a failure every one is tried, so that an intact page between
+    // damaged ones is read too (and where reading goes on does not depend on
+    // where it began); beyond, doubling steps, then halving ones back.
+    constexpr std::int64_t kOneByOne = 4096;
     constexpr std::int64_t kFurthest = std::int64_t{1} << 40;
     JournalStatus firstFailure = JournalStatus::ok();
-    std::int64_t last = 0;
+    std::int64_t last = start;
     for (;;) {
         const JournalStatus scanned = scan(last, last);
         if (scanned)
@@ -534,7 +538,8 @@ JournalStatus salvageByKey(
         std::int64_t reached = 0;
         std::optional<std::int64_t> found;
         bool reachable = false;
-        for (std::int64_t step = 1; step <= kFurthest; step *= 2) {
+        for (std::int64_t step = 1; step <= kFurthest;
+             step = step < kOneByOne ? step + 1 : step * 2) {
             const JournalStatus probed = probe(last + step, found);
             if (probed) {
                 reached = last + step;
@@ -777,8 +782,8 @@ JournalStatus Journal::insertCarriedSession(const CarriedSession &carried, std::
 JournalStatus Journal::registerPublishing(std::string_view target, std::int64_t session)
 {
     JournalStatus result;
-    SqliteStatement insert = m_db.prepare(
-        "INSERT OR IGNORE INTO published(target, session) VALUES(?1, ?2)", result);
+    SqliteStatement insert =
+        m_db.prepare("INSERT OR IGNORE INTO published(target, session) VALUES(?1, ?2)", result);
     if (!result)
         return result;
     insert.bind(1, target);
@@ -800,7 +805,8 @@ JournalStatus Journal::publishBacklog(std::string_view target, std::vector<Publi
     query.bind(1, target);
     int code;
     while ((code = query.step()) == SQLITE_ROW)
-        out.push_back({query.integer(0), query.integer(1), query.integer(3), query.integer(2) != 0});
+        out.push_back(
+            {query.integer(0), query.integer(1), query.integer(3), query.integer(2) != 0});
     result = query.status(code);
     query.reset();
     return result;

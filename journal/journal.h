@@ -112,18 +112,17 @@ struct RecordGap {
     std::optional<std::int64_t> next;
 };
 
-// Reads rows of a table in the order of an integer key (from 1 up) and goes
-// on past stretches that cannot be read. `scan(after, last)` reads the rows
-// with a key above `after`, noting each one's key in `last`; `probe(after,
-// first)` finds the first key above `after` (none at the end). A stretch
-// found damaged is skipped and noted in `gaps`: doubling steps find a key
-// beyond it that can be reached, halving steps the first one. Gives the
-// first damage met, or any other failure (where it stops).
+// Reads rows of a table in the order of an integer key (those above
+// `start`) and goes on past stretches that cannot be read. `scan(after,
+// last)` reads the rows with a key above `after`, noting each one's key in
+// `last`; `probe(after, first)` finds the first key above `after` (none at
+// the end). A stretch found damaged is skipped and noted in `gaps`. Gives
+// the first damage met, or any other failure (where it stops).
 JournalStatus salvageByKey(
     const std::function<JournalStatus(std::int64_t after, std::int64_t &last)> &scan,
     const std::function<JournalStatus(std::int64_t after, std::optional<std::int64_t> &first)>
         &probe,
-    std::vector<RecordGap> &gaps);
+    std::vector<RecordGap> &gaps, std::int64_t start = 0);
 
 // Sessions that could not be read (a damaged journal), with the reason:
 // those numbered from `id` to `lastId` (none: and every one after it).

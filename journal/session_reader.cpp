@@ -102,18 +102,17 @@ JournalStatus SessionReader::salvageRowsBetween(std::int64_t session, std::int64
         [&](std::int64_t after, std::int64_t &reached) {
             if (stopped)
                 return JournalStatus::ok();
-            return rowsBetween(session, std::max(after + 1, first), last,
-                               [&](const SessionRow &row) {
-                                   reached = row.number;
-                                   if (take(row))
-                                       return true;
-                                   stopped = true;
-                                   return false;
-                               });
+            return rowsBetween(session, after + 1, last, [&](const SessionRow &row) {
+                reached = row.number;
+                if (take(row))
+                    return true;
+                stopped = true;
+                return false;
+            });
         },
         [&](std::int64_t after, std::optional<std::int64_t> &found) {
             sqlite3_bind_int64(raw, 1, session);
-            sqlite3_bind_int64(raw, 2, std::max(after, first - 1));
+            sqlite3_bind_int64(raw, 2, after);
             sqlite3_bind_int64(raw, 3, last);
             const int code = sqlite3_step(raw);
             found.reset();
@@ -123,10 +122,8 @@ JournalStatus SessionReader::salvageRowsBetween(std::int64_t session, std::int64
             sqlite3_reset(raw);
             return done;
         },
-        skipped);
-    // A stretch at the start of the span begins there, not at number 0.
-    for (const RecordGap &gap : skipped)
-        gaps.push_back({std::max(gap.after, first - 1), gap.next});
+        skipped, std::max<std::int64_t>(first - 1, 0));
+    gaps.insert(gaps.end(), skipped.begin(), skipped.end());
     return read;
 }
 
