@@ -2,8 +2,8 @@
 
 #include "decoder/unit_scale.h"
 #include "history/local_time.h"
-#include "journal/journal_path.h"
 #include "journal/journal.h"
+#include "journal/journal_path.h"
 #include "log/iso_time.h"
 #include "log/log_writers.h"
 #include "log/replacing_file.h"
@@ -36,7 +36,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <cctype>
 #include <set>
 
 namespace ampertrace
@@ -648,10 +647,12 @@ void HistoryWindow::updateMissingNote()
         m_missing->clear();
         return;
     }
-    QString text = QStringLiteral("The journal is damaged: %1 cannot be read").arg(stretches.join(QStringLiteral("; ")));
+    QString text = QStringLiteral("The journal is damaged: %1 cannot be read")
+                       .arg(stretches.join(QStringLiteral("; ")));
     if (!reason.isEmpty())
         text += QStringLiteral(" (%1)").arg(reason);
-    m_missing->setText(text + QStringLiteral(". The chart and the statistics show every reading that can be."));
+    m_missing->setText(
+        text + QStringLiteral(". The chart and the statistics show every reading that can be."));
     m_missing->show();
 }
 
@@ -1289,11 +1290,11 @@ void HistoryWindow::tellNoSession()
 
 void HistoryWindow::tellNoJournal()
 {
-    std::string problem = journalFileProblem(m_journal.path);
-    if (problem.empty())
-        return;
-    problem.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(problem.front())));
-    tell(qs(problem + "."));
+    std::error_code error;
+    if (std::filesystem::is_directory(m_journal.path, error))
+        tell(qs(journalFileProblem(m_journal.path) + "."));
+    else if (!journalFileProblem(m_journal.path).empty())
+        tell(QStringLiteral("There is no journal at %1.").arg(qs(m_journal.path.string())));
 }
 
 void HistoryWindow::reloadSessions()
@@ -1350,8 +1351,8 @@ void HistoryWindow::listed(const SessionListing &listing)
             s.summary.readings > 0 ? s.summary.lastUtcMs : s.summary.startedMs;
         item->setText(DurationColumn,
                       qs(durationText(std::max<std::int64_t>(0, until - s.summary.startedMs))));
-        item->setText(ReadingsColumn, s.damaged ? QStringLiteral("?")
-                                                : QString::number(s.summary.readings));
+        item->setText(ReadingsColumn,
+                      s.damaged ? QStringLiteral("?") : QString::number(s.summary.readings));
         item->setTextAlignment(ReadingsColumn, Qt::AlignRight | Qt::AlignVCenter);
         if (s.damaged)
             item->setToolTip(ReadingsColumn,

@@ -55,7 +55,10 @@ protected:
     static void recordSession(const std::filesystem::path &path, int count, std::int64_t startMs)
     {
         JournalWriter writer(
-            path, [] { return SessionInfo{"/dev/ttyUSB0", false, kRecorderSource, "0.1.0", {}}; },
+            path,
+            [] {
+                return SessionInfo{"/dev/ttyUSB0", false, kRecorderSource, "0.1.0", {}};
+            },
             [startMs] { return startMs; });
         ASSERT_TRUE(writer.start(0).status);
         for (int n = 1; n <= count; ++n)
@@ -118,7 +121,8 @@ TEST_F(JournalReaders, EveryReadCommandLeavesAJournalInEitherModeByteForByteAsIt
             EXPECT_EQ(testing::folderState(journals), before)
                 << command[0] << " " << command[1] << ": no -wal or -shm left, not a byte changed";
         }
-        EXPECT_EQ(testing::journalModeOfFile(journals / name), std::string(name) == "wal.db" ? 2 : 1);
+        EXPECT_EQ(testing::journalModeOfFile(journals / name),
+                  std::string(name) == "wal.db" ? 2 : 1);
     }
 }
 
@@ -163,8 +167,7 @@ TEST_F(JournalReaders, ADamagedSessionGivesItsStatisticsAndItsPlotAndNamesWhatCa
     EXPECT_FALSE(stretches(stats.err).empty());
     EXPECT_EQ(stretches(stats.err), stretches(exported.err));
 
-    const CommandRun whole =
-        journalCommand({"stats", std::to_string(intactId), "--journal", copy});
+    const CommandRun whole = journalCommand({"stats", std::to_string(intactId), "--journal", copy});
     EXPECT_EQ(whole.status, kExitOk) << whole.err;
     EXPECT_TRUE(whole.err.empty()) << whole.err;
 }

@@ -417,8 +417,8 @@ TEST_F(HistoryWindowTest, ADamagedSessionIsShownWithANoteOfWhatCannotBeReadAndTh
     EXPECT_LT(window.sessionData()->readingCount(), 20000);
     auto *note = child<QLabel>(window, "missingNote");
     EXPECT_TRUE(note->isVisible());
-    EXPECT_TRUE(note->text().contains(
-        QStringLiteral("readings of session %1 after ").arg(damagedId)))
+    EXPECT_TRUE(
+        note->text().contains(QStringLiteral("readings of session %1 after ").arg(damagedId)))
         << note->text().toStdString();
     EXPECT_FALSE(window.statistics().empty());
     EXPECT_EQ(window.statistics().front().figures.count +

@@ -332,8 +332,8 @@ TEST_F(JournalFile, ASessionIdIsNeverGivenAgainAndAnEarlierVersionStillReadsAndW
         ASSERT_TRUE(journal.prune(40 * kDay, pruned));
         ASSERT_EQ(pruned, 3);
         std::int64_t next = 0;
-        ASSERT_TRUE(
-            journal.beginSession({"/dev/ttyUSB0", false, kProgramSource, "v", {}}, 41 * kDay, next));
+        ASSERT_TRUE(journal.beginSession({"/dev/ttyUSB0", false, kProgramSource, "v", {}},
+                                         41 * kDay, next));
         EXPECT_GT(next, newest) << "an id named in files and on the broker is never given again";
 
         // The file as the earlier version reads and writes it: the same
@@ -403,7 +403,8 @@ TEST_F(JournalFile, ReadersLeaveAJournalInEitherModeByteForByteAsItWas)
             EXPECT_EQ(count, 50);
         }
         EXPECT_EQ(testing::journalModeOfFile(folder / name), mode) << "its journal mode as it was";
-        EXPECT_EQ(testing::folderState(folder), before) << "no -wal or -shm left, not a byte changed";
+        EXPECT_EQ(testing::folderState(folder), before)
+            << "no -wal or -shm left, not a byte changed";
     }
 
     // A path that holds no journal is never made by looking at it.

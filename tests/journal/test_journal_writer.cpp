@@ -478,7 +478,10 @@ TEST_F(JournalWriterTest, ACopyInRollbackModeOpensForRecordingAtTheFirstTryWhile
     });
     reading.get_future().wait();
     JournalWriter writer(
-        copy, [] { return SessionInfo{"/dev/ttyUSB0", false, kRecorderSource, "0.1.0", {}}; },
+        copy,
+        [] {
+            return SessionInfo{"/dev/ttyUSB0", false, kRecorderSource, "0.1.0", {}};
+        },
         [this] { return now; });
     writer.setEvents({[this](const JournalStatus &s) { faults.push_back(s); }, {}, {}, {}});
     const JournalWriter::StartResult started = writer.start(30);
