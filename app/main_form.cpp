@@ -88,9 +88,8 @@ std::filesystem::path recordedJournalPath(const StartOptions &options)
 // own, even when it keeps none itself.
 std::filesystem::path historyJournalPath(const StartOptions &options)
 {
-    return options.historyJournalPath.empty()
-               ? recordedJournalPath(options)
-               : std::filesystem::path(options.historyJournalPath);
+    return options.historyJournalPath.empty() ? recordedJournalPath(options)
+                                              : std::filesystem::path(options.historyJournalPath);
 }
 
 // Whether two paths name one file, made or not yet.
@@ -99,7 +98,8 @@ bool sameFile(const std::filesystem::path &a, const std::filesystem::path &b)
     std::error_code error;
     if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error))
         return std::filesystem::equivalent(a, b, error);
-    return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
+    return std::filesystem::weakly_canonical(a, error) ==
+           std::filesystem::weakly_canonical(b, error);
 }
 
 } // namespace
@@ -213,8 +213,8 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
             m_historyAtStart = std::stoll(*m_options.history);
         }
     }
-    m_historyReadsOwnJournal =
-        m_options.journal && sameFile(historyJournalPath(m_options), recordedJournalPath(m_options));
+    m_historyReadsOwnJournal = m_options.journal && sameFile(historyJournalPath(m_options),
+                                                             recordedJournalPath(m_options));
     startRecordingService();
     // After the recording service, which journals the alarms' changes.
     m_alarms = new ProgramAlarms(*m_pipeline, m_recording ? &m_recording->service() : nullptr,

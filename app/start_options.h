@@ -23,11 +23,6 @@ struct StartOptions {
     // without one, as in tests, has it off.
     bool journal = false;
     std::string journalPath;   // empty: the default place
-    // The journal the history reads, when it is not the one recorded into:
-    // --journal PATH given with --history names a journal to look at, which
-    // is only read (the program records into its usual journal). Empty: the
-    // one recorded into.
-    std::string historyJournalPath;
     int journalKeepDays = 30;  // ended sessions older than this go at start-up; 0 keeps all
     PublishOptions publish;    // readings to an MQTT broker
     // The same checked, with the credentials read (by the program's entry,
@@ -38,6 +33,11 @@ struct StartOptions {
     std::optional<std::string> history;
     std::string error;        // for Action::Error: what was wrong
     std::vector<std::string> toolkitArguments; // handed on to the toolkit (-platform ...)
+    // The journal the history reads, when it is not the one recorded into:
+    // --journal PATH given with --history names a journal to look at, which
+    // is only read (the program records into its usual journal). Empty: the
+    // one recorded into.
+    std::string historyJournalPath;
 };
 
 // Reads the arguments after the program name. Unknown options are errors;

@@ -46,9 +46,10 @@ std::string journalUsageText()
            "      line. CSV and JSON lines of any length; a report of at most a log's\n"
            "      50000 readings.\n"
            "      The journal is $XDG_STATE_HOME/ampertrace/journal.db, else\n"
-           "      ~/.local/state/ampertrace/journal.db, unless --journal PATH. Of a\n"
-           "      damaged journal every session that can still be read is listed or\n"
-           "      exported, and each one that cannot is named (exit 1).\n" +
+           "      ~/.local/state/ampertrace/journal.db, unless --journal PATH; reading\n"
+           "      leaves it byte for byte as it was. Of a damaged journal every session\n"
+           "      and reading that can still be read is listed, exported, counted or\n"
+           "      drawn, and what cannot is named (exit 1).\n" +
            journalPlotUsageText() + journalStatsUsageText();
 }
 
@@ -68,7 +69,8 @@ std::string localIso(const std::string &stored)
 
 std::string sessionJson(const SessionSummary &s, const std::string &ended)
 {
-    return "{\"id\":" + std::to_string(s.id) + ",\"start\":" + jsonString(isoLocalTime(s.startedMs)) +
+    return "{\"id\":" + std::to_string(s.id) +
+           ",\"start\":" + jsonString(isoLocalTime(s.startedMs)) +
            ",\"end\":" + (s.ended ? jsonString(localIso(*s.ended)) : std::string("null")) +
            ",\"readings\":" + std::to_string(s.readings) + ",\"ended\":" + jsonString(ended) +
            ",\"simulated\":" + (s.info.simulated ? "true" : "false") +
@@ -79,10 +81,9 @@ std::string sessionJson(const SessionSummary &s, const std::string &ended)
 std::string sessionLine(const SessionSummary &s, const std::string &ended)
 {
     return std::to_string(s.id) + '\t' + isoLocalTime(s.startedMs) + '\t' +
-           (s.ended ? localIso(*s.ended) : std::string("-")) + '\t' +
-           std::to_string(s.readings) + '\t' + ended + '\t' +
-           (s.info.simulated ? "simulated" : "real") + '\t' + s.info.port + '\t' + s.info.source +
-           '\n';
+           (s.ended ? localIso(*s.ended) : std::string("-")) + '\t' + std::to_string(s.readings) +
+           '\t' + ended + '\t' + (s.info.simulated ? "simulated" : "real") + '\t' + s.info.port +
+           '\t' + s.info.source + '\n';
 }
 
 // "session 3", "sessions 3 to 5", "sessions from 3 on".

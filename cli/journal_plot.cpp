@@ -29,7 +29,8 @@ std::string journalPlotUsageText()
            "      Draws a session as the history window shows it (default the whole\n"
            "      session, 1200x500, the quantity with most readings; Q is V, A, ohm, Hz,\n"
            "      F, degC or %). TIME: ISO 8601, local (2026-03-29T02:30:00) or with an\n"
-           "      offset (+02:00, Z), or #N for a reading number. Needs no display.\n";
+           "      offset (+02:00, Z), or #N for a reading number (from #1). Needs no\n"
+           "      display.\n";
 }
 
 namespace
@@ -155,8 +156,8 @@ int runJournalPlot(const std::vector<std::string> &args, std::ostream &out, std:
     // named, and the exit status says so.
     const std::vector<std::string> missing = missingTexts(*id, load);
     for (const std::string &stretch : missing)
-        err << "ampertrace-cli journal plot: " << stretch << " cannot be read: " << load.missingReason
-            << '\n';
+        err << "ampertrace-cli journal plot: " << stretch
+            << " cannot be read: " << load.missingReason << '\n';
     const int done = missing.empty() ? kExitOk : kExitFailure;
     if (data.series().empty()) {
         err << "ampertrace-cli journal plot: session " << *id << " holds no reading\n";
@@ -174,8 +175,8 @@ int runJournalPlot(const std::vector<std::string> &args, std::ostream &out, std:
             return kExitFailure;
         }
     }
-    if (const std::string reversed = reversedSpanText(options.from, options.to, options.fromText,
-                                                      options.toText, series);
+    if (const std::string reversed =
+            reversedSpanText(options.from, options.to, options.fromText, options.toText, series);
         !reversed.empty()) {
         err << "ampertrace-cli journal plot: " << reversed << '\n';
         return kExitFailure;

@@ -81,8 +81,8 @@ int runJournalStats(const std::vector<std::string> &args, std::ostream &out, std
     // named, and the exit status says so.
     const std::vector<std::string> missing = missingTexts(*id, load);
     for (const std::string &stretch : missing)
-        err << "ampertrace-cli journal stats: " << stretch << " cannot be read: " << load.missingReason
-            << '\n';
+        err << "ampertrace-cli journal stats: " << stretch
+            << " cannot be read: " << load.missingReason << '\n';
     const int done = missing.empty() ? kExitOk : kExitFailure;
 
     // Each quantity with a reading in the span, the one with most readings first.

@@ -1349,8 +1349,10 @@ void HistoryWindow::listed(const SessionListing &listing)
                       qs(localDateTimeText(s.summary.startedMs, ClockPrecision::Seconds)));
         const std::int64_t until =
             s.summary.readings > 0 ? s.summary.lastUtcMs : s.summary.startedMs;
-        item->setText(DurationColumn,
-                      qs(durationText(std::max<std::int64_t>(0, until - s.summary.startedMs))));
+        item->setText(
+            DurationColumn,
+            s.damaged ? QStringLiteral("?")
+                      : qs(durationText(std::max<std::int64_t>(0, until - s.summary.startedMs))));
         item->setText(ReadingsColumn,
                       s.damaged ? QStringLiteral("?") : QString::number(s.summary.readings));
         item->setTextAlignment(ReadingsColumn, Qt::AlignRight | Qt::AlignVCenter);

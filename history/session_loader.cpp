@@ -156,8 +156,8 @@ SessionLoad loadSession(const std::filesystem::path &path, std::int64_t id, Load
     } else {
         data->expect(static_cast<std::size_t>(expected));
         // Readings numbered past `last` may have come meanwhile: all of them.
-        read = readPart(path, id, first, std::numeric_limits<std::int64_t>::max(), *data,
-                        progress, gaps);
+        read = readPart(path, id, first, std::numeric_limits<std::int64_t>::max(), *data, progress,
+                        gaps);
     }
     if (progress && progress->cancel) {
         load.failure = SessionLoad::Failure::Cancelled;

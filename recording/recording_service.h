@@ -70,7 +70,8 @@ public:
         bool journal = true;
         std::filesystem::path journalPath; // empty: the default place
         int keepDays = 0;                  // ended sessions older are pruned; 0 keeps all
-        std::vector<std::int64_t> keepSessions; // never pruned: shown, or asked for
+        // Sessions never pruned: one shown, or asked for.
+        std::vector<std::int64_t> keepSessions;
         // Readings that may wait in memory for a journal that cannot be written.
         std::size_t journalBacklog = JournalWriter::kMaxBacklog;
         std::string source; // who records: kProgramSource or kRecorderSource
