@@ -73,7 +73,7 @@ public:
 
 private:
     struct Closer {
-        void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+        void operator()(sqlite3 *db) const { closeConnection(db); }
     };
     struct Finalizer {
         void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }

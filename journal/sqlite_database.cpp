@@ -2,9 +2,13 @@
 
 #include "journal/journal_path.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 namespace ampertrace
 {
@@ -54,12 +58,47 @@ JournalStatus openUri(const std::string &uri, int flags, sqlite3 *&db)
     if (code == SQLITE_OK)
         return JournalStatus::ok();
     JournalStatus failed{faultOfResultCode(code), db ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
-    sqlite3_close_v2(db);
+    sqlite3_close_v2(db); // never opened: nothing to remove
     db = nullptr;
     return failed;
 }
 
 } // namespace
+
+namespace
+{
+
+// This process's readers that may write (and so remove the -wal and -shm
+// files as they close last), by the file they read. A -wal file there while
+// one of them is open is theirs, not a writer's: the next reader opens the
+// same way, or the last to close would be a read-only one, which cannot
+// remove them. Opening and closing go one at a time: two connections closing
+// at once each see the other still open, and neither would remove them.
+struct ReadersThatMayWrite {
+    std::mutex mutex;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, int> byFile; // device, inode
+    std::map<sqlite3 *, std::pair<std::uint64_t, std::uint64_t>> byConnection;
+};
+
+ReadersThatMayWrite &readersThatMayWrite()
+{
+    static ReadersThatMayWrite readers;
+    return readers;
+}
+
+} // namespace
+
+void closeConnection(sqlite3 *db)
+{
+    ReadersThatMayWrite &readers = readersThatMayWrite();
+    const std::lock_guard<std::mutex> oneAtATime(readers.mutex);
+    sqlite3_close_v2(db);
+    if (const auto it = readers.byConnection.find(db); it != readers.byConnection.end()) {
+        if (--readers.byFile[it->second] <= 0)
+            readers.byFile.erase(it->second);
+        readers.byConnection.erase(it);
+    }
+}
 
 JournalStatus openJournalForReading(const std::filesystem::path &path, int flags, sqlite3 *&db)
 {
@@ -67,20 +106,31 @@ JournalStatus openJournalForReading(const std::filesystem::path &path, int flags
     if (const std::string problem = journalFileProblem(path); !problem.empty())
         return {JournalFault::ReadOnly, problem};
     const std::string uri = uriOf(path);
+    struct stat file {
+    };
+    if (::stat(path.c_str(), &file) != 0)
+        return {JournalFault::ReadOnly, "no journal at " + path.string()};
+    const std::pair<std::uint64_t, std::uint64_t> id(file.st_dev, file.st_ino);
+    ReadersThatMayWrite &readers = readersThatMayWrite();
+    const std::lock_guard<std::mutex> oneAtATime(readers.mutex);
     std::error_code error;
-    const bool walInUse = std::filesystem::exists(withSuffix(path, "-wal"), error);
+    const bool ours = readers.byFile.count(id) > 0;
+    const bool walThere = std::filesystem::exists(withSuffix(path, "-wal"), error);
     const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
     const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
     JournalStatus opened;
-    if (!inWalMode(path) || walInUse) {
+    bool mayWrite = false;
+    if (!inWalMode(path) || (walThere && !ours)) {
         // Reading takes only shared locks here and makes no file; a
-        // write-ahead log in use is read through its shared memory.
+        // write-ahead log another program writes (or a copy's) is read
+        // through its shared memory and left as it is.
         opened = openUri(uri, flags | SQLITE_OPEN_READONLY, db);
     } else if (writable) {
         // A read-only connection would leave the -wal and -shm files it
         // needs behind; one allowed to write removes them as it closes last.
         // It never writes: every statement on it only reads.
         opened = openUri(uri, flags | SQLITE_OPEN_READWRITE, db);
+        mayWrite = static_cast<bool>(opened);
     } else {
         opened = {JournalFault::ReadOnly, "the journal's folder cannot be written"};
     }
@@ -89,6 +139,10 @@ JournalStatus openJournalForReading(const std::filesystem::path &path, int flags
     // writes it, so it is read as an unchanging file.
     if (!opened && opened.fault == JournalFault::ReadOnly)
         opened = openUri(uri + "?immutable=1", flags | SQLITE_OPEN_READONLY, db);
+    if (mayWrite) {
+        ++readers.byFile[id];
+        readers.byConnection[db] = id;
+    }
     if (opened)
         sqlite3_extended_result_codes(db, 1);
     return opened;

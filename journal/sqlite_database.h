@@ -51,6 +51,12 @@ JournalStatus statusOf(sqlite3 *db, int code);
 // SQLITE_OPEN_NOMUTEX. On failure `db` is null.
 JournalStatus openJournalForReading(const std::filesystem::path &path, int flags, sqlite3 *&db);
 
+// Closes a connection, one at a time in this process: the last connection
+// to a journal in write-ahead-log mode removes its -wal and -shm files as it
+// closes, but two closing at once each see the other still open, and both
+// would leave them behind.
+void closeConnection(sqlite3 *db);
+
 class SqliteStatement
 {
 public:
@@ -109,7 +115,7 @@ public:
 
 private:
     struct Closer {
-        void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+        void operator()(sqlite3 *db) const { closeConnection(db); }
     };
     std::unique_ptr<sqlite3, Closer> m_db;
 };

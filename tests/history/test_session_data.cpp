@@ -6,6 +6,7 @@
 #include "history/value_axis.h"
 #include "journal/session_lock.h"
 #include "tests/history/history_test_support.h"
+#include "tests/support/journal_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,7 @@ TEST_F(SessionRead, ADamagedSessionGivesEveryReadingThatCanBeReadAndNamesTheStre
     journal.close();
     const std::filesystem::path copy = testing::damagedCopy(journalPath(), m_folder / "copy.db");
 
+    const auto folderBefore = testing::folderState(m_folder);
     // Read in one go and in two halves at once (the middle lies in a damaged stretch).
     std::optional<std::set<std::int32_t>> readFirst;
     std::vector<std::pair<std::int64_t, std::int64_t>> stretchesFirst;
@@ -334,6 +336,8 @@ TEST_F(SessionRead, ADamagedSessionGivesEveryReadingThatCanBeReadAndNamesTheStre
                                 std::to_string(load.missing[1].after) + " and before " +
                                 std::to_string(*load.missing[1].next));
     }
+    EXPECT_EQ(testing::folderState(m_folder), folderBefore)
+        << "read on two connections at once, the copy is left as it was";
     const SessionLoad whole = loadSession(copy, intact.id());
     ASSERT_TRUE(whole) << whole.text;
     EXPECT_TRUE(whole.missing.empty());

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace ampertrace
 {
@@ -405,6 +406,29 @@ TEST_F(JournalFile, ReadersLeaveAJournalInEitherModeByteForByteAsItWas)
         EXPECT_EQ(testing::journalModeOfFile(folder / name), mode) << "its journal mode as it was";
         EXPECT_EQ(testing::folderState(folder), before)
             << "no -wal or -shm left, not a byte changed";
+    }
+
+    // Several readers at once in this process (the history reads a big
+    // session in two halves on two threads), closed in either order: the
+    // last to close removes what they needed.
+    for (int round = 0; round < 20; ++round) {
+        SessionReader first;
+        SessionReader second;
+        ASSERT_TRUE(first.open(folder / "wal.db"));
+        std::int64_t newest = 0;
+        ASSERT_TRUE(first.newestSessionId(newest));
+        ASSERT_TRUE(second.open(folder / "wal.db")); // its -wal is there now: the first's
+        ASSERT_TRUE(second.newestSessionId(newest));
+        std::thread other([&second, session] {
+            EXPECT_TRUE(second.rowsAfter(session, 0, [](const SessionRow &) { return true; }));
+            second.close();
+        });
+        EXPECT_TRUE(first.rowsAfter(session, 0, [](const SessionRow &) { return true; }));
+        if (round % 2 == 0)
+            first.close();
+        other.join();
+        first.close();
+        EXPECT_EQ(testing::folderState(folder), before) << "round " << round;
     }
 
     // A path that holds no journal is never made by looking at it.
