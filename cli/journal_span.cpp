@@ -38,9 +38,9 @@ bool takeSpanOption(const std::vector<std::string> &args, std::size_t &i,
 
 std::string badTimeText(const std::string &value)
 {
-    const bool number = value.size() > 1 && value.front() == '#' &&
-                        value.find_first_not_of("0123456789", 1) == std::string::npos;
-    if (number)
+    const bool zero = value.size() > 1 && value.front() == '#' &&
+                      value.find_first_not_of('0', 1) == std::string::npos;
+    if (zero)
         return "\"" + value + "\" names no reading: readings are numbered from #1";
     return "\"" + value +
            "\" is not a time (2026-03-29T02:30:00, with +02:00 or Z, or #N for a reading number)";

@@ -40,10 +40,10 @@ RecordingService::~RecordingService()
 }
 
 void RecordingService::tell(RecordingNotice::Kind kind, std::string text,
-                            std::vector<std::string> paths, std::int64_t count)
+                            std::vector<std::string> paths)
 {
     if (m_told)
-        m_told({kind, std::move(text), std::move(paths), count});
+        m_told({kind, std::move(text), std::move(paths), 0});
 }
 
 SessionInfo RecordingService::sessionInfo() const
@@ -87,17 +87,18 @@ void RecordingService::startJournal()
     m_writer->setEvents(std::move(events));
     const JournalWriter::StartResult started =
         m_writer->start(m_config.keepDays, m_config.keepSessions);
-    if (started.pruned > 0)
-        tell(RecordingNotice::Kind::JournalPruned,
-             "removed " +
-                 (started.pruned == 1 ? std::string("1 session")
-                                      : std::to_string(started.pruned) + " sessions") +
-                 " older than " +
-                 (m_config.keepDays == 1 ? std::string("1 day")
-                                         : std::to_string(m_config.keepDays) + " days") +
-                 " from the journal " + pathText(m_journalPath) +
-                 " (--journal-keep-days 0 keeps every session)",
-             {pathText(m_journalPath)}, started.pruned);
+    if (started.pruned > 0 && m_told)
+        m_told({RecordingNotice::Kind::JournalPruned,
+                "removed " +
+                    (started.pruned == 1 ? std::string("1 session")
+                                         : std::to_string(started.pruned) + " sessions") +
+                    " older than " +
+                    (m_config.keepDays == 1 ? std::string("1 day")
+                                            : std::to_string(m_config.keepDays) + " days") +
+                    " from the journal " + pathText(m_journalPath) +
+                    " (--journal-keep-days 0 keeps every session)",
+                {pathText(m_journalPath)},
+                started.pruned});
     keepRetrying();
 }
 

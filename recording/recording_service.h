@@ -150,8 +150,7 @@ private:
     // Home Assistant's discovery: the quantity's config the first time it
     // is seen in the session, then the reading's value on its state topic.
     void publishDiscoveryState(const StoredRecord &stored);
-    void tell(RecordingNotice::Kind kind, std::string text, std::vector<std::string> paths = {},
-              std::int64_t count = 0);
+    void tell(RecordingNotice::Kind kind, std::string text, std::vector<std::string> paths = {});
 
     Config m_config;
     std::function<void(const RecordingNotice &)> m_told;
