@@ -84,7 +84,7 @@ void ProgramRecording::end()
 void ProgramRecording::told(const RecordingNotice &notice)
 {
     std::fprintf(stderr, "ampertrace: %s\n", notice.text.c_str());
-    const QString reason = QString::fromStdString(boxSentence({notice.kind, notice.text, {}, 0}));
+    const QString reason = QString::fromStdString(boxSentence({notice.kind, notice.text, {}}));
     using Kind = RecordingNotice::Kind;
     switch (notice.kind) {
     case Kind::JournalMovedAside:

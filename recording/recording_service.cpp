@@ -43,7 +43,7 @@ void RecordingService::tell(RecordingNotice::Kind kind, std::string text,
                             std::vector<std::string> paths)
 {
     if (m_told)
-        m_told({kind, std::move(text), std::move(paths), 0});
+        m_told({kind, std::move(text), std::move(paths)});
 }
 
 SessionInfo RecordingService::sessionInfo() const
