@@ -77,11 +77,29 @@ private:
     UserPrompts &m_prompts;
 };
 
-// The journal the history reads: the program's own, even when it keeps none itself.
-std::filesystem::path historyJournalPath(const StartOptions &options)
+// The journal the program records into (when it keeps one).
+std::filesystem::path recordedJournalPath(const StartOptions &options)
 {
     return options.journalPath.empty() ? defaultJournalPath()
                                        : std::filesystem::path(options.journalPath);
+}
+
+// The journal the history reads: one given to look at, else the program's
+// own, even when it keeps none itself.
+std::filesystem::path historyJournalPath(const StartOptions &options)
+{
+    return options.historyJournalPath.empty() ? recordedJournalPath(options)
+                                              : std::filesystem::path(options.historyJournalPath);
+}
+
+// Whether two paths name one file, made or not yet.
+bool sameFile(const std::filesystem::path &a, const std::filesystem::path &b)
+{
+    std::error_code error;
+    if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error))
+        return std::filesystem::equivalent(a, b, error);
+    return std::filesystem::weakly_canonical(a, error) ==
+           std::filesystem::weakly_canonical(b, error);
 }
 
 } // namespace
@@ -181,6 +199,22 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
 
     m_note = new StripNote(*m_strip, this);
     m_startUp = new StartUpLink(*m_link, *m_comm, *m_note, this);
+    // "last" is the newest session before this start: looked up now, before
+    // this program's own session can begin. A journal given to look at that
+    // is not there is never made: the history says so.
+    if (m_options.history) {
+        if (*m_options.history == "last") {
+            SessionReader reader;
+            std::int64_t newest = 0;
+            if (reader.open(historyJournalPath(m_options)) && reader.newestSessionId(newest) &&
+                newest > 0)
+                m_historyAtStart = newest;
+        } else {
+            m_historyAtStart = std::stoll(*m_options.history);
+        }
+    }
+    m_historyReadsOwnJournal = m_options.journal && sameFile(historyJournalPath(m_options),
+                                                             recordedJournalPath(m_options));
     startRecordingService();
     // After the recording service, which journals the alarms' changes.
     m_alarms = new ProgramAlarms(*m_pipeline, m_recording ? &m_recording->service() : nullptr,
@@ -205,19 +239,6 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     // The alarms: the same menu, and keys of their own.
     addActions({m_alarms->dialogAction(), m_alarms->acknowledgeAction(), m_alarms->muteAction()});
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    // "last" is the newest session before this start: looked up now, before
-    // this program's own session can begin.
-    if (m_options.history) {
-        if (*m_options.history == "last") {
-            SessionReader reader;
-            std::int64_t newest = 0;
-            if (reader.open(historyJournalPath(m_options)) && reader.newestSessionId(newest) &&
-                newest > 0)
-                m_historyAtStart = newest;
-        } else {
-            m_historyAtStart = std::stoll(*m_options.history);
-        }
-    }
 
     // Centred on the screen at first.
     resize(kOuterSize);
@@ -277,20 +298,21 @@ void MainForm::load()
     // painted by then (started minimised) runs it all the same.
     m_strip->installEventFilter(this);
     QTimer::singleShot(kLookUpAtLatestMs, this, &MainForm::runStartUpLookUp);
-    if (m_options.history)
-        QTimer::singleShot(0, this, &MainForm::openHistoryAtStart);
 }
 
 void MainForm::openHistoryAtStart()
 {
-    if (m_historyAtStart) {
+    const std::filesystem::path path = historyJournalPath(m_options);
+    if (m_historyAtStart && journalFileProblem(path).empty()) {
         openHistory(m_historyAtStart);
         return;
     }
-    // The journal held no session before this start.
     HistoryWindow &history = historyWindowMade();
     history.show();
-    history.tellNoSession();
+    if (!journalFileProblem(path).empty())
+        history.tellNoJournal(); // a path to look at that holds no file is not made
+    else
+        history.tellNoSession(); // the journal held no session before this start
 }
 
 HistoryWindow &MainForm::historyWindowMade()
@@ -300,8 +322,9 @@ HistoryWindow &MainForm::historyWindowMade()
         // whatever owns the journal's writer, this is all the history needs.
         RecordingJournal source;
         source.path = historyJournalPath(m_options);
+        // This program's session is one of the journal's only when it records into it.
         source.recordingSession = [this] {
-            const JournalWriter *writer = journal();
+            const JournalWriter *writer = m_historyReadsOwnJournal ? journal() : nullptr;
             return writer ? writer->currentSession() : std::int64_t{0};
         };
         m_history = new HistoryWindow(std::move(source), this);
@@ -348,6 +371,10 @@ void MainForm::runStartUpLookUp()
         m_recording->startJournal();
     m_startUp->run(m_options);
     startPublishing();
+    // The history asked for on the command line, once the boxes of the
+    // journal's start (and of the port) have been answered: one box at a time.
+    if (m_options.history)
+        QTimer::singleShot(0, this, &MainForm::openHistoryAtStart);
 }
 
 void MainForm::startRecordingService()
@@ -356,6 +383,9 @@ void MainForm::startRecordingService()
     config.journal = m_options.journal;
     config.journalPath = m_options.journalPath;
     config.keepDays = m_options.journalKeepDays;
+    // The session the history shows at start stays, however old it is.
+    if (m_historyAtStart && m_historyReadsOwnJournal)
+        config.keepSessions.push_back(*m_historyAtStart);
     config.source = kProgramSource;
     config.version = AMPERTRACE_VERSION;
     config.port = [this] { return m_comm->devicePath(); };
@@ -376,6 +406,17 @@ void MainForm::startRecordingService()
     }
     if (!config.journal && !config.publishing)
         return;
+    // The history looks at another journal: the strip says which one is recorded into.
+    if (config.journal && m_options.history && !m_historyReadsOwnJournal) {
+        const std::filesystem::path recorded = recordedJournalPath(m_options);
+        m_note->setJournalNote(
+            StripNote::JournalNote::RecordedInto,
+            QStringLiteral("JOURNAL %1").arg(QString::fromStdString(recorded.filename().string())),
+            QStringLiteral("Readings are recorded into the journal %1; the history shows %2, "
+                           "which is only read.")
+                .arg(QString::fromStdString(recorded.string()),
+                     QString::fromStdString(historyJournalPath(m_options).string())));
+    }
     m_recording = new ProgramRecording(std::move(config), *m_pipeline, *m_link, *m_note,
                                        *m_services.prompts, this);
 }

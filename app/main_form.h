@@ -151,6 +151,8 @@ private:
     // --history: the session to show once the window is up, found before
     // this start's own session could begin; none when there was none.
     std::optional<std::int64_t> m_historyAtStart;
+    // The history reads the journal this program records into.
+    bool m_historyReadsOwnJournal = false;
     bool m_loaded = false;
     bool m_lookUpRun = false;
     std::optional<ShutdownSequence::Outcome> m_shutdown;

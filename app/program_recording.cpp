@@ -110,6 +110,13 @@ void ProgramRecording::told(const RecordingNotice &notice)
     case Kind::JournalResumed:
         m_note.setJournalLine({}, {});
         break;
+    case Kind::JournalPruned:
+        m_note.setJournalNote(StripNote::JournalNote::Pruned,
+                              notice.count == 1
+                                  ? QStringLiteral("1 OLD SESSION REMOVED")
+                                  : QStringLiteral("%1 OLD SESSIONS REMOVED").arg(notice.count),
+                              reason);
+        break;
     case Kind::PublishingRefused:
         m_note.setBrokerLine(QStringLiteral("NOT PUBLISHING"), reason);
         break;

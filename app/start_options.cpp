@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace ampertrace
 {
@@ -128,6 +129,10 @@ StartOptions parseStartOptions(const std::vector<std::string> &arguments)
     }
     if (std::string error; !checkPublishOptions(options.publish, error))
         return failure(error);
+    // With --history, --journal names the journal to look at: it is read
+    // and left as it was, and this program's readings go to its usual journal.
+    if (options.history && !options.journalPath.empty())
+        options.historyJournalPath = std::exchange(options.journalPath, {});
     return options;
 }
 
@@ -146,14 +151,17 @@ std::string startUsageText()
            "                      is present.\n"
            "  --journal PATH      Keep the journal of readings in PATH (default:\n"
            "                      $XDG_STATE_HOME/ampertrace/journal.db, else\n"
-           "                      ~/.local/state/ampertrace/journal.db).\n"
+           "                      ~/.local/state/ampertrace/journal.db); with\n"
+           "                      --history, the journal to look at, which is only\n"
+           "                      read.\n"
            "  --no-journal        Keep readings in memory only.\n"
            "  --journal-keep-days N\n"
            "                      Remove ended sessions older than N days at start-up\n"
            "                      (default 30; 0 keeps everything).\n"
            "  --history [ID|last] Open the history window on session ID, or on the\n"
            "                      newest session before this start (the default);\n"
-           "                      with --journal PATH, that journal's sessions.\n" +
+           "                      with --journal PATH, that journal's sessions, while\n"
+           "                      readings are recorded into the usual journal.\n" +
            publishUsageText() +
            "  -h, --help          Show this help and exit.\n"
            "  -v, --version       Show the version and exit.\n"

@@ -33,6 +33,11 @@ struct StartOptions {
     std::optional<std::string> history;
     std::string error;        // for Action::Error: what was wrong
     std::vector<std::string> toolkitArguments; // handed on to the toolkit (-platform ...)
+    // The journal the history reads, when it is not the one recorded into:
+    // --journal PATH given with --history names a journal to look at, which
+    // is only read (the program records into its usual journal). Empty: the
+    // one recorded into.
+    std::string historyJournalPath;
 };
 
 // Reads the arguments after the program name. Unknown options are errors;

@@ -15,6 +15,7 @@ const QString kSimulatedStyle =
     QStringLiteral("QLabel { background: #f2a31b; color: #1e232b; border: 1px solid #a86a00;"
                    " border-radius: 4px; }");
 const QString kRefusedStyle = QStringLiteral("QLabel { background: transparent; color: #b00000; }");
+const QString kNoteStyle = QStringLiteral("QLabel { background: transparent; color: #1e232b; }");
 
 // Room for a line's text inside the box.
 constexpr int kTextWidth = StripNote::kPlace.width() - 4;
@@ -67,6 +68,12 @@ void StripNote::setBrokerLine(const QString &text, const QString &reason)
     update();
 }
 
+void StripNote::setJournalNote(JournalNote which, const QString &text, const QString &reason)
+{
+    m_journalNotes[static_cast<std::size_t>(which)] = {text, reason};
+    update();
+}
+
 void StripNote::showLines(const QStringList &lines, int largestPixels, int smallestPixels,
                           bool bold)
 {
@@ -108,6 +115,15 @@ void StripNote::update()
             reasons << reason;
         }
     }
+    // The journal's notes while no fault is shown; their reasons always.
+    const bool faults = !lines.isEmpty();
+    for (const auto &[text, reason] : m_journalNotes) {
+        if (text.isEmpty())
+            continue;
+        if (!faults)
+            lines << text;
+        reasons << reason;
+    }
     switch (m_link) {
     case Link::BridgeRefused:
         // Nothing is recorded while the bridge is refused: that note stays alone.
@@ -142,8 +158,8 @@ void StripNote::update()
         m_label->setToolTip({});
         return;
     }
-    // Alone they stand in red.
-    m_label->setStyleSheet(kRefusedStyle);
+    // Alone they stand in red; notes that tell of no fault, in plain colours.
+    m_label->setStyleSheet(faults ? kRefusedStyle : kNoteStyle);
     showLines(lines, 11, 8, true);
     m_label->setToolTip(reasons.join(u'\n'));
     m_label->show();

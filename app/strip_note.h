@@ -11,6 +11,9 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
+#include <utility>
+
 class QLabel;
 class QWidget;
 
@@ -44,6 +47,14 @@ public:
     void setJournalLine(const QString &text, const QString &reason);
     void setBrokerLine(const QString &text, const QString &reason);
 
+    // What the user should know of the journal, not a fault: which journal
+    // is recorded into (when the history reads another), and the sessions
+    // removed for their age at the start. Shown in plain colours while no
+    // fault is; the journal's fault line takes their place on the strip,
+    // and the tooltip keeps them. An empty text takes the line away.
+    enum class JournalNote { RecordedInto, Pruned };
+    void setJournalNote(JournalNote which, const QString &text, const QString &reason);
+
 private:
     enum class Link { None, Simulated, BridgeRefused };
 
@@ -62,6 +73,7 @@ private:
     QString m_journalReason;
     QString m_brokerLine;
     QString m_brokerReason;
+    std::array<std::pair<QString, QString>, 2> m_journalNotes; // line and reason, by JournalNote
 };
 
 } // namespace ampertrace

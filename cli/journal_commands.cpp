@@ -4,12 +4,14 @@
 #include "cli/cli_commands.h"
 #include "cli/journal_export.h"
 #include "cli/journal_plot.h"
+#include "cli/journal_span.h"
 #include "cli/journal_stats.h"
 #include "decoder/decode_frame.h"
 #include "decoder/reading_json.h"
 #include "history/alarm_event_json.h"
 #include "journal/journal.h"
 #include "journal/journal_path.h"
+#include "log/iso_time.h"
 #include "log/log_writers.h"
 #include "log/record_json.h"
 #include "log/save_path_prompt.h"
@@ -44,9 +46,10 @@ std::string journalUsageText()
            "      line. CSV and JSON lines of any length; a report of at most a log's\n"
            "      50000 readings.\n"
            "      The journal is $XDG_STATE_HOME/ampertrace/journal.db, else\n"
-           "      ~/.local/state/ampertrace/journal.db, unless --journal PATH. Of a\n"
-           "      damaged journal every session that can still be read is listed or\n"
-           "      exported, and each one that cannot is named (exit 1).\n" +
+           "      ~/.local/state/ampertrace/journal.db, unless --journal PATH; reading\n"
+           "      leaves it byte for byte as it was. Of a damaged journal every session\n"
+           "      and reading that can still be read is listed, exported, counted or\n"
+           "      drawn, and what cannot is named (exit 1).\n" +
            journalPlotUsageText() + journalStatsUsageText();
 }
 
@@ -55,10 +58,20 @@ namespace
 
 constexpr const char *kListHeader = "id\tstart\tend\treadings\tended\tkind\tport\tsource\n";
 
+// A moment as the journal keeps it (ISO 8601 with the offset of the zone it
+// was recorded in), in this machine's local time with its offset: one
+// convention for every time the tool prints, whatever zone recorded it.
+std::string localIso(const std::string &stored)
+{
+    const std::optional<TimeArgument> moment = parseTimeArgument(stored, false);
+    return moment ? isoLocalTime(moment->value) : stored;
+}
+
 std::string sessionJson(const SessionSummary &s, const std::string &ended)
 {
-    return "{\"id\":" + std::to_string(s.id) + ",\"start\":" + jsonString(s.started) +
-           ",\"end\":" + (s.ended ? jsonString(*s.ended) : std::string("null")) +
+    return "{\"id\":" + std::to_string(s.id) +
+           ",\"start\":" + jsonString(isoLocalTime(s.startedMs)) +
+           ",\"end\":" + (s.ended ? jsonString(localIso(*s.ended)) : std::string("null")) +
            ",\"readings\":" + std::to_string(s.readings) + ",\"ended\":" + jsonString(ended) +
            ",\"simulated\":" + (s.info.simulated ? "true" : "false") +
            ",\"port\":" + jsonString(s.info.port) + ",\"source\":" + jsonString(s.info.source) +
@@ -67,10 +80,10 @@ std::string sessionJson(const SessionSummary &s, const std::string &ended)
 
 std::string sessionLine(const SessionSummary &s, const std::string &ended)
 {
-    return std::to_string(s.id) + '\t' + s.started + '\t' + s.ended.value_or("-") + '\t' +
-           std::to_string(s.readings) + '\t' + ended + '\t' +
-           (s.info.simulated ? "simulated" : "real") + '\t' + s.info.port + '\t' + s.info.source +
-           '\n';
+    return std::to_string(s.id) + '\t' + isoLocalTime(s.startedMs) + '\t' +
+           (s.ended ? localIso(*s.ended) : std::string("-")) + '\t' + std::to_string(s.readings) +
+           '\t' + ended + '\t' + (s.info.simulated ? "simulated" : "real") + '\t' + s.info.port +
+           '\t' + s.info.source + '\n';
 }
 
 // "session 3", "sessions 3 to 5", "sessions from 3 on".
@@ -96,15 +109,8 @@ std::string eventDetailText(const JournalEvent &event)
 // Opens the journal for reading; it must exist already.
 bool openForReading(const std::filesystem::path &path, Journal &journal, std::ostream &err)
 {
-    std::error_code error;
-    if (!path.empty() && std::filesystem::is_directory(path, error)) {
-        err << "ampertrace-cli journal: " << path.string()
-            << " is a folder; give the journal's file, such as " << (path / "journal.db").string()
-            << '\n';
-        return false;
-    }
-    if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
-        err << "ampertrace-cli journal: no journal at " << path.string() << '\n';
+    if (const std::string problem = journalFileProblem(path); !problem.empty()) {
+        err << "ampertrace-cli journal: " << problem << '\n';
         return false;
     }
     const JournalStatus opened = journal.open(path, Journal::OpenOptions{false});
@@ -174,6 +180,8 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
     std::string which;
     std::optional<TimeArgument> from;
     std::optional<TimeArgument> to;
+    std::string fromText;
+    std::string toText;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string &arg = args[i];
         const bool needsValue = arg == "--journal" || arg == "--csv" || arg == "--report" ||
@@ -184,8 +192,9 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
             path = pathFromUtf8(args[++i]);
         } else if ((arg == "--from" || arg == "--to") && verb == "export") {
             (arg == "--from" ? from : to) = parseTimeArgument(args[++i]);
+            (arg == "--from" ? fromText : toText) = args[i];
             if (!(arg == "--from" ? from : to))
-                return usage("\"" + args[i] + "\" is not a time (ISO 8601, or #N)");
+                return usage(badTimeText(args[i]));
         } else if (arg == "--json" && (verb == "list" || verb == "show")) {
             json = true;
         } else if (needsValue && verb == "export") {
@@ -208,6 +217,11 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
         return usage("export needs a session (an id or last) and one of --csv, --report, --jsonl");
     if (verb == "show" && which.empty())
         return usage("show needs a session (an id or last)");
+    if (const std::string reversed = reversedSpanText(from, to, fromText, toText);
+        !reversed.empty()) {
+        err << "ampertrace-cli journal: " << reversed << '\n';
+        return kExitFailure;
+    }
     std::int64_t id = 0;
     if (!which.empty() && which != "last") {
         const auto [end, error] = std::from_chars(which.data(), which.data() + which.size(), id);
@@ -272,7 +286,8 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
             object.pop_back();
             object += ",\"events\":[";
             for (std::size_t i = 0; i < events.size(); ++i)
-                object += std::string(i ? "," : "") + "{\"at\":" + jsonString(events[i].at) +
+                object += std::string(i ? "," : "") +
+                          "{\"at\":" + jsonString(isoLocalTime(events[i].atMs)) +
                           ",\"kind\":" + jsonString(events[i].kind) +
                           ",\"detail\":" + jsonString(events[i].detail) + "}";
             text << object << "]}\n";
@@ -280,13 +295,15 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
             text << "session   " << session->id << '\n'
                  << "source    " << session->info.source << ' ' << session->info.version << '\n'
                  << "port      " << (session->info.port.empty() ? "-" : session->info.port) << '\n'
-                 << "started   " << session->started << '\n'
-                 << "ended     " << session->ended.value_or("-") << " (" << ended << ")\n"
+                 << "started   " << isoLocalTime(session->startedMs) << '\n'
+                 << "ended     " << (session->ended ? localIso(*session->ended) : "-") << " ("
+                 << ended << ")\n"
                  << "readings  " << (complete ? std::to_string(session->readings) : "?") << ", "
                  << (session->info.simulated ? "SIMULATED, from the virtual meter" : "real") << '\n'
                  << "events    " << events.size() << '\n';
             for (const JournalEvent &e : events)
-                text << e.at << '\t' << e.kind << '\t' << eventDetailText(e) << '\n';
+                text << isoLocalTime(e.atMs) << '\t' << e.kind << '\t' << eventDetailText(e)
+                     << '\n';
         }
         out << text.str();
         out.flush();

@@ -10,7 +10,11 @@
 
 #include <QGuiApplication>
 
+#include <unistd.h>
+
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -25,7 +29,8 @@ std::string journalPlotUsageText()
            "      Draws a session as the history window shows it (default the whole\n"
            "      session, 1200x500, the quantity with most readings; Q is V, A, ohm, Hz,\n"
            "      F, degC or %). TIME: ISO 8601, local (2026-03-29T02:30:00) or with an\n"
-           "      offset (+02:00, Z), or #N for a reading number. Needs no display.\n";
+           "      offset (+02:00, Z), or #N for a reading number (from #1). Needs no\n"
+           "      display.\n";
 }
 
 namespace
@@ -47,17 +52,49 @@ bool parseSize(const std::string &text, int &width, int &height)
 }
 
 // A windowing toolkit without a display: drawing needs the toolkit's fonts.
-std::unique_ptr<QGuiApplication> offscreenToolkit()
+// As it starts, the toolkit looks into the user's runtime folder, and warns
+// where XDG_RUNTIME_DIR is not set (a cron job, a service, su): it then gets
+// a private folder of its own for as long as it runs, removed afterwards.
+class OffscreenToolkit
 {
-    if (QGuiApplication::instance())
-        return nullptr;
-    static int argc = 3;
-    static char name[] = "ampertrace-cli";
-    static char platform[] = "-platform";
-    static char offscreen[] = "offscreen";
-    static char *argv[] = {name, platform, offscreen, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
+public:
+    OffscreenToolkit()
+    {
+        if (QGuiApplication::instance())
+            return;
+        const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || *runtime == '\0') {
+            std::error_code error;
+            std::string folder =
+                (std::filesystem::temp_directory_path(error) / "ampertrace-cli-XXXXXX").string();
+            if (!error && ::mkdtemp(folder.data()) != nullptr) { // made for the owner only
+                m_runtime = folder;
+                ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+            }
+        }
+        static int argc = 3;
+        static char name[] = "ampertrace-cli";
+        static char platform[] = "-platform";
+        static char offscreen[] = "offscreen";
+        static char *argv[] = {name, platform, offscreen, nullptr};
+        m_application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    ~OffscreenToolkit()
+    {
+        m_application.reset();
+        if (!m_runtime.empty()) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            std::error_code ignored;
+            std::filesystem::remove_all(m_runtime, ignored);
+        }
+    }
+    OffscreenToolkit(const OffscreenToolkit &) = delete;
+    OffscreenToolkit &operator=(const OffscreenToolkit &) = delete;
+
+private:
+    std::string m_runtime;
+    std::unique_ptr<QGuiApplication> m_application;
+};
 
 } // namespace
 
@@ -99,6 +136,12 @@ int runJournalPlot(const std::vector<std::string> &args, std::ostream &out, std:
     if (options.journal.empty())
         options.journal = defaultJournalPath();
 
+    if (const std::string reversed =
+            reversedSpanText(options.from, options.to, options.fromText, options.toText);
+        !reversed.empty()) {
+        err << "ampertrace-cli journal plot: " << reversed << '\n';
+        return kExitFailure;
+    }
     const std::optional<std::int64_t> id =
         resolveSession(options.journal, options.which, "plot", err);
     if (!id)
@@ -109,6 +152,13 @@ int runJournalPlot(const std::vector<std::string> &args, std::ostream &out, std:
         return kExitFailure;
     }
     const SessionData &data = *load.data;
+    // Of a damaged journal, every reading that can be read; what cannot is
+    // named, and the exit status says so.
+    const std::vector<std::string> missing = missingTexts(*id, load);
+    for (const std::string &stretch : missing)
+        err << "ampertrace-cli journal plot: " << stretch
+            << " cannot be read: " << load.missingReason << '\n';
+    const int done = missing.empty() ? kExitOk : kExitFailure;
     if (data.series().empty()) {
         err << "ampertrace-cli journal plot: session " << *id << " holds no reading\n";
         return kExitFailure;
@@ -124,6 +174,12 @@ int runJournalPlot(const std::vector<std::string> &args, std::ostream &out, std:
                 << options.quantity << " (it holds " << held << ")\n";
             return kExitFailure;
         }
+    }
+    if (const std::string reversed =
+            reversedSpanText(options.from, options.to, options.fromText, options.toText, series);
+        !reversed.empty()) {
+        err << "ampertrace-cli journal plot: " << reversed << '\n';
+        return kExitFailure;
     }
     const IndexSpan span = indexSpanOf(*series, options.from, options.to);
     if (span.first >= span.last) {
@@ -144,7 +200,7 @@ int runJournalPlot(const std::vector<std::string> &args, std::ostream &out, std:
     scene.lanes.push_back(laneOfSession(data, *series));
     scene.header = sceneHeader(scene, {data.summary.id});
 
-    const std::unique_ptr<QGuiApplication> toolkit = offscreenToolkit();
+    const OffscreenToolkit toolkit;
     std::string bytes;
     std::string failure;
     if (!renderPlot(scene, QSize(width, height), *format, bytes, failure)) {
@@ -154,14 +210,14 @@ int runJournalPlot(const std::vector<std::string> &args, std::ostream &out, std:
     if (target == "-") {
         out << bytes;
         out.flush();
-        return out ? kExitOk : kExitFailure;
+        return out ? done : kExitFailure;
     }
     const WriteResult written = writeFileReplacing(pathFromUtf8(target), bytes);
     if (!written) {
         err << "ampertrace-cli journal plot: " << written.error << '\n';
         return kExitFailure;
     }
-    return kExitOk;
+    return done;
 }
 
 } // namespace ampertrace

@@ -1,5 +1,6 @@
 #include "cli/journal_span.h"
 
+#include "journal/journal_path.h"
 #include "journal/session_reader.h"
 
 #include <charconv>
@@ -28,18 +29,63 @@ bool takeSpanOption(const std::vector<std::string> &args, std::size_t &i,
     } else {
         const std::optional<TimeArgument> parsed = parseTimeArgument(value);
         if (!parsed)
-            error = "\"" + value +
-                    "\" is not a time (2026-03-29T02:30:00, with +02:00 or Z, or #N for a"
-                    " reading number)";
+            error = badTimeText(value);
         (arg == "--from" ? options.from : options.to) = parsed;
+        (arg == "--from" ? options.fromText : options.toText) = value;
     }
     return true;
+}
+
+std::string badTimeText(const std::string &value)
+{
+    const bool zero = value.size() > 1 && value.front() == '#' &&
+                      value.find_first_not_of('0', 1) == std::string::npos;
+    if (zero)
+        return "\"" + value + "\" names no reading: readings are numbered from #1";
+    return "\"" + value +
+           "\" is not a time (2026-03-29T02:30:00, with +02:00 or Z, or #N for a reading number)";
+}
+
+std::string reversedSpanText(const std::optional<TimeArgument> &from,
+                             const std::optional<TimeArgument> &to, const std::string &fromText,
+                             const std::string &toText, const Series *series)
+{
+    if (!from || !to)
+        return {};
+    bool reversed = false;
+    if (from->kind == to->kind) {
+        reversed = from->value > to->value;
+    } else if (series && !series->empty()) {
+        // A reading number stands for its reading's time: the first reading
+        // from it at the start, the last one up to it at the end.
+        const auto startMs = [&]() -> std::optional<std::int64_t> {
+            if (from->kind == TimeArgument::Kind::Time)
+                return from->value;
+            const std::size_t i = series->firstNumberedFrom(from->value);
+            return i < series->size() ? std::optional(series->time(i)) : std::nullopt;
+        }();
+        const auto endMs = [&]() -> std::optional<std::int64_t> {
+            if (to->kind == TimeArgument::Kind::Time)
+                return to->value;
+            const std::size_t i = series->firstNumberedFrom(to->value + 1);
+            return i > 0 ? std::optional(series->time(i - 1)) : std::nullopt;
+        }();
+        reversed = startMs && endMs && *endMs < *startMs;
+    }
+    if (!reversed)
+        return {};
+    return "the span is reversed: --from " + fromText + " comes after --to " + toText +
+           "; give the earlier end with --from";
 }
 
 std::optional<std::int64_t> resolveSession(const std::filesystem::path &path,
                                            const std::string &which, const std::string &command,
                                            std::ostream &err)
 {
+    if (const std::string problem = journalFileProblem(path); !problem.empty()) {
+        err << "ampertrace-cli journal " << command << ": " << problem << '\n';
+        return std::nullopt;
+    }
     SessionReader reader;
     if (const JournalStatus opened = reader.open(path); !opened) {
         err << "ampertrace-cli journal " << command << ": cannot read " << path.string() << ": "

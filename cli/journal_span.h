@@ -21,8 +21,21 @@ struct JournalSpanOptions {
     std::filesystem::path journal;
     std::optional<TimeArgument> from;
     std::optional<TimeArgument> to;
+    std::string fromText; // as typed
+    std::string toText;
     std::string quantity; // empty: the one with most readings
 };
+
+// A span whose end comes before its start, said so: "the span is reversed:
+// --from #2000 comes after --to #1000". Ends of one kind are compared as
+// given; a time and a reading number, by the times of `series`' readings
+// (without a series, not at all). Empty when it is not reversed.
+std::string reversedSpanText(const std::optional<TimeArgument> &from,
+                             const std::optional<TimeArgument> &to, const std::string &fromText,
+                             const std::string &toText, const Series *series = nullptr);
+
+// A time argument's value that cannot be used, said so; `option` is --from or --to.
+std::string badTimeText(const std::string &value);
 
 // Takes --journal, --from, --to and --quantity (when `withQuantity`) from
 // `args` at `i`, moving past their values; false when `args[i]` is none of

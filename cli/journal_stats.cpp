@@ -61,6 +61,12 @@ int runJournalStats(const std::vector<std::string> &args, std::ostream &out, std
     if (options.journal.empty())
         options.journal = defaultJournalPath();
 
+    if (const std::string reversed =
+            reversedSpanText(options.from, options.to, options.fromText, options.toText);
+        !reversed.empty()) {
+        err << "ampertrace-cli journal stats: " << reversed << '\n';
+        return kExitFailure;
+    }
     const std::optional<std::int64_t> id =
         resolveSession(options.journal, options.which, "stats", err);
     if (!id)
@@ -71,6 +77,13 @@ int runJournalStats(const std::vector<std::string> &args, std::ostream &out, std
         return kExitFailure;
     }
     const SessionData &data = *load.data;
+    // Of a damaged journal, every reading that can be read; what cannot is
+    // named, and the exit status says so.
+    const std::vector<std::string> missing = missingTexts(*id, load);
+    for (const std::string &stretch : missing)
+        err << "ampertrace-cli journal stats: " << stretch
+            << " cannot be read: " << load.missingReason << '\n';
+    const int done = missing.empty() ? kExitOk : kExitFailure;
 
     // Each quantity with a reading in the span, the one with most readings first.
     std::vector<QuantitySpan> spans;
@@ -84,6 +97,14 @@ int runJournalStats(const std::vector<std::string> &args, std::ostream &out, std
         firstMs = std::min(firstMs.value_or(s.time(span.first)), s.time(span.first));
         lastMs = std::max(lastMs.value_or(s.time(span.last - 1)), s.time(span.last - 1));
     }
+    if (!data.series().empty())
+        if (const std::string reversed =
+                reversedSpanText(options.from, options.to, options.fromText, options.toText,
+                                 &data.series()[data.mainSeries()]);
+            !reversed.empty()) {
+            err << "ampertrace-cli journal stats: " << reversed << '\n';
+            return kExitFailure;
+        }
     if (spans.empty()) {
         err << "ampertrace-cli journal stats: no reading of session " << *id << " in that span\n";
         return kExitFailure;
@@ -109,7 +130,9 @@ int runJournalStats(const std::vector<std::string> &args, std::ostream &out, std
                         statisticsOf(*spans[i].series, spans[i].span.first, spans[i].span.last));
         text += "]}\n";
     } else {
-        text = "Session " + std::to_string(*id) + ": " + spanText(from, to) + "\n";
+        // The span's ends with their offset from UTC, as `journal list` gives times.
+        text = "Session " + std::to_string(*id) + ": " + isoLocalTime(from) + " to " +
+               isoLocalTime(to) + " (" + durationText(to - from) + ")\n";
         if (data.summary.info.simulated)
             text += "SIMULATED READINGS from the virtual meter\n";
         for (const QuantitySpan &q : spans)
@@ -117,7 +140,7 @@ int runJournalStats(const std::vector<std::string> &args, std::ostream &out, std
     }
     out << text;
     out.flush();
-    return out ? kExitOk : kExitFailure;
+    return out ? done : kExitFailure;
 }
 
 } // namespace ampertrace

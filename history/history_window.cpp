@@ -3,6 +3,7 @@
 #include "decoder/unit_scale.h"
 #include "history/local_time.h"
 #include "journal/journal.h"
+#include "journal/journal_path.h"
 #include "log/iso_time.h"
 #include "log/log_writers.h"
 #include "log/replacing_file.h"
@@ -369,6 +370,13 @@ void HistoryWindow::buildControls()
     m_status = new QLabel(top);
     m_status->setObjectName(QStringLiteral("statusLabel"));
     column->addWidget(m_status);
+    // Of a damaged journal, what could not be read of the lanes shown.
+    m_missing = new QLabel(top);
+    m_missing->setObjectName(QStringLiteral("missingNote"));
+    m_missing->setWordWrap(true);
+    m_missing->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
+    m_missing->hide();
+    column->addWidget(m_missing);
 
     auto *bottom = new QWidget(m_chartSplitter);
     auto *statistics = new QVBoxLayout(bottom);
@@ -451,8 +459,22 @@ void HistoryWindow::tell(const QString &text)
     m_status->setText(text);
     if (m_message)
         m_message->close();
-    m_message = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Ampertrace"), text,
-                                QMessageBox::Ok, this);
+    m_waitingMessage = text;
+    showWaitingMessage();
+}
+
+void HistoryWindow::showWaitingMessage()
+{
+    if (m_waitingMessage.isEmpty())
+        return;
+    // One box at a time: while another one (the program's) is open, this
+    // one waits for it to be answered.
+    if (const QWidget *modal = QApplication::activeModalWidget(); modal && modal != m_message) {
+        QTimer::singleShot(100, this, &HistoryWindow::showWaitingMessage);
+        return;
+    }
+    m_message = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Ampertrace"),
+                                std::exchange(m_waitingMessage, {}), QMessageBox::Ok, this);
     m_message->setObjectName(QStringLiteral("historyMessage"));
     m_message->setAttribute(Qt::WA_DeleteOnClose);
     m_message->open();
@@ -516,6 +538,9 @@ void HistoryWindow::loaded(const SessionLoad &load, bool asLane)
     lane.data = load.data;
     lane.series = lane.data->mainSeries();
     lane.live = sessionIsRecording(lane.data->summary);
+    for (const std::string &missing : missingTexts(id, load))
+        lane.missing.push_back(qs(missing));
+    lane.missingReason = qs(load.missingReason);
     m_status->clear();
     if (!asLane) {
         m_lanes.clear();
@@ -540,6 +565,7 @@ void HistoryWindow::loaded(const SessionLoad &load, bool asLane)
         m_status->setText(QStringLiteral("Session %1 holds no reading yet.").arg(id));
     updateLaneBox();
     updateScene();
+    updateMissingNote();
     if (!asLane)
         updateEventList();
     if (m_lanes.back().live && !m_liveTimer.isActive()) {
@@ -601,6 +627,33 @@ void HistoryWindow::removeLane(std::size_t lane)
     updateBounds();
     updateLaneBox();
     updateScene();
+    updateMissingNote();
+}
+
+void HistoryWindow::updateMissingNote()
+{
+    QStringList stretches;
+    QString reason;
+    std::set<const SessionData *> named;
+    for (const Lane &lane : m_lanes) {
+        if (lane.derived || !named.insert(lane.data.get()).second)
+            continue;
+        stretches += lane.missing;
+        if (reason.isEmpty())
+            reason = lane.missingReason;
+    }
+    if (stretches.isEmpty()) {
+        m_missing->hide();
+        m_missing->clear();
+        return;
+    }
+    QString text = QStringLiteral("The journal is damaged: %1 cannot be read")
+                       .arg(stretches.join(QStringLiteral("; ")));
+    if (!reason.isEmpty())
+        text += QStringLiteral(" (%1)").arg(reason);
+    m_missing->setText(
+        text + QStringLiteral(". The chart and the statistics show every reading that can be."));
+    m_missing->show();
 }
 
 void HistoryWindow::stopLive()
@@ -1236,6 +1289,15 @@ void HistoryWindow::tellNoSession()
     tell(QStringLiteral("The journal %1 holds no session.").arg(qs(m_journal.path.string())));
 }
 
+void HistoryWindow::tellNoJournal()
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(m_journal.path, error))
+        tell(qs(journalFileProblem(m_journal.path) + "."));
+    else if (!journalFileProblem(m_journal.path).empty())
+        tell(QStringLiteral("There is no journal at %1.").arg(qs(m_journal.path.string())));
+}
+
 void HistoryWindow::reloadSessions()
 {
     if (m_listing)
@@ -1267,6 +1329,16 @@ void HistoryWindow::listed(const SessionListing &listing)
     }
     if (std::exchange(m_openNewestWhenListed, false))
         QTimer::singleShot(0, this, &HistoryWindow::openNewest);
+    // Of a damaged journal, the sessions that cannot be listed are named.
+    if (!listing.unreadable.empty()) {
+        QStringList named;
+        for (const UnreadableSession &u : listing.unreadable)
+            named << (u.lastId && *u.lastId == u.id ? QStringLiteral("session %1").arg(u.id)
+                      : u.lastId ? QStringLiteral("sessions %1 to %2").arg(u.id).arg(*u.lastId)
+                                 : QStringLiteral("sessions from %1 on").arg(u.id));
+        m_status->setText(QStringLiteral("The journal is damaged: %1 cannot be read.")
+                              .arg(named.join(QStringLiteral(", "))));
+    }
     const std::int64_t own = m_journal.recordingSession ? m_journal.recordingSession() : 0;
     for (const ListedSession &s : listing.sessions) {
         ListedSession shown = s;
@@ -1278,10 +1350,17 @@ void HistoryWindow::listed(const SessionListing &listing)
                       qs(localDateTimeText(s.summary.startedMs, ClockPrecision::Seconds)));
         const std::int64_t until =
             s.summary.readings > 0 ? s.summary.lastUtcMs : s.summary.startedMs;
-        item->setText(DurationColumn,
-                      qs(durationText(std::max<std::int64_t>(0, until - s.summary.startedMs))));
-        item->setText(ReadingsColumn, QString::number(s.summary.readings));
+        item->setText(
+            DurationColumn,
+            s.damaged ? QStringLiteral("?")
+                      : qs(durationText(std::max<std::int64_t>(0, until - s.summary.startedMs))));
+        item->setText(ReadingsColumn,
+                      s.damaged ? QStringLiteral("?") : QString::number(s.summary.readings));
         item->setTextAlignment(ReadingsColumn, Qt::AlignRight | Qt::AlignVCenter);
+        if (s.damaged)
+            item->setToolTip(ReadingsColumn,
+                             QStringLiteral("Not every reading of this session can be read: the "
+                                            "journal is damaged. Picking it shows what can be."));
         item->setText(PortColumn, qs(s.summary.info.port));
         item->setToolTip(PortColumn, qs(s.summary.info.port));
         item->setText(KindColumn, s.summary.info.simulated ? QStringLiteral("SIMULATED")

@@ -22,6 +22,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
@@ -88,6 +89,8 @@ public:
     void openNewest();
     // Says that the journal held no session to show.
     void tellNoSession();
+    // Says that there is no journal at its path (nothing is made there).
+    void tellNoJournal();
 
     // Exports: the view as a picture, the readings of the span as CSV (one
     // file a lane: with more than one lane, each named after `path` and its
@@ -139,6 +142,9 @@ private:
         std::size_t secondLane = 0;
         std::optional<ValueRange> limits;
         bool live = false;
+        // What of the session could not be read (a damaged journal), and why.
+        QStringList missing;
+        QString missingReason;
 
         const Series &shown() const;
         std::string name() const;
@@ -170,6 +176,8 @@ private:
     void askCsv();
     void askStatisticsFile();
     void tell(const QString &text);
+    void showWaitingMessage();
+    void updateMissingNote();
     bool sessionIsRecording(const SessionSummary &summary) const;
     std::vector<std::int64_t> laneSessions() const;
 
@@ -193,6 +201,8 @@ private:
     QLabel *m_statisticsSpan = nullptr;
     QTableWidget *m_statisticsTable = nullptr;
     QPointer<QMessageBox> m_message;
+    QString m_waitingMessage; // told while another box was open: shown once it is answered
+    QLabel *m_missing = nullptr;
 
     SessionLoader m_loader;
     std::optional<std::int64_t> m_loadingId;

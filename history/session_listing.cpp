@@ -10,20 +10,28 @@ namespace ampertrace
 SessionListing listSessions(const std::filesystem::path &journal)
 {
     SessionListing listing;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(journal, error)) {
-        listing.status = {JournalFault::ReadOnly, "no journal at " + journal.string()};
-        return listing;
-    }
     Journal reader;
     listing.status = reader.open(journal, Journal::OpenOptions{false});
     std::vector<SessionSummary> sessions;
+    std::vector<UnreadableSession> unreadable;
     if (listing.status)
-        listing.status = reader.sessions(sessions);
+        listing.status = reader.readableSessions(sessions, unreadable);
     if (!listing.status)
         return listing;
-    for (auto it = sessions.rbegin(); it != sessions.rend(); ++it)
-        listing.sessions.push_back({*it, isRecordingNow(journal, *it)});
+    // Those whose row could be read but not all of their readings, in order.
+    std::vector<ListedSession> all;
+    for (const SessionSummary &s : sessions)
+        all.push_back({s, isRecordingNow(journal, s), false});
+    for (UnreadableSession &u : unreadable) {
+        if (u.row)
+            all.push_back({*u.row, isRecordingNow(journal, *u.row), true});
+        else
+            listing.unreadable.push_back(std::move(u));
+    }
+    std::sort(all.begin(), all.end(), [](const ListedSession &a, const ListedSession &b) {
+        return a.summary.id > b.summary.id;
+    });
+    listing.sessions = std::move(all);
     return listing;
 }
 

@@ -13,13 +13,19 @@ namespace ampertrace
 struct ListedSession {
     SessionSummary summary;
     bool live = false;
+    // Of a damaged journal: its readings cannot all be read, so their
+    // number and the newest one are unknown.
+    bool damaged = false;
 };
 
 struct SessionListing {
     JournalStatus status;
     std::vector<ListedSession> sessions; // newest first
+    // Of a damaged journal, the sessions whose own rows cannot be read.
+    std::vector<UnreadableSession> unreadable;
 };
 
+// Every session of the journal that can be read, a damaged one's too.
 SessionListing listSessions(const std::filesystem::path &journal);
 
 // How a listed session ended, as the list says it: "clean", "cleared",

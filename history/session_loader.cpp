@@ -14,34 +14,60 @@ namespace
 
 constexpr std::int64_t kProgressEvery = 8192;
 
-// Reads the readings numbered `first` to `last` into `part`.
+// Reads the readings numbered `first` to `last` into `part`, past stretches
+// that cannot be read (noted in `gaps`, each with its end).
 JournalStatus readPart(const std::filesystem::path &path, std::int64_t id, std::int64_t first,
-                       std::int64_t last, SessionData &part, LoadProgress *progress)
+                       std::int64_t last, SessionData &part, LoadProgress *progress,
+                       std::vector<RecordGap> &gaps)
 {
     SessionReader reader;
     if (JournalStatus opened = reader.open(path); !opened)
         return opened;
     std::int64_t counted = 0;
     bool cancelled = false;
-    JournalStatus read = reader.rowsBetween(id, first, last, [&](const SessionRow &row) {
-        part.append(row);
-        if (++counted == kProgressEvery) {
-            counted = 0;
-            if (progress) {
-                progress->read += kProgressEvery;
-                if (progress->cancel) {
-                    cancelled = true;
-                    return false;
+    std::vector<RecordGap> found;
+    JournalStatus read = reader.salvageRowsBetween(
+        id, first, last,
+        [&](const SessionRow &row) {
+            part.append(row);
+            if (++counted == kProgressEvery) {
+                counted = 0;
+                if (progress) {
+                    progress->read += kProgressEvery;
+                    if (progress->cancel) {
+                        cancelled = true;
+                        return false;
+                    }
                 }
             }
-        }
-        return true;
-    });
+            return true;
+        },
+        found);
     if (progress)
         progress->read += counted;
+    // A stretch to the end of a part ends where the part does.
+    for (RecordGap &gap : found) {
+        if (!gap.next && last != std::numeric_limits<std::int64_t>::max())
+            gap.next = last + 1;
+        gaps.push_back(gap);
+    }
     if (read && cancelled)
         return {JournalFault::Other, "cancelled"};
     return read;
+}
+
+// Stretches that meet (the end of the first half and the start of the
+// second) are one.
+std::vector<RecordGap> joined(const std::vector<RecordGap> &gaps)
+{
+    std::vector<RecordGap> out;
+    for (const RecordGap &gap : gaps) {
+        if (!out.empty() && out.back().next && gap.after < *out.back().next)
+            out.back().next = gap.next;
+        else
+            out.push_back(gap);
+    }
+    return out;
 }
 
 } // namespace
@@ -62,11 +88,6 @@ SessionLoad loadSession(const std::filesystem::path &path, std::int64_t id, Load
     std::int64_t first = 0;
     std::int64_t last = 0;
     JournalStatus read = reader.sessionInfo(id, summary);
-    if (read && summary)
-        read = reader.events(id, events);
-    if (read && summary)
-        read = reader.numberRange(id, first, last);
-    reader.close();
     if (!read) {
         load.failure = read.fault == JournalFault::Unreadable ? SessionLoad::Failure::Unreadable
                                                               : SessionLoad::Failure::NoJournal;
@@ -78,12 +99,39 @@ SessionLoad loadSession(const std::filesystem::path &path, std::int64_t id, Load
         load.text = "no session " + std::to_string(id) + " in " + path.string();
         return load;
     }
+    // Of a damaged journal, what can be read: the events may be lost, and
+    // the ends of the readings unknown (then read in one go, to the end).
+    const auto damaged = [&load](const JournalStatus &status) {
+        if (load.missingReason.empty())
+            load.missingReason = status.text;
+    };
+    if (const JournalStatus listed = reader.events(id, events); !listed) {
+        if (listed.fault != JournalFault::Unreadable) {
+            load.failure = SessionLoad::Failure::NoJournal;
+            load.text = "cannot read the journal " + path.string() + ": " + listed.text;
+            return load;
+        }
+        events.clear();
+        load.eventsMissing = true;
+        damaged(listed);
+    }
+    if (const JournalStatus ranged = reader.numberRange(id, first, last); !ranged) {
+        if (ranged.fault != JournalFault::Unreadable) {
+            load.failure = SessionLoad::Failure::NoJournal;
+            load.text = "cannot read the journal " + path.string() + ": " + ranged.text;
+            return load;
+        }
+        first = 0;
+        last = 0;
+    }
+    reader.close();
     data->summary = *summary;
     data->setEvents(events);
     const std::int64_t expected = last >= first && last > 0 ? last - first + 1 : 0;
     if (progress)
         progress->expected = expected;
 
+    std::vector<RecordGap> gaps;
     if (expected >= splitAt) {
         // Two halves at once: the later one on a second thread.
         const std::int64_t middle = first + expected / 2;
@@ -92,35 +140,57 @@ SessionLoad loadSession(const std::filesystem::path &path, std::int64_t id, Load
         later.expect(static_cast<std::size_t>(last - middle + 1));
         // Room for both halves: the later one is appended without moving the first.
         data->expect(static_cast<std::size_t>(expected));
-        auto second = std::async(std::launch::async,
-                                 [&] { return readPart(path, id, middle, last, later, progress); });
-        const JournalStatus one = readPart(path, id, first, middle - 1, *data, progress);
+        std::vector<RecordGap> laterGaps;
+        auto second = std::async(std::launch::async, [&] {
+            return readPart(path, id, middle, last, later, progress, laterGaps);
+        });
+        const JournalStatus one = readPart(path, id, first, middle - 1, *data, progress, gaps);
         const JournalStatus two = second.get();
-        read = one ? two : one;
-        if (read)
-            data->appendPart(std::move(later));
+        gaps.insert(gaps.end(), laterGaps.begin(), laterGaps.end());
+        // A failure that is not damage stops the load; damage only left a stretch out.
+        read = JournalStatus::ok();
+        for (const JournalStatus *part : {&one, &two})
+            if (!*part && (read || part->fault != JournalFault::Unreadable))
+                read = *part;
+        data->appendPart(std::move(later));
     } else {
         data->expect(static_cast<std::size_t>(expected));
         // Readings numbered past `last` may have come meanwhile: all of them.
-        read = readPart(path, id, first, std::numeric_limits<std::int64_t>::max(), *data, progress);
+        read = readPart(path, id, first, std::numeric_limits<std::int64_t>::max(), *data, progress,
+                        gaps);
     }
     if (progress && progress->cancel) {
         load.failure = SessionLoad::Failure::Cancelled;
         load.text = "cancelled";
         return load;
     }
-    if (!read) {
+    if (!read && read.fault != JournalFault::Unreadable) {
         load.failure = SessionLoad::Failure::Unreadable;
         load.text =
             "cannot read session " + std::to_string(id) + " of " + path.string() + ": " + read.text;
         return load;
     }
+    if (!read)
+        damaged(read);
+    load.missing = joined(gaps);
     data->shrinkToFit();
     data->updateLevels();
     data->summary.readings = data->readingCount();
     data->summary.lastUtcMs = data->lastMs();
     load.data = std::move(data);
     return load;
+}
+
+std::vector<std::string> missingTexts(std::int64_t id, const SessionLoad &load)
+{
+    std::vector<std::string> texts;
+    const std::string session = " of session " + std::to_string(id);
+    for (const RecordGap &gap : load.missing)
+        texts.push_back("readings" + session + " after " + std::to_string(gap.after) +
+                        (gap.next ? " and before " + std::to_string(*gap.next) : std::string()));
+    if (load.eventsMissing)
+        texts.push_back("the events" + session);
+    return texts;
 }
 
 bool isRecordingNow(const std::filesystem::path &journal, const SessionSummary &session)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace ampertrace
 {
@@ -27,6 +28,12 @@ struct SessionLoad {
     Failure failure = Failure::None;
     std::string text; // what went wrong, for the user
     std::shared_ptr<SessionData> data;
+    // Of a damaged journal, what could not be read of the session: the
+    // stretches of readings left out, the events if they could not be read,
+    // and why (SQLite's words).
+    std::vector<RecordGap> missing;
+    bool eventsMissing = false;
+    std::string missingReason;
 
     explicit operator bool() const { return failure == Failure::None; }
 };
@@ -39,8 +46,16 @@ struct LoadProgress {
 
 // Reads session `id` of the journal at `path` with its events and levels.
 // Sessions of at least `splitAt` readings are read in two halves at once.
+// Of a damaged journal every reading that can be read is read; what cannot
+// is named in the load's `missing` (the load succeeds all the same).
 SessionLoad loadSession(const std::filesystem::path &path, std::int64_t id,
                         LoadProgress *progress = nullptr, std::int64_t splitAt = 200000);
+
+// What of session `id` could not be read, one sentence a stretch in lower
+// case, without its reason: "readings of session 2 after 1200 and before
+// 1351", "readings of session 2 after 1200" (to its end), "the events of
+// session 2". None when it was read whole.
+std::vector<std::string> missingTexts(std::int64_t id, const SessionLoad &load);
 
 // Whether a session is being recorded now, by this program or another one
 // (a recorder writing the same journal): not ended, and its lock is held.

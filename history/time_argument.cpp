@@ -44,6 +44,9 @@ std::optional<TimeArgument> parseTimeArgument(std::string_view text, bool number
                 return std::nullopt;
             n = n * 10 + (c - '0');
         }
+        // Readings are numbered from 1: #0 names none.
+        if (n < 1)
+            return std::nullopt;
         return TimeArgument{TimeArgument::Kind::Number, n};
     }
     std::size_t at = 0;

@@ -1,6 +1,6 @@
 // The ends of a span as a user types them: an ISO 8601 time, local
 // ("2026-03-29T02:30", "2026-03-29 02:30:05.250", "2026-03-29") or with an
-// offset ("...+02:00", "...Z"), or "#N" for reading number N.
+// offset ("...+02:00", "...Z"), or "#N" for reading number N (from 1).
 #pragma once
 
 #include <cstdint>

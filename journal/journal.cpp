@@ -158,12 +158,26 @@ JournalStatus Journal::open(const std::filesystem::path &path, OpenOptions optio
 {
     close();
     m_path = path;
+    if (!options.writable) {
+        // A reader leaves the file as it was: no switch of its journal mode,
+        // no schema brought up to date, nothing left beside it.
+        JournalStatus opened = m_db.openForReading(path, kReadWaitMs);
+        if (opened)
+            opened = m_db.execute("PRAGMA cache_size=-512");
+        if (!opened)
+            close();
+        return opened;
+    }
     if (JournalStatus opened = m_db.open(path, kBusyWaitMs); !opened)
         return opened;
     struct stat file {
     };
     if (::stat(path.c_str(), &file) == 0)
         m_fileId = std::pair<std::uint64_t, std::uint64_t>(file.st_dev, file.st_ino);
+    // The switch to write-ahead-log mode (from a copy in rollback mode) and
+    // a step of the schema wait for every reader of the file to finish: in
+    // rollback mode a reader holds the file for as long as it reads.
+    m_db.setBusyWait(kOpenWaitMs);
     // A file that is not a database opens without complaint: the first
     // statement that reads it says so.
     JournalStatus result = m_db.execute("PRAGMA journal_mode=WAL");
@@ -177,13 +191,69 @@ JournalStatus Journal::open(const std::filesystem::path &path, OpenOptions optio
         result = m_db.execute("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;"
                               " PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=4194304;"
                               " PRAGMA cache_size=-512");
-    if (result && options.writable)
+    if (result)
         result = migrate();
-    if (result && options.writable)
+    if (result)
+        result = keepSessionIdsUnique();
+    if (result)
         result = prepareWriters();
+    m_db.setBusyWait(kBusyWaitMs);
     if (!result)
         close();
     return result;
+}
+
+JournalStatus Journal::keepSessionIdsUnique()
+{
+    // A session's id is named in files, JSON lines and on the broker: it is
+    // never given again, not even once the newest session was removed (an
+    // INTEGER PRIMARY KEY alone takes the highest id there plus one). The
+    // sessions table is made anew with AUTOINCREMENT, which keeps the
+    // highest id ever given in sqlite_sequence. Its columns stay as they
+    // are and the schema's version with them, so that an earlier version of
+    // the program reads and writes the journal as before, and its new
+    // sessions get new ids too.
+    const auto done = [this](JournalStatus &result) {
+        SqliteStatement query = m_db.prepare("SELECT sql LIKE '%AUTOINCREMENT%' FROM sqlite_master"
+                                             " WHERE type = 'table' AND name = 'sessions'",
+                                             result);
+        if (!result)
+            return false;
+        const int code = query.step();
+        result = query.status(code);
+        return code == SQLITE_ROW && query.integer(0) != 0;
+    };
+    JournalStatus result;
+    if (done(result) || !result)
+        return result;
+    // Foreign keys cannot be switched inside a transaction: off while the
+    // table the others refer to is replaced.
+    if (result = m_db.execute("PRAGMA foreign_keys=OFF"); !result)
+        return result;
+    result = inTransaction([&] {
+        JournalStatus made;
+        if (done(made) || !made)
+            return made; // another program did it meanwhile
+        return m_db.execute(
+            "CREATE TABLE sessions_unique("
+            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " started TEXT NOT NULL,"
+            " started_ms INTEGER NOT NULL,"
+            " ended TEXT,"
+            " end_kind TEXT NOT NULL DEFAULT 'open',"
+            " seen INTEGER NOT NULL DEFAULT 0,"
+            " port TEXT NOT NULL,"
+            " simulated INTEGER NOT NULL,"
+            " source TEXT NOT NULL,"
+            " version TEXT NOT NULL);"
+            "INSERT INTO sessions_unique(id, started, started_ms, ended, end_kind, seen, port,"
+            " simulated, source, version) SELECT id, started, started_ms, ended, end_kind, seen,"
+            " port, simulated, source, version FROM sessions;"
+            "DROP TABLE sessions;"
+            "ALTER TABLE sessions_unique RENAME TO sessions;");
+    });
+    const JournalStatus keys = m_db.execute("PRAGMA foreign_keys=ON");
+    return result ? keys : result;
 }
 
 void Journal::close()
@@ -428,11 +498,11 @@ JournalStatus Journal::recordsAfter(std::int64_t session, std::int64_t after, in
                                     const std::function<void(JournalRecord &&)> &take)
 {
     JournalStatus result;
-    SqliteStatement query = m_db.prepare(
-        (std::string(kRecordColumns) +
-         "WHERE session = ?1 AND number > ?2 ORDER BY number LIMIT ?3")
-            .c_str(),
-        result);
+    SqliteStatement query =
+        m_db.prepare((std::string(kRecordColumns) +
+                      "WHERE session = ?1 AND number > ?2 ORDER BY number LIMIT ?3")
+                         .c_str(),
+                     result);
     if (!result)
         return result;
     query.bind(1, session);
@@ -441,24 +511,20 @@ JournalStatus Journal::recordsAfter(std::int64_t session, std::int64_t after, in
     return collectRecords(query, take);
 }
 
-namespace
-{
-
-// Reads rows of a table in the order of an integer key (from 1 up) and goes
-// on past stretches that cannot be read. `scan(after, last)` reads the rows with a
-// key above `after`, noting each one's key in `last`; `probe(after, first)`
-// finds the first key above `after` (none at the end). A stretch found
-// damaged is skipped: doubling steps find a key beyond it that can be
-// reached, halving steps the first one.
 JournalStatus salvageByKey(
     const std::function<JournalStatus(std::int64_t after, std::int64_t &last)> &scan,
     const std::function<JournalStatus(std::int64_t after, std::optional<std::int64_t> &first)>
         &probe,
-    std::vector<RecordGap> &gaps)
+    std::vector<RecordGap> &gaps, std::int64_t start)
 {
+    // A damaged page holds some tens of keys: across the first few thousand
+    // keys past a failure every one is tried, so that an intact page between
+    // damaged ones is read too (and where reading goes on does not depend on
+    // where it began); beyond, doubling steps, then halving ones back.
+    constexpr std::int64_t kOneByOne = 4096;
     constexpr std::int64_t kFurthest = std::int64_t{1} << 40;
     JournalStatus firstFailure = JournalStatus::ok();
-    std::int64_t last = 0;
+    std::int64_t last = start;
     for (;;) {
         const JournalStatus scanned = scan(last, last);
         if (scanned)
@@ -472,7 +538,8 @@ JournalStatus salvageByKey(
         std::int64_t reached = 0;
         std::optional<std::int64_t> found;
         bool reachable = false;
-        for (std::int64_t step = 1; step <= kFurthest; step *= 2) {
+        for (std::int64_t step = 1; step <= kFurthest;
+             step = step < kOneByOne ? step + 1 : step * 2) {
             const JournalStatus probed = probe(last + step, found);
             if (probed) {
                 reached = last + step;
@@ -507,8 +574,6 @@ JournalStatus salvageByKey(
     }
     return firstFailure;
 }
-
-} // namespace
 
 JournalStatus Journal::salvageRecords(std::int64_t session,
                                       const std::function<void(JournalRecord &&)> &take,
@@ -717,8 +782,8 @@ JournalStatus Journal::insertCarriedSession(const CarriedSession &carried, std::
 JournalStatus Journal::registerPublishing(std::string_view target, std::int64_t session)
 {
     JournalStatus result;
-    SqliteStatement insert = m_db.prepare(
-        "INSERT OR IGNORE INTO published(target, session) VALUES(?1, ?2)", result);
+    SqliteStatement insert =
+        m_db.prepare("INSERT OR IGNORE INTO published(target, session) VALUES(?1, ?2)", result);
     if (!result)
         return result;
     insert.bind(1, target);
@@ -740,7 +805,8 @@ JournalStatus Journal::publishBacklog(std::string_view target, std::vector<Publi
     query.bind(1, target);
     int code;
     while ((code = query.step()) == SQLITE_ROW)
-        out.push_back({query.integer(0), query.integer(1), query.integer(3), query.integer(2) != 0});
+        out.push_back(
+            {query.integer(0), query.integer(1), query.integer(3), query.integer(2) != 0});
     result = query.status(code);
     query.reset();
     return result;
@@ -768,15 +834,21 @@ JournalStatus Journal::setPublished(std::string_view target,
 }
 
 JournalStatus Journal::prune(std::int64_t cutoffMs, std::int64_t &pruned,
-                             const std::vector<std::int64_t> &interrupted)
+                             const std::vector<std::int64_t> &interrupted,
+                             const std::vector<std::int64_t> &keep)
 {
-    std::string which = "started_ms < ?1 AND (end_kind <> 'open' OR seen = 1)";
-    if (!interrupted.empty()) {
-        which += " OR id IN (";
-        for (std::size_t i = 0; i < interrupted.size(); ++i)
-            which += (i ? "," : "") + std::to_string(interrupted[i]);
-        which += ")";
-    }
+    const auto idList = [](const std::vector<std::int64_t> &ids) {
+        std::string list;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            list += (i ? "," : "") + std::to_string(ids[i]);
+        return "(" + list + ")";
+    };
+    std::string which = "(started_ms < ?1 AND (end_kind <> 'open' OR seen = 1)";
+    if (!interrupted.empty())
+        which += " OR id IN " + idList(interrupted);
+    which += ")";
+    if (!keep.empty())
+        which += " AND id NOT IN " + idList(keep);
     std::int64_t gone = 0;
     const JournalStatus result = inTransaction([&] {
         const std::string old = "(SELECT id FROM sessions WHERE " + which + ")";

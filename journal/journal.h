@@ -112,6 +112,18 @@ struct RecordGap {
     std::optional<std::int64_t> next;
 };
 
+// Reads rows of a table in the order of an integer key (those above
+// `start`) and goes on past stretches that cannot be read. `scan(after,
+// last)` reads the rows with a key above `after`, noting each one's key in
+// `last`; `probe(after, first)` finds the first key above `after` (none at
+// the end). A stretch found damaged is skipped and noted in `gaps`. Gives
+// the first damage met, or any other failure (where it stops).
+JournalStatus salvageByKey(
+    const std::function<JournalStatus(std::int64_t after, std::int64_t &last)> &scan,
+    const std::function<JournalStatus(std::int64_t after, std::optional<std::int64_t> &first)>
+        &probe,
+    std::vector<RecordGap> &gaps, std::int64_t start = 0);
+
 // Sessions that could not be read (a damaged journal), with the reason:
 // those numbered from `id` to `lastId` (none: and every one after it).
 struct UnreadableSession {
@@ -149,16 +161,23 @@ public:
     // Longest a call waits for another program's write lock; past it the
     // write fails as Busy and is tried again later.
     static constexpr int kBusyWaitMs = 5;
+    // Longest the opening for writing waits for readers to let the file go
+    // (to switch it to write-ahead-log mode, or to bring its schema up to
+    // date), and a reader for a writer's commit.
+    static constexpr int kOpenWaitMs = 2000;
+    static constexpr int kReadWaitMs = 2000;
 
     struct OpenOptions {
         // Records may be written by this connection; the readers (list and
-        // export) open with false and never change the file's schema.
+        // export) open with false and never change the file.
         bool writable = true;
     };
 
     // Opens or creates the journal at `path`, in write-ahead-log mode, and
     // brings its schema up to date. A file that is not a database (or is
     // damaged) fails with JournalFault::Unreadable and is left as it is.
+    // A reader (`writable` false) opens an existing file only and leaves it
+    // as it was, byte for byte (see openJournalForReading).
     JournalStatus open(const std::filesystem::path &path, OpenOptions options);
     JournalStatus open(const std::filesystem::path &path) { return open(path, OpenOptions{}); }
     bool isOpen() const { return m_db.isOpen(); }
@@ -222,9 +241,10 @@ public:
     // Deletes ended and seen sessions that started before `cutoffMs`, with
     // their records, and the sessions of `interrupted` (whose writers are
     // gone and whom nobody will be asked to restore). Any other session
-    // never ended and never seen stays.
+    // never ended and never seen stays, and so does every one of `keep`.
     JournalStatus prune(std::int64_t cutoffMs, std::int64_t &pruned,
-                        const std::vector<std::int64_t> &interrupted = {});
+                        const std::vector<std::int64_t> &interrupted = {},
+                        const std::vector<std::int64_t> &keep = {});
 
     // Sessions of `source` never ended and never seen, with the time of their
     // newest reading (or their start, without one).
@@ -238,6 +258,7 @@ public:
 
 private:
     JournalStatus migrate();
+    JournalStatus keepSessionIdsUnique();
     JournalStatus prepareWriters();
     JournalStatus insertSession(const SessionInfo &info, std::int64_t nowMs, std::int64_t &id);
     // Runs `work` in one write transaction: committed when it succeeds, else

@@ -32,4 +32,15 @@ std::filesystem::path defaultJournalPath()
     });
 }
 
+std::string journalFileProblem(const std::filesystem::path &path)
+{
+    std::error_code error;
+    if (!path.empty() && std::filesystem::is_regular_file(path, error))
+        return {};
+    if (!path.empty() && std::filesystem::is_directory(path, error))
+        return path.string() + " is a folder; give the journal's file, such as " +
+               (path / "journal.db").string();
+    return "no journal at " + path.string();
+}
+
 } // namespace ampertrace

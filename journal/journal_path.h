@@ -17,4 +17,9 @@ using EnvironmentLookup = std::function<std::string(const char *name)>;
 std::filesystem::path defaultJournalPath(const EnvironmentLookup &environment);
 std::filesystem::path defaultJournalPath();
 
+// Why `path` cannot be a journal to read: "no journal at PATH", or for a
+// folder "PATH is a folder; give the journal's file, such as
+// PATH/journal.db". Empty when a file is there. A reader never makes one.
+std::string journalFileProblem(const std::filesystem::path &path);
+
 } // namespace ampertrace

@@ -160,7 +160,7 @@ void JournalWriter::tell(const JournalMovedAside &moved)
         m_events.movedAside(moved);
 }
 
-JournalWriter::StartResult JournalWriter::start(int keepDays)
+JournalWriter::StartResult JournalWriter::start(int keepDays, const std::vector<std::int64_t> &keep)
 {
     StartResult result;
     m_starting = true;
@@ -177,7 +177,7 @@ JournalWriter::StartResult JournalWriter::start(int keepDays)
             if (newestMs < cutoff && SessionLock::isFree(m_path, id))
                 interrupted.push_back(id);
         if (pruned)
-            pruned = m_journal.prune(cutoff, result.pruned, interrupted);
+            pruned = m_journal.prune(cutoff, result.pruned, interrupted, keep);
         // An old session kept one start longer harms nothing; damage does.
         if (damageHandled(pruned))
             result.status = openJournal();

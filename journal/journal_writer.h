@@ -82,11 +82,12 @@ public:
     // created. Then removes ended and seen sessions older than `keepDays`
     // (0 keeps everything), and the recorder's sessions whose recorder is
     // gone once their newest reading is that old: nobody is asked to restore
-    // them. A journal that was there already is checked for damage on a
-    // thread of its own; retry() takes the finding. Damage found by the
-    // check or by any statement moves the journal aside too, and the session
-    // being recorded goes on in the new one with the readings it had.
-    StartResult start(int keepDays);
+    // them; the sessions of `keep` (one shown, or asked for) stay. A journal
+    // that was there already is checked for damage on a thread of its own;
+    // retry() takes the finding. Damage found by the check or by any
+    // statement moves the journal aside too, and the session being recorded
+    // goes on in the new one with the readings it had.
+    StartResult start(int keepDays, const std::vector<std::int64_t> &keep = {});
 
     // Sessions of this program that never ended and that no running program
     // records into: left by a crash or a kill. Newest first.

@@ -1,45 +1,19 @@
 #include "journal/session_reader.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace ampertrace
 {
 
-namespace
-{
-
-// A file name as an SQLite URI path: the characters URIs reserve escaped.
-std::string uriOf(const std::filesystem::path &path)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (const unsigned char c : std::filesystem::absolute(path).generic_string()) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
-            uri += '%';
-            uri += kHex[c >> 4];
-            uri += kHex[c & 0xF];
-        } else {
-            uri += static_cast<char>(c);
-        }
-    }
-    return uri;
-}
-
-} // namespace
-
-JournalStatus SessionReader::openWith(const std::string &uri)
+JournalStatus SessionReader::open(const std::filesystem::path &path)
 {
     close();
     sqlite3 *db = nullptr;
     // One reader is used by one thread at a time: no mutex around each call.
-    const int opened = sqlite3_open_v2(
-        uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (JournalStatus opened = openJournalForReading(path, SQLITE_OPEN_NOMUTEX, db); !opened)
+        return opened;
     m_db.reset(db);
-    if (opened != SQLITE_OK) {
-        JournalStatus failed = statusOf(db, opened);
-        close();
-        return failed;
-    }
     sqlite3_busy_timeout(db, 50);
     sqlite3_stmt *statement = nullptr;
     // The records' key is (session, number): the rows come in number order
@@ -56,21 +30,6 @@ JournalStatus SessionReader::openWith(const std::string &uri)
         return failed;
     }
     return JournalStatus::ok();
-}
-
-JournalStatus SessionReader::open(const std::filesystem::path &path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return {JournalFault::ReadOnly, "no journal at " + path.string()};
-    const std::string uri = uriOf(path);
-    JournalStatus opened = openWith(uri);
-    // A journal in write-ahead-log mode needs its shared-memory file, which
-    // a copy in a folder that may not be written lacks and cannot get: such
-    // a copy is read as an unchanging file.
-    if (!opened && opened.fault == JournalFault::ReadOnly)
-        opened = openWith(uri + "?immutable=1");
-    return opened;
 }
 
 void SessionReader::close()
@@ -119,6 +78,53 @@ JournalStatus SessionReader::rowsBetween(std::int64_t session, std::int64_t firs
     sqlite3_reset(rows);
     sqlite3_clear_bindings(rows);
     return result;
+}
+
+JournalStatus SessionReader::salvageRowsBetween(std::int64_t session, std::int64_t first,
+                                                std::int64_t last,
+                                                const std::function<bool(const SessionRow &)> &take,
+                                                std::vector<RecordGap> &gaps)
+{
+    if (!m_db)
+        return {JournalFault::Other, "the journal is not open"};
+    sqlite3_stmt *raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(m_db.get(),
+                                            "SELECT number FROM records WHERE session = ?1"
+                                            " AND number > ?2 AND number <= ?3 ORDER BY number"
+                                            " LIMIT 1",
+                                            -1, &raw, nullptr);
+    std::unique_ptr<sqlite3_stmt, Finalizer> probe(raw);
+    if (prepared != SQLITE_OK)
+        return statusOf(m_db.get(), prepared);
+    bool stopped = false;
+    std::vector<RecordGap> skipped;
+    const JournalStatus read = salvageByKey(
+        [&](std::int64_t after, std::int64_t &reached) {
+            if (stopped)
+                return JournalStatus::ok();
+            return rowsBetween(session, after + 1, last, [&](const SessionRow &row) {
+                reached = row.number;
+                if (take(row))
+                    return true;
+                stopped = true;
+                return false;
+            });
+        },
+        [&](std::int64_t after, std::optional<std::int64_t> &found) {
+            sqlite3_bind_int64(raw, 1, session);
+            sqlite3_bind_int64(raw, 2, after);
+            sqlite3_bind_int64(raw, 3, last);
+            const int code = sqlite3_step(raw);
+            found.reset();
+            if (code == SQLITE_ROW)
+                found = sqlite3_column_int64(raw, 0);
+            const JournalStatus done = statusOf(m_db.get(), code);
+            sqlite3_reset(raw);
+            return done;
+        },
+        skipped, std::max<std::int64_t>(first - 1, 0));
+    gaps.insert(gaps.end(), skipped.begin(), skipped.end());
+    return read;
 }
 
 JournalStatus SessionReader::newestSessionId(std::int64_t &id)

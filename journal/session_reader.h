@@ -32,8 +32,8 @@ class SessionReader
 {
 public:
     // Opens the journal at `path` for reading only; the file must exist and
-    // is never changed. A copy in a folder that may not be written is read
-    // as it is.
+    // is left as it was (see openJournalForReading). A copy in a folder that
+    // may not be written is read as it is.
     JournalStatus open(const std::filesystem::path &path);
     bool isOpen() const { return m_db != nullptr; }
     void close();
@@ -45,6 +45,15 @@ public:
     // The same for the numbers from `first` to `last`, both included.
     JournalStatus rowsBetween(std::int64_t session, std::int64_t first, std::int64_t last,
                               const std::function<bool(const SessionRow &)> &take);
+
+    // The same, going on past stretches that cannot be read (a damaged
+    // journal): each is noted in `gaps`, the readings numbered after its
+    // `after` and before its `next` (none: up to `last`). Gives the first
+    // damage met when a stretch was skipped, or any other failure (where it
+    // stops).
+    JournalStatus salvageRowsBetween(std::int64_t session, std::int64_t first, std::int64_t last,
+                                     const std::function<bool(const SessionRow &)> &take,
+                                     std::vector<RecordGap> &gaps);
 
     // The highest session id in the journal, 0 when it has none.
     JournalStatus newestSessionId(std::int64_t &id);
@@ -64,12 +73,11 @@ public:
 
 private:
     struct Closer {
-        void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+        void operator()(sqlite3 *db) const { closeConnection(db); }
     };
     struct Finalizer {
         void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
     };
-    JournalStatus openWith(const std::string &uri);
     JournalStatus query(const char *sql, std::int64_t session,
                         const std::function<void(sqlite3_stmt *)> &row);
 

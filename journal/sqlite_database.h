@@ -40,6 +40,23 @@ struct JournalStatus {
 // The result of `code` on connection `db` (which may be none), with its text.
 JournalStatus statusOf(sqlite3 *db, int code);
 
+// Opens the existing journal at `path` to read it, leaving the file as it
+// was byte for byte and nothing new beside it: never created, its journal
+// mode never switched. A journal in rollback mode, or one whose write-ahead
+// log is there (a program writes it now), is opened read-only; one in
+// write-ahead-log mode that nobody has open, on a connection allowed to
+// write but used only to read, which as the last to close removes the -wal
+// and -shm files it needed; a copy that cannot be written, or in a folder
+// that cannot be, as an unchanging file. `flags` adds open flags such as
+// SQLITE_OPEN_NOMUTEX. On failure `db` is null.
+JournalStatus openJournalForReading(const std::filesystem::path &path, int flags, sqlite3 *&db);
+
+// Closes a connection, one at a time in this process: the last connection
+// to a journal in write-ahead-log mode removes its -wal and -shm files as it
+// closes, but two closing at once each see the other still open, and both
+// would leave them behind.
+void closeConnection(sqlite3 *db);
+
 class SqliteStatement
 {
 public:
@@ -82,6 +99,10 @@ public:
     // Opens or creates the file; the connection waits at most `busyMs` for
     // another program's lock. `readOnly` opens an existing file only, for reading.
     JournalStatus open(const std::filesystem::path &path, int busyMs, bool readOnly = false);
+    // Opens an existing journal only to read it, as openJournalForReading does.
+    JournalStatus openForReading(const std::filesystem::path &path, int busyMs);
+    // How long a statement waits for another program's lock from now on.
+    void setBusyWait(int busyMs);
     bool isOpen() const { return m_db != nullptr; }
     void close() { m_db.reset(); }
     sqlite3 *handle() const { return m_db.get(); }
@@ -94,7 +115,7 @@ public:
 
 private:
     struct Closer {
-        void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+        void operator()(sqlite3 *db) const { closeConnection(db); }
     };
     std::unique_ptr<sqlite3, Closer> m_db;
 };

@@ -85,7 +85,20 @@ void RecordingService::startJournal()
         tell(RecordingNotice::Kind::JournalMovedAside, movedAsideText(moved), std::move(paths));
     };
     m_writer->setEvents(std::move(events));
-    m_writer->start(m_config.keepDays);
+    const JournalWriter::StartResult started =
+        m_writer->start(m_config.keepDays, m_config.keepSessions);
+    if (started.pruned > 0 && m_told)
+        m_told({RecordingNotice::Kind::JournalPruned,
+                "removed " +
+                    (started.pruned == 1 ? std::string("1 session")
+                                         : std::to_string(started.pruned) + " sessions") +
+                    " older than " +
+                    (m_config.keepDays == 1 ? std::string("1 day")
+                                            : std::to_string(m_config.keepDays) + " days") +
+                    " from the journal " + pathText(m_journalPath) +
+                    " (--journal-keep-days 0 keeps every session)",
+                {pathText(m_journalPath)},
+                started.pruned});
     keepRetrying();
 }
 

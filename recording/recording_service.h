@@ -37,6 +37,7 @@ struct RecordingNotice {
         JournalStopped,    // it cannot be written; readings wait in memory
         JournalDropping,   // so many wait that newer readings are not journaled
         JournalResumed,    // it is written again, with what waited
+        JournalPruned,     // sessions older than the days to keep were removed at the start
         PublishingStarted,
         PublishingRefused, // the meter's name cannot be a topic level
         BrokerConnected,
@@ -52,6 +53,8 @@ struct RecordingNotice {
     // The paths named in `text`, each as it is written there: a box puts
     // each on a line of its own rather than break it at a slash.
     std::vector<std::string> paths;
+    // For JournalPruned: how many sessions were removed.
+    std::int64_t count = 0;
 };
 
 class RecordingService : public QObject, public RecordListener, public AlarmListener
@@ -67,6 +70,8 @@ public:
         bool journal = true;
         std::filesystem::path journalPath; // empty: the default place
         int keepDays = 0;                  // ended sessions older are pruned; 0 keeps all
+        // Sessions never pruned: one shown, or asked for.
+        std::vector<std::int64_t> keepSessions;
         // Readings that may wait in memory for a journal that cannot be written.
         std::size_t journalBacklog = JournalWriter::kMaxBacklog;
         std::string source; // who records: kProgramSource or kRecorderSource
@@ -85,8 +90,9 @@ public:
     ~RecordingService() override;
 
     // Opens the journal: one that cannot be read is moved aside and a new one
-    // started; ended sessions older than keepDays are pruned. Without a
-    // journal wanted, or no place for it, does nothing more than tell so.
+    // started; ended sessions older than keepDays are pruned (but not those
+    // of keepSessions), and how many is told. Without a journal wanted, or
+    // no place for it, does nothing more than tell so.
     void startJournal();
     // The journal's writer; null without a journal.
     JournalWriter *journal() const { return m_writer.get(); }

@@ -6,16 +6,19 @@
 // published to a real MQTT broker.
 #include "app/main_form.h"
 #include "app/program_journal.h"
+#include "app/start_options.h"
 #include "app/start_up.h"
 #include "app/strip_note.h"
 #include "datalog/data_form.h"
 #include "datalog/key_toolbar.h"
 #include "datalog/recording_pipeline.h"
 #include "decoder/decode_frame.h"
+#include "history/history_window.h"
 #include "journal/journal.h"
 #include "journal/journal_writer.h"
 #include "link/connect_form.h"
 #include "link/link_controller.h"
+#include "log/iso_time.h"
 #include "log/log_writers.h"
 #include "panel/show_form.h"
 #include "platform/clock/locale_clock.h"
@@ -24,10 +27,12 @@
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
 #include "tests/app/modal_driver.h"
+#include "tests/journal/journal_test_support.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_device_tree.h"
 #include "tests/support/frame_records.h"
 #include "tests/support/journal_contents.h"
+#include "tests/support/journal_snapshot.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/test_files.h"
@@ -655,6 +660,165 @@ TEST_F(JournalInProgram, AnUnreadableJournalIsToldMovedAsideAndReplaced)
     form.close();
 }
 
+// The history looking at a journal: the program's usual journal is in a
+// state folder of the test's own (XDG_STATE_HOME), never the user's.
+class LookingAtAJournal : public JournalInProgram
+{
+protected:
+    static constexpr std::int64_t kDay = 24LL * 3600 * 1000;
+
+    void SetUp() override
+    {
+        JournalInProgram::SetUp();
+        m_savedStateHome = qgetenv("XDG_STATE_HOME");
+        m_hadStateHome = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("xdg")).toLocal8Bit());
+        m_usual = m_dir.filePath(QStringLiteral("xdg/ampertrace/journal.db")).toStdString();
+    }
+    void TearDown() override
+    {
+        if (m_hadStateHome)
+            qputenv("XDG_STATE_HOME", m_savedStateHome);
+        else
+            qunsetenv("XDG_STATE_HOME");
+    }
+
+    // Ended sessions of 20 readings each, recorded `daysAgo` days ago by a
+    // recorder's journal writer, in the journal at `path`.
+    static void recordLongAgo(const std::filesystem::path &path, int sessions, int daysAgo)
+    {
+        const std::int64_t then = utcNowMs() - daysAgo * kDay;
+        JournalWriter writer(
+            path,
+            [] {
+                return SessionInfo{"/dev/ttyUSB0", false, kRecorderSource, "0.1.0", {}};
+            },
+            [then] { return then; });
+        ASSERT_TRUE(writer.start(0).status);
+        for (int s = 0; s < sessions; ++s) {
+            int n = 0;
+            for (const MeterFrame &frame : framesFrom(20 * s + 1, 20)) {
+                ++n;
+                testing::storeFrame(writer, n, frame, then + 500 * n);
+            }
+            writer.logCleared(LogClearCause::User);
+        }
+        writer.endCleanly();
+    }
+
+    static StartOptions parsed(const std::vector<std::string> &arguments)
+    {
+        StartOptions options = parseStartOptions(arguments);
+        EXPECT_EQ(options.action, StartOptions::Action::Run) << options.error;
+        return options;
+    }
+
+    QByteArray m_savedStateHome;
+    bool m_hadStateHome = false;
+    std::filesystem::path m_usual;
+};
+
+TEST_F(LookingAtAJournal, ACopiedJournalIsOnlyReadAndTheProgramRecordsIntoItsUsualOne)
+{
+    // The copy: a session 40 days old, in rollback mode.
+    const std::filesystem::path copies = m_dir.filePath(QStringLiteral("copies")).toStdString();
+    std::filesystem::create_directories(copies);
+    recordLongAgo(m_dir.filePath(QStringLiteral("recorder.db")).toStdString(), 1, 40);
+    testing::vacuumInto(m_dir.filePath(QStringLiteral("recorder.db")).toStdString(),
+                        copies / "copy.db");
+    const auto before = testing::folderState(copies);
+
+    const std::vector<MeterFrame> stream = framesFrom(1, 400);
+    VirtualMeter meter(makeReplayScenario(stream), tenASecond(stream.size()));
+    testing::ScriptedServices scripted;
+    MainForm form(parsed({"--history", "last", "--journal", (copies / "copy.db").string(),
+                          "--no-virtual-meter", meter.devicePath()}),
+                  scripted.services());
+    form.show();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return form.historyWindow() && form.historyWindow()->shownSession() == 1 &&
+                   !form.historyWindow()->isLoading();
+        },
+        10000));
+    EXPECT_EQ(form.historyWindow()->sessionData()->readingCount(), 20) << "read at the first try";
+    EXPECT_EQ(form.historyWindow()->messageBox(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 5000));
+    meter.start();
+    ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() >= 3; }, 5000));
+
+    // The strip says where the readings go.
+    ASSERT_NE(form.journal(), nullptr);
+    EXPECT_EQ(form.journal()->path(), m_usual);
+    const QLabel *note = form.stripNote().label();
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(QStringLiteral("JOURNAL journal.db")))
+        << note->text().toStdString();
+    EXPECT_TRUE(note->toolTip().contains(QString::fromStdString(m_usual.string())));
+    EXPECT_TRUE(note->toolTip().contains(QString::fromStdString((copies / "copy.db").string())));
+    EXPECT_TRUE(scripted.prompts.messages.empty());
+    meter.stop();
+    const int recorded = form.state().log.recordCount();
+    form.close();
+
+    EXPECT_EQ(testing::folderState(copies), before)
+        << "not a byte changed, no -wal, -shm or -locks beside it";
+    const auto own = journalSessions(QString::fromStdString(m_usual.string()));
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].readings, recorded);
+}
+
+TEST_F(LookingAtAJournal, AJournalToLookAtThatIsNotThereIsToldAndNeverMade)
+{
+    const std::filesystem::path typo = m_dir.filePath(QStringLiteral("copy.bd")).toStdString();
+    testing::ScriptedServices scripted;
+    // The virtual meter's readings go to the usual journal.
+    MainForm form(parsed({"--history", "--journal", typo.string()}), scripted.services());
+    form.show();
+    ASSERT_TRUE(waitUntil(
+        [&] { return form.historyWindow() && form.historyWindow()->messageBox(); }, 10000));
+    EXPECT_EQ(
+        form.historyWindow()->messageBox()->text(),
+        QStringLiteral("There is no journal at %1.").arg(QString::fromStdString(typo.string())));
+    ASSERT_TRUE(waitUntil([&] { return form.state().log.recordCount() >= 2; }, 10000));
+    form.close();
+    EXPECT_FALSE(std::filesystem::exists(typo));
+    std::filesystem::path locks = typo;
+    locks += "-locks";
+    EXPECT_FALSE(std::filesystem::exists(locks));
+    const auto own = journalSessions(QString::fromStdString(m_usual.string()));
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_TRUE(own[0].info.simulated);
+}
+
+TEST_F(LookingAtAJournal, OldSessionsRemovedAreToldOnTheStripAndTheOneShownStays)
+{
+    recordLongAgo(m_usual, 3, 40);
+    testing::ScriptedServices scripted;
+    MainForm form(parsed({"--history", "2", "--no-virtual-meter"}), scripted.services());
+    form.show();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return form.historyWindow() && form.historyWindow()->shownSession() == 2 &&
+                   !form.historyWindow()->isLoading();
+        },
+        10000));
+    EXPECT_EQ(form.historyWindow()->sessionData()->readingCount(), 20);
+    const QLabel *note = form.stripNote().label();
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(QStringLiteral("2 OLD SESSIONS REMOVED")))
+        << note->text().toStdString();
+    EXPECT_TRUE(note->toolTip().contains(
+        QStringLiteral("Removed 2 sessions older than 30 days from the journal %1")
+            .arg(QString::fromStdString(m_usual.string()))))
+        << note->toolTip().toStdString();
+    form.close();
+    const auto left = journalSessions(QString::fromStdString(m_usual.string()));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].id, 2) << "the session asked for stays";
+    EXPECT_EQ(left[0].readings, 20);
+}
+
 // Publishing from the program's journal to a real broker (mosquitto on a
 // free port of 127.0.0.1).
 class PublishingProgram : public JournalInProgram
@@ -732,8 +896,8 @@ TEST_F(PublishingProgram, EveryReadingOfTheLogGoesOutAsShownAndTheStatusFollowsT
         EXPECT_FALSE(got[i].value("simulated").toBool());
     }
     form.close();
-    EXPECT_TRUE(waitUntil([&] { return m_subscriber->payloadsOf("status").back() == "offline"; },
-                          5000))
+    EXPECT_TRUE(
+        waitUntil([&] { return m_subscriber->payloadsOf("status").back() == "offline"; }, 5000))
         << "the program's end says offline";
 }
 

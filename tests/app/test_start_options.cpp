@@ -84,6 +84,29 @@ TEST(StartOptions, HistoryTakesAnIdOrLastOrNothing)
     EXPECT_NE(startUsageText().find("--history [ID|last]"), std::string::npos);
 }
 
+TEST(StartOptions, WithTheHistoryTheJournalGivenIsOnlyLookedAt)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string recorded; // empty: the usual journal
+        std::string lookedAt; // empty: the one recorded into
+    };
+    const Case cases[] = {
+        {{"--journal", "/tmp/j.db"}, "/tmp/j.db", ""},
+        {{"--history", "--journal", "/tmp/copy.db"}, "", "/tmp/copy.db"},
+        {{"--journal", "/tmp/copy.db", "--history", "12"}, "", "/tmp/copy.db"},
+        {{"--history", "last", "--journal", "/tmp/copy.db", "--no-journal"}, "", "/tmp/copy.db"},
+        {{"--history"}, "", ""},
+    };
+    for (const Case &c : cases) {
+        const StartOptions options = parseStartOptions(c.arguments);
+        ASSERT_EQ(options.action, Action::Run) << options.error;
+        EXPECT_EQ(options.journalPath, c.recorded) << c.arguments.front();
+        EXPECT_EQ(options.historyJournalPath, c.lookedAt) << c.arguments.front();
+    }
+    EXPECT_NE(startUsageText().find("the journal to look at, which is only"), std::string::npos);
+}
+
 struct JournalCase {
     std::vector<std::string> arguments;
     bool valid;

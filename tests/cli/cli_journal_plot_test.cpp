@@ -351,7 +351,7 @@ TEST_F(JournalPlot, FailuresSaySoAndLeaveNoFile)
          "no reading of A"},
         {{"plot", "1", "--png", png.string(), "--journal", (m_folder / "none.db").string()},
          1,
-         "cannot read"},
+         "no journal at"},
         {{"plot", "1", "--png", (m_folder / "no-folder" / "x.png").string(), "--journal", journal},
          1,
          "cannot write"},

@@ -217,7 +217,7 @@ TEST_F(JournalStats, FailuresSaySo)
     const CommandRun missing =
         journalCommand({"stats", "1", "--journal", (m_folder / "none.db").string()});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+    EXPECT_NE(missing.err.find("no journal at"), std::string::npos);
 }
 
 } // namespace

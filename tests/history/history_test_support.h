@@ -7,6 +7,7 @@
 #include "history/session_data.h"
 #include "history/session_loader.h"
 #include "log/log_writers.h"
+#include "tests/support/journal_damage.h"
 #include "tests/support/made_sessions.h"
 #include "tests/support/test_files.h"
 
@@ -153,6 +154,19 @@ inline std::int64_t writeGenerated(Journal &journal, const GeneratedSession &g, 
         maker.end(g.rows.back().utcMs + 1000);
     EXPECT_TRUE(maker.ok());
     return maker.id();
+}
+
+// A copy of the journal at `from` with stretches of its readings overwritten
+// in place, as a failing disk leaves one: about 50 leaf pages of the records
+// around the middle of the file, and one more at a fifth of it.
+inline std::filesystem::path damagedCopy(const std::filesystem::path &from,
+                                         const std::filesystem::path &to)
+{
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    for (int step = 0; step <= 50; ++step)
+        EXPECT_NE(damageLeafPage(to, "records", 0.45 + 0.002 * step), 0);
+    EXPECT_NE(damageLeafPage(to, "records", 0.2), 0);
+    return to;
 }
 
 // A folder of the test's own with a journal path in it.

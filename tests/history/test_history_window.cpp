@@ -13,6 +13,7 @@
 #include "tests/support/event_wait.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QJsonArray>
@@ -385,6 +386,75 @@ TEST_F(HistoryWindowTest, AnUnknownSessionOrAnUnreadableJournalIsToldInABox)
     EXPECT_TRUE(
         broken.messageBox()->text().startsWith(QStringLiteral("The journal cannot be read")))
         << broken.messageBox()->text().toStdString();
+}
+
+TEST_F(HistoryWindowTest, ADamagedSessionIsShownWithANoteOfWhatCannotBeReadAndTheListHasEveryOne)
+{
+    const testing::GeneratedSession g = testing::generateSession(20000, kStart, 9000);
+    const std::int64_t damagedId = testing::writeGenerated(journal, g);
+    SessionMaker intact(journal, g.rows.back().utcMs + 60000);
+    for (int i = 0; i < 100; ++i)
+        intact.add(g.rows.back().utcMs + 61000 + 500 * i, voltsFrame(0.5));
+    intact.end(g.rows.back().utcMs + 200000);
+    journal.close();
+    RecordingJournal source;
+    source.path = testing::damagedCopy(journalPath(), m_folder / "copy.db");
+    HistoryWindow window(source);
+    window.resize(1200, 700);
+    window.show();
+    auto *list = child<QTreeWidget>(window, "sessionList");
+    ASSERT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 2; }, 5000))
+        << "every session that can be read is listed";
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("100"));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QString::number(damagedId));
+    EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("?"));
+
+    window.openSession(damagedId);
+    ASSERT_TRUE(waitUntil([&] { return !window.isLoading(); }, 20000));
+    EXPECT_EQ(window.messageBox(), nullptr) << "shown, not refused";
+    ASSERT_EQ(window.shownSession(), damagedId);
+    EXPECT_GT(window.sessionData()->readingCount(), 15000);
+    EXPECT_LT(window.sessionData()->readingCount(), 20000);
+    auto *note = child<QLabel>(window, "missingNote");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(
+        note->text().contains(QStringLiteral("readings of session %1 after ").arg(damagedId)))
+        << note->text().toStdString();
+    EXPECT_FALSE(window.statistics().empty());
+    EXPECT_EQ(window.statistics().front().figures.count +
+                  window.statistics().front().figures.overloads,
+              window.sessionData()->readingCount());
+
+    window.openSession(intact.id());
+    ASSERT_TRUE(waitUntil([&] { return !window.isLoading(); }, 5000));
+    EXPECT_EQ(window.sessionData()->readingCount(), 100);
+    EXPECT_FALSE(note->isVisible()) << "a whole session has no note";
+}
+
+TEST_F(HistoryWindowTest, ABoxWaitsWhileAnotherIsOpenOneAtATime)
+{
+    SessionMaker maker(journal, kStart);
+    maker.add(kStart + 500, voltsFrame(1));
+    maker.end(kStart + 1000);
+    const auto window = openWindow(maker.id());
+    // The program's own box is open (as the journal's at its start).
+    QMessageBox programs(QMessageBox::NoIcon, QStringLiteral("Ampertrace"),
+                         QStringLiteral("The journal was moved aside."), QMessageBox::Ok);
+    programs.setWindowModality(Qt::ApplicationModal);
+    programs.show();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == &programs; }, 2000));
+    window->openSession(maker.id() + 41);
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }, 5000));
+    testing::runEventsFor(300);
+    EXPECT_EQ(window->messageBox(), nullptr) << "never two boxes on top of each other";
+    EXPECT_TRUE(child<QLabel>(*window, "statusLabel")
+                    ->text()
+                    .contains(QStringLiteral("There is no session %1").arg(maker.id() + 41)));
+    programs.close();
+    ASSERT_TRUE(waitUntil([&] { return window->messageBox() != nullptr; }, 2000));
+    EXPECT_TRUE(window->messageBox()->isVisible());
+    EXPECT_TRUE(window->messageBox()->text().contains(
+        QStringLiteral("There is no session %1").arg(maker.id() + 41)));
 }
 
 TEST_F(HistoryWindowTest, MarkersBoundTheStatisticsWhichEqualTheLevelsFigures)

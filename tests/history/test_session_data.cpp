@@ -1,12 +1,16 @@
 // Sessions read back from a real journal file: one series per quantity in
 // its base unit across range changes, gaps from the journal's events and
 // from silence, a live session growing, halves read at once, and failures.
+#include "history/session_listing.h"
 #include "history/session_loader.h"
 #include "history/value_axis.h"
 #include "journal/session_lock.h"
 #include "tests/history/history_test_support.h"
+#include "tests/support/journal_snapshot.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace ampertrace
 {
@@ -275,6 +279,80 @@ TEST_F(SessionRead, FailuresSayWhatWentWrong)
     EXPECT_FALSE(unreadable);
     EXPECT_NE(unreadable.failure, SessionLoad::Failure::NoSession);
     EXPECT_FALSE(unreadable.text.empty());
+}
+
+TEST_F(SessionRead, ADamagedSessionGivesEveryReadingThatCanBeReadAndNamesTheStretchesThatCannot)
+{
+    const testing::GeneratedSession g = testing::generateSession(20000, kStart, 12345);
+    const std::int64_t damagedId = testing::writeGenerated(journal, g);
+    SessionMaker intact(journal, g.rows.back().utcMs + 60000);
+    for (int i = 0; i < 200; ++i)
+        intact.add(g.rows.back().utcMs + 61000 + 500 * i, voltsFrame(0.5));
+    intact.end(g.rows.back().utcMs + 200000);
+    ASSERT_TRUE(intact.ok());
+    journal.close();
+    const std::filesystem::path copy = testing::damagedCopy(journalPath(), m_folder / "copy.db");
+
+    const auto folderBefore = testing::folderState(m_folder);
+    // Read in one go and in two halves at once (the middle lies in a damaged stretch).
+    std::optional<std::set<std::int32_t>> readFirst;
+    std::vector<std::pair<std::int64_t, std::int64_t>> stretchesFirst;
+    for (const std::int64_t splitAt : {1000000, 1000}) {
+        SCOPED_TRACE(splitAt);
+        const SessionLoad load = loadSession(copy, damagedId, nullptr, splitAt);
+        ASSERT_TRUE(load) << load.text;
+        ASSERT_GE(load.missing.size(), 2u) << "the middle and a fifth of the file";
+        EXPECT_FALSE(load.eventsMissing);
+        EXPECT_FALSE(load.missingReason.empty());
+        std::int64_t left = 0;
+        std::vector<std::pair<std::int64_t, std::int64_t>> stretches;
+        for (const RecordGap &gap : load.missing) {
+            ASSERT_TRUE(gap.next);
+            left += *gap.next - gap.after - 1;
+            stretches.emplace_back(gap.after, *gap.next);
+        }
+        EXPECT_GT(left, 1000) << "about 50 pages of readings";
+        EXPECT_EQ(load.data->readingCount(), 20000 - left) << "every other one is read";
+        std::set<std::int32_t> numbers;
+        for (const Series &series : load.data->series())
+            for (std::size_t i = 0; i < series.size(); ++i)
+                numbers.insert(series.number(i));
+        for (const RecordGap &gap : load.missing) {
+            EXPECT_EQ(numbers.count(static_cast<std::int32_t>(gap.after)), 1u);
+            EXPECT_EQ(numbers.count(static_cast<std::int32_t>(*gap.next)), 1u);
+            EXPECT_EQ(numbers.lower_bound(static_cast<std::int32_t>(gap.after + 1)),
+                      numbers.find(static_cast<std::int32_t>(*gap.next)))
+                << "none read between";
+        }
+        if (readFirst) {
+            EXPECT_EQ(numbers, *readFirst) << "the halves read what one reading does";
+            EXPECT_EQ(stretches, stretchesFirst) << "and name the same stretches";
+        }
+        readFirst = numbers;
+        stretchesFirst = stretches;
+        const std::vector<std::string> texts = missingTexts(damagedId, load);
+        ASSERT_EQ(texts.size(), load.missing.size());
+        EXPECT_EQ(texts[1], "readings of session " + std::to_string(damagedId) + " after " +
+                                std::to_string(load.missing[1].after) + " and before " +
+                                std::to_string(*load.missing[1].next));
+    }
+    EXPECT_EQ(testing::folderState(m_folder), folderBefore)
+        << "read on two connections at once, the copy is left as it was";
+    const SessionLoad whole = loadSession(copy, intact.id());
+    ASSERT_TRUE(whole) << whole.text;
+    EXPECT_TRUE(whole.missing.empty());
+    EXPECT_EQ(whole.data->readingCount(), 200);
+
+    // The list has both: the damaged one's readings cannot be counted.
+    const SessionListing listing = listSessions(copy);
+    ASSERT_TRUE(listing.status) << listing.status.text;
+    ASSERT_EQ(listing.sessions.size(), 2u);
+    EXPECT_EQ(listing.sessions[0].summary.id, intact.id());
+    EXPECT_FALSE(listing.sessions[0].damaged);
+    EXPECT_EQ(listing.sessions[0].summary.readings, 200);
+    EXPECT_EQ(listing.sessions[1].summary.id, damagedId);
+    EXPECT_TRUE(listing.sessions[1].damaged);
+    EXPECT_TRUE(listing.unreadable.empty());
 }
 
 TEST_F(SessionRead, ASessionIsRecordingWhileItsLockIsHeld)

@@ -3,13 +3,16 @@
 #include "journal/journal.h"
 #include "journal/journal_path.h"
 #include "journal/session_lock.h"
+#include "journal/session_reader.h"
 #include "tests/journal/journal_test_support.h"
+#include "tests/support/journal_snapshot.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace ampertrace
 {
@@ -252,6 +255,188 @@ TEST_F(JournalFile, PruningTakesOldEndedAndSeenSessionsButNeverAnUnseenUnfinishe
         ASSERT_TRUE(journal.events(id, events));
         EXPECT_EQ(events.size(), c->kept ? 1u : 0u) << c->name << ": so do events";
     }
+}
+
+TEST_F(JournalFile, PruningSparesTheSessionsAskedForAndCountsThoseItRemoved)
+{
+    Journal journal;
+    ASSERT_TRUE(journal.open(dbPath()));
+    constexpr std::int64_t kDay = 24LL * 3600 * 1000;
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 3; ++i) {
+        std::int64_t id = 0;
+        ASSERT_TRUE(journal.beginSession({"/dev/ttyUSB0", false, kRecorderSource, "v", {}},
+                                         40 * kDay + i, id));
+        DirectWriter writer(journal, id);
+        testing::storeFrame(writer, 1, nthFrame(i), 40 * kDay + i);
+        ASSERT_TRUE(journal.endSession(id, SessionEnd::Clean, 40 * kDay + i + 1));
+        ids.push_back(id);
+    }
+    std::int64_t pruned = 0;
+    ASSERT_TRUE(journal.prune(80 * kDay, pruned, {}, {ids[0], ids[2]}));
+    EXPECT_EQ(pruned, 1);
+    std::vector<SessionSummary> left;
+    ASSERT_TRUE(journal.sessions(left));
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].id, ids[0]);
+    EXPECT_EQ(left[1].id, ids[2]);
+    EXPECT_EQ(left[1].readings, 1) << "a session kept keeps its readings";
+}
+
+// The journal as the version before this one made it: the same tables,
+// the sessions' ids without AUTOINCREMENT.
+void makeEarlierJournal(const std::filesystem::path &path)
+{
+    SqliteDatabase raw;
+    ASSERT_TRUE(raw.open(path, 0));
+    ASSERT_TRUE(raw.execute(
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE sessions( id INTEGER PRIMARY KEY, started TEXT NOT NULL,"
+        " started_ms INTEGER NOT NULL, ended TEXT, end_kind TEXT NOT NULL DEFAULT 'open',"
+        " seen INTEGER NOT NULL DEFAULT 0, port TEXT NOT NULL, simulated INTEGER NOT NULL,"
+        " source TEXT NOT NULL, version TEXT NOT NULL);"
+        "CREATE TABLE records( session INTEGER NOT NULL REFERENCES sessions(id),"
+        " number INTEGER NOT NULL, utc_ms INTEGER NOT NULL, time TEXT NOT NULL,"
+        " function TEXT NOT NULL, unit TEXT NOT NULL, data TEXT NOT NULL, value REAL NOT NULL,"
+        " grid_function TEXT NOT NULL, grid_unit TEXT NOT NULL, frame BLOB NOT NULL,"
+        " PRIMARY KEY(session, number)) WITHOUT ROWID;"
+        "CREATE TABLE events( session INTEGER NOT NULL REFERENCES sessions(id),"
+        " at_ms INTEGER NOT NULL, at TEXT NOT NULL, kind TEXT NOT NULL, detail TEXT NOT NULL);"
+        "CREATE INDEX events_of_session ON events(session, at_ms);"
+        "CREATE TABLE published( target TEXT NOT NULL,"
+        " session INTEGER NOT NULL REFERENCES sessions(id), acked INTEGER NOT NULL DEFAULT 0,"
+        " PRIMARY KEY(target, session)) WITHOUT ROWID;"
+        "PRAGMA user_version=3;"));
+}
+
+TEST_F(JournalFile, ASessionIdIsNeverGivenAgainAndAnEarlierVersionStillReadsAndWritesTheFile)
+{
+    constexpr std::int64_t kDay = 24LL * 3600 * 1000;
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "a journal an earlier version made" : "a new journal");
+        std::filesystem::remove(dbPath());
+        if (earlier)
+            makeEarlierJournal(dbPath());
+        Journal journal;
+        ASSERT_TRUE(journal.open(dbPath()));
+        std::int64_t newest = 0;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(journal.beginSession({"/dev/ttyUSB0", false, kProgramSource, "v", {}},
+                                             kDay + i, newest));
+            DirectWriter writer(journal, newest);
+            testing::storeFrame(writer, 1, nthFrame(i), kDay + i);
+            ASSERT_TRUE(writer.last) << writer.last.text;
+            ASSERT_TRUE(journal.endSession(newest, SessionEnd::Clean, kDay + i + 1));
+        }
+        // Every session, the newest among them, is removed for its age.
+        std::int64_t pruned = 0;
+        ASSERT_TRUE(journal.prune(40 * kDay, pruned));
+        ASSERT_EQ(pruned, 3);
+        std::int64_t next = 0;
+        ASSERT_TRUE(journal.beginSession({"/dev/ttyUSB0", false, kProgramSource, "v", {}},
+                                         41 * kDay, next));
+        EXPECT_GT(next, newest) << "an id named in files and on the broker is never given again";
+
+        // The file as the earlier version reads and writes it: the same
+        // schema version, the same columns, and its own insert of a session.
+        SqliteDatabase raw;
+        ASSERT_TRUE(raw.open(dbPath(), 1000));
+        JournalStatus status;
+        SqliteStatement version = raw.prepare("PRAGMA user_version", status);
+        ASSERT_EQ(version.step(), SQLITE_ROW);
+        EXPECT_EQ(version.integer(0), 3);
+        SqliteStatement columns = raw.prepare("SELECT group_concat(name, ' ') FROM "
+                                              "pragma_table_info('sessions')",
+                                              status);
+        ASSERT_EQ(columns.step(), SQLITE_ROW);
+        EXPECT_EQ(columns.text(0),
+                  "id started started_ms ended end_kind seen port simulated source version");
+        ASSERT_TRUE(raw.execute("INSERT INTO sessions(started, started_ms, port, simulated, source,"
+                                " version) VALUES('2026-01-01T00:00:00.000+00:00', 1, 'p', 0,"
+                                " 'program', '0.1.0')"));
+        EXPECT_GT(raw.lastInsertId(), next);
+        SqliteStatement check = raw.prepare("PRAGMA integrity_check", status);
+        ASSERT_EQ(check.step(), SQLITE_ROW);
+        EXPECT_EQ(check.text(0), "ok");
+    }
+}
+
+TEST_F(JournalFile, ReadersLeaveAJournalInEitherModeByteForByteAsItWas)
+{
+    const std::filesystem::path folder = m_folder / "copies";
+    std::filesystem::create_directories(folder);
+    std::int64_t session = 0;
+    {
+        Journal journal;
+        ASSERT_TRUE(journal.open(folder / "wal.db"));
+        ASSERT_TRUE(journal.beginSession({"/dev/ttyUSB0", false, kRecorderSource, "v", {}},
+                                         1765648501250, session));
+        DirectWriter writer(journal, session);
+        for (int n = 1; n <= 50; ++n)
+            testing::storeFrame(writer, n, nthFrame(n), 1765648501250 + 500 * n);
+        ASSERT_TRUE(journal.endSession(session, SessionEnd::Clean, 1765648530000));
+    }
+    testing::vacuumInto(folder / "wal.db", folder / "rollback.db");
+    const auto before = testing::folderState(folder);
+    ASSERT_EQ(before.size(), 2u) << "the journal left nothing beside it as it closed";
+
+    for (const char *name : {"wal.db", "rollback.db"}) {
+        SCOPED_TRACE(name);
+        const int mode = testing::journalModeOfFile(folder / name);
+        {
+            Journal reader;
+            ASSERT_TRUE(reader.open(folder / name, Journal::OpenOptions{false}));
+            std::vector<SessionSummary> sessions;
+            ASSERT_TRUE(reader.sessions(sessions));
+            ASSERT_EQ(sessions.size(), 1u);
+            std::vector<JournalRecord> records;
+            ASSERT_TRUE(reader.records(session, records));
+            EXPECT_EQ(records.size(), 50u);
+        }
+        {
+            SessionReader reader;
+            ASSERT_TRUE(reader.open(folder / name));
+            std::int64_t count = 0;
+            ASSERT_TRUE(reader.rowsAfter(session, 0, [&count](const SessionRow &) {
+                ++count;
+                return true;
+            }));
+            EXPECT_EQ(count, 50);
+        }
+        EXPECT_EQ(testing::journalModeOfFile(folder / name), mode) << "its journal mode as it was";
+        EXPECT_EQ(testing::folderState(folder), before)
+            << "no -wal or -shm left, not a byte changed";
+    }
+
+    // Several readers at once in this process (the history reads a big
+    // session in two halves on two threads), closed in either order: the
+    // last to close removes what they needed.
+    for (int round = 0; round < 20; ++round) {
+        SessionReader first;
+        SessionReader second;
+        ASSERT_TRUE(first.open(folder / "wal.db"));
+        std::int64_t newest = 0;
+        ASSERT_TRUE(first.newestSessionId(newest));
+        ASSERT_TRUE(second.open(folder / "wal.db")); // its -wal is there now: the first's
+        ASSERT_TRUE(second.newestSessionId(newest));
+        std::thread other([&second, session] {
+            EXPECT_TRUE(second.rowsAfter(session, 0, [](const SessionRow &) { return true; }));
+            second.close();
+        });
+        EXPECT_TRUE(first.rowsAfter(session, 0, [](const SessionRow &) { return true; }));
+        if (round % 2 == 0)
+            first.close();
+        other.join();
+        first.close();
+        EXPECT_EQ(testing::folderState(folder), before) << "round " << round;
+    }
+
+    // A path that holds no journal is never made by looking at it.
+    Journal reader;
+    EXPECT_FALSE(reader.open(folder / "typo.db", Journal::OpenOptions{false}));
+    SessionReader lean;
+    EXPECT_FALSE(lean.open(folder / "typo.db"));
+    EXPECT_EQ(testing::folderState(folder), before);
 }
 
 TEST_F(JournalFile, AReaderSeesHowEachSessionStandsByItsEndAndItsWritersLock)

@@ -3,12 +3,15 @@
 // and another program's lock.
 #include "journal/session_lock.h"
 #include "tests/journal/journal_test_support.h"
+#include "tests/support/journal_contents.h"
 #include "tests/support/journal_damage.h"
+#include "tests/support/journal_snapshot.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -450,6 +453,65 @@ TEST_F(JournalWriterTest, ARecordersInterruptedSessionGoesWithAgeAProgramsWaitsT
         left.insert(s.id);
     for (const auto &[id, c] : expected)
         EXPECT_EQ(left.count(id) == 1, c.second) << c.first;
+}
+
+TEST_F(JournalWriterTest, ACopyInRollbackModeOpensForRecordingAtTheFirstTryWhileAReaderHoldsIt)
+{
+    writeEndedSessions(1, 20);
+    const std::filesystem::path copy = m_folder / "copy.db";
+    testing::vacuumInto(journalPath(), copy);
+
+    // Another program reads the copy as the recording starts: in rollback
+    // mode its read holds the file until it ends.
+    std::promise<void> reading;
+    std::thread reader([&copy, &reading] {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(copy, 1000, true));
+        ASSERT_TRUE(db.execute("BEGIN"));
+        JournalStatus status;
+        SqliteStatement count = db.prepare("SELECT count(*) FROM records", status);
+        EXPECT_EQ(count.step(), SQLITE_ROW);
+        reading.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        count = {};
+        EXPECT_TRUE(db.execute("COMMIT"));
+    });
+    reading.get_future().wait();
+    JournalWriter writer(
+        copy,
+        [] {
+            return SessionInfo{"/dev/ttyUSB0", false, kRecorderSource, "0.1.0", {}};
+        },
+        [this] { return now; });
+    writer.setEvents({[this](const JournalStatus &s) { faults.push_back(s); }, {}, {}, {}});
+    const JournalWriter::StartResult started = writer.start(30);
+    reader.join();
+    EXPECT_TRUE(started.status) << started.status.text;
+    for (int n = 1; n <= 5; ++n)
+        storeFrame(writer, n, nthFrame(n), now + n);
+    writer.endCleanly();
+    EXPECT_TRUE(faults.empty()) << faults.front().text;
+    EXPECT_EQ(writer.backlog(), 0u);
+    EXPECT_EQ(testing::journalModeOfFile(copy), 2) << "recorded into in write-ahead-log mode";
+    const std::vector<SessionSummary> inCopy = testing::journalSessions(copy);
+    ASSERT_EQ(inCopy.size(), 2u);
+    EXPECT_EQ(inCopy[1].readings, 5);
+}
+
+TEST_F(JournalWriterTest, TheStartSparesTheSessionsAskedForAndCountsThoseItRemoved)
+{
+    writeEndedSessions(3, 4); // sessions 1 to 3, each ended
+    now += 40LL * 24 * 3600 * 1000;
+    auto writer = makeWriter();
+    const auto started = writer->start(30, {2});
+    ASSERT_TRUE(started.status);
+    EXPECT_EQ(started.pruned, 2);
+    const std::vector<SessionSummary> left = sessions();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].id, 2);
+    // The next session takes a new id, not one of those removed.
+    storeFrame(*writer, 1, nthFrame(1), now);
+    EXPECT_EQ(writer->currentSession(), 4);
 }
 
 TEST_F(JournalWriterTest, AFullDiskIsToldOnceAndEveryRecordIsWrittenWhenThereIsRoomAgain)

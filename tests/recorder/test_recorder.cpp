@@ -920,6 +920,44 @@ TEST_F(RecorderProcess, ADamagedJournalIsMovedAsideOnceAndTheRunKeepsEveryReadin
         EXPECT_EQ(line.rfind("{\"session\":" + std::to_string(all[0].id) + ",", 0), 0u) << line;
 }
 
+TEST_F(RecorderProcess, OldSessionsRemovedAtTheStartAreToldAndTheirIdsAreNotGivenAgain)
+{
+    constexpr std::int64_t kDay = 24LL * 3600 * 1000;
+    const std::int64_t longAgo = utcNowMs() - 40 * kDay;
+    {
+        // A week-long recording's copy, 40 days old: two sessions, ended.
+        JournalWriter earlier(
+            m_folder / "journal.db",
+            [] {
+                return SessionInfo{"/dev/ttyUSB0", false, kRecorderSource, "0.1.0", {}};
+            },
+            [longAgo] { return longAgo; });
+        ASSERT_TRUE(earlier.start(0).status);
+        for (int s = 0; s < 2; ++s) {
+            for (int n = 1; n <= 20; ++n)
+                testing::storeFrame(earlier, n, framesFrom(n, 1)[0], longAgo + n);
+            earlier.logCleared(LogClearCause::User);
+        }
+        earlier.endCleanly();
+    }
+    QProcess *recorder =
+        start({QStringLiteral("record"), QStringLiteral("--virtual"), QStringLiteral("--count"),
+               QStringLiteral("3"), QStringLiteral("--jsonl"), path("r.jsonl"),
+               QStringLiteral("--journal"), path("journal.db")});
+    ASSERT_TRUE(recorder->waitForFinished(20000));
+    EXPECT_EQ(recorder->exitCode(), 0);
+    const std::string said = recorder->readAllStandardError().toStdString();
+    EXPECT_NE(said.find(" removed 2 sessions older than 30 days from the journal " +
+                        (m_folder / "journal.db").string() +
+                        " (--journal-keep-days 0 keeps every session)\n"),
+              std::string::npos)
+        << said;
+    const auto all = sessions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].id, 3) << "ids 1 and 2 named the removed sessions";
+    EXPECT_EQ(all[0].readings, 3);
+}
+
 TEST_F(RecorderProcess, AJournalFolderThatCannotBeWrittenIsToldSo)
 {
     const std::filesystem::path readOnly = m_folder / "ro";
