@@ -3,7 +3,7 @@
 #include "app/strip_note.h"
 #include "link/bridge_lookup.h"
 #include "link/link_controller.h"
-#include "link/serial_control.h"
+#include "platform/serial/serial_control.h"
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
 
@@ -124,9 +124,9 @@ void StartUpLink::updateNote()
     if (readingsSimulated())
         m_note.showSimulated(QString::fromStdString(m_meter->devicePath()));
     else if (m_outcome == Outcome::BridgeNotOpened && !m_comm.portOpen())
-        m_note.showBridgeRefused(
-            QString::fromStdString(m_bridgePort), shortReason(m_reasonKind, m_reason),
-            QString::fromStdString(m_reason));
+        m_note.showBridgeRefused(QString::fromStdString(m_bridgePort),
+                                 shortReason(m_reasonKind, m_reason),
+                                 QString::fromStdString(m_reason));
     else
         m_note.clearLink();
 }
