@@ -59,9 +59,9 @@ public:
     struct Services {
         SavePathPrompt *mainDialog = nullptr; // CommonDialog1
         const StampClock *clock = nullptr;
-        SavePathPrompt *dataDialog = nullptr;   // the data window's CommonDialog1
-        UserPrompts *prompts = nullptr;         // the data log's message boxes
-        AlarmSound *alarmSound = nullptr;       // the system's bell
+        SavePathPrompt *dataDialog = nullptr; // the data window's CommonDialog1
+        UserPrompts *prompts = nullptr;       // the data log's message boxes
+        AlarmSound *alarmSound = nullptr;     // the system's bell
         AlarmNotifier *alarmNotifier = nullptr; // the desktop's notifications
     };
 

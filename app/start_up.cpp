@@ -124,9 +124,9 @@ void StartUpLink::updateNote()
     if (readingsSimulated())
         m_note.showSimulated(QString::fromStdString(m_meter->devicePath()));
     else if (m_outcome == Outcome::BridgeNotOpened && !m_comm.portOpen())
-        m_note.showBridgeRefused(QString::fromStdString(m_bridgePort),
-                                 shortReason(m_reasonKind, m_reason),
-                                 QString::fromStdString(m_reason));
+        m_note.showBridgeRefused(
+            QString::fromStdString(m_bridgePort), shortReason(m_reasonKind, m_reason),
+            QString::fromStdString(m_reason));
     else
         m_note.clearLink();
 }

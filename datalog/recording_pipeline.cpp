@@ -200,10 +200,11 @@ void RecordingPipeline::restoreLog(const std::vector<RestoredRecord> &records, b
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         if (it->record.number < 1 || it->record.number > ReadingLog::kCapacity)
             continue;
-        rows.push_back(
-            {QString::number(it->record.number), QString::fromStdString(it->gridFunction),
-             QString::fromStdString(it->record.data), QString::fromStdString(it->gridUnit),
-             QString::fromStdString(it->record.time)});
+        rows.push_back({QString::number(it->record.number),
+                        QString::fromStdString(it->gridFunction),
+                        QString::fromStdString(it->record.data),
+                        QString::fromStdString(it->gridUnit),
+                        QString::fromStdString(it->record.time)});
     }
     for (const RestoredRecord &restored : records) {
         if (restored.record.number != m_state.log.recordCount() + 1)

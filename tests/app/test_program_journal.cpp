@@ -772,8 +772,8 @@ TEST_F(PublishingProgram, EveryReadingOfTheLogGoesOutAsShownAndTheStatusFollowsT
         EXPECT_FALSE(got[i].value("simulated").toBool());
     }
     form.close();
-    EXPECT_TRUE(
-        waitUntil([&] { return m_subscriber->payloadsOf("status").back() == "offline"; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return m_subscriber->payloadsOf("status").back() == "offline"; },
+                          5000))
         << "the program's end says offline";
 }
 
