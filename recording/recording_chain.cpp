@@ -18,6 +18,7 @@ RecordingChain::RecordingChain(Options options, const StampClock &clock, Outputs
     config.port = std::move(options.port);
     config.simulated = options.simulated;
     m_service = std::make_unique<RecordingService>(std::move(config), std::move(outputs.told));
+
     if (!options.jsonlPath.empty() || !options.csvPath.empty()) {
         RecordFiles::Config files;
         files.jsonlPath = std::move(options.jsonlPath);
