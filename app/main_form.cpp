@@ -173,8 +173,9 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
                                    [this] { m_panel->showOffline(); }};
     m_link = new LinkController(*m_comm, *m_strip, std::move(look), this);
 
-    // The recording pipeline: every frame a record, a row on top of the data
-    // grid and a step of MIN, MAX and the charts; the data window's toolbar.
+    // The data log: every record of the chain in the log, a row on top of the
+    // data grid, the reading on the panel and a step of MIN, MAX and the
+    // charts; the data window's toolbar.
     RecordingPipeline::Services recording;
     recording.limitDialog = services.mainDialog;
     recording.toolbarDialog = services.dataDialog;
@@ -193,9 +194,8 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     };
     m_pipeline =
         new RecordingPipeline(*m_state, *m_pages, *m_data, *m_panel, std::move(recording), this);
-    // Each frame: numbered and given its grid row, decoded, shown on the
-    // panel, then recorded from what the panel shows.
-    m_link->setReceiveSteps(m_state->log, m_pipeline->receiveSteps());
+    m_alarms = new ProgramAlarms(*m_panel, m_data->grid(), *m_services.clock,
+                                 {services.alarmSound, services.alarmNotifier}, *this, this);
 
     m_note = new StripNote(*m_strip, this);
     m_startUp = new StartUpLink(*m_link, *m_comm, *m_note, this);
@@ -215,11 +215,19 @@ MainForm::MainForm(StartOptions options, Services services, QWidget *parent)
     }
     m_historyReadsOwnJournal = m_options.journal && sameFile(historyJournalPath(m_options),
                                                              recordedJournalPath(m_options));
-    startRecordingService();
-    // After the recording service, which journals the alarms' changes.
-    m_alarms = new ProgramAlarms(*m_pipeline, m_recording ? &m_recording->service() : nullptr,
-                                 *m_panel, m_data->grid(), *m_services.clock,
-                                 {services.alarmSound, services.alarmNotifier}, *this, this);
+    // The recording chain, with the data log and the alarms' views showing
+    // what it records; the link hands it every reading it decodes.
+    m_recording =
+        new ProgramRecording(recordingOptions(), *m_services.clock, {m_pipeline, m_alarms},
+                             {m_alarms}, *m_pipeline, *m_link, *m_note, *m_services.prompts, this);
+    RecordingChain &chain = m_recording->chain();
+    m_pipeline->follow(chain.maker());
+    m_alarms->follow(chain.alarms());
+    ReceiveSteps steps;
+    steps.record = [&chain](const Reading &reading, const MeterFrame &frame) {
+        chain.record(reading, frame);
+    };
+    m_link->setReceiveSteps(m_state->log, std::move(steps));
     // The graph window: a top-level window of its own, opened from the panel.
     m_graph = new GraphWindowHost(*m_state, *m_pages, *m_panel, this);
     GraphForm::Links graphLinks;
@@ -255,8 +263,8 @@ MainForm::~MainForm()
     // operations (the panel unregisters its chart from m_pages when
     // destroyed), but QObject deletes children only after these members are
     // gone: delete them first.
-    delete m_recording;
-    delete m_alarms; // after the service that follows its monitor
+    delete m_recording; // the chain, before the views it tells
+    delete m_alarms;
     delete m_startUp;
     delete m_note;
     delete m_pipeline;
@@ -367,8 +375,7 @@ void MainForm::runStartUpLookUp()
     m_lookUpRun = true;
     m_strip->removeEventFilter(this);
     // The journal opens (and offers back what a crash left) before the port does.
-    if (m_recording)
-        m_recording->startJournal();
+    m_recording->startJournal();
     m_startUp->run(m_options);
     startPublishing();
     // The history asked for on the command line, once the boxes of the
@@ -377,37 +384,35 @@ void MainForm::runStartUpLookUp()
         QTimer::singleShot(0, this, &MainForm::openHistoryAtStart);
 }
 
-void MainForm::startRecordingService()
+RecordingChain::Options MainForm::recordingOptions()
 {
-    RecordingService::Config config;
-    config.journal = m_options.journal;
-    config.journalPath = m_options.journalPath;
-    config.keepDays = m_options.journalKeepDays;
+    RecordingChain::Options options;
+    options.source = kProgramSource;
+    options.journal = m_options.journal;
+    options.journalPath = m_options.journalPath;
+    options.journalKeepDays = m_options.journalKeepDays;
     // The session the history shows at start stays, however old it is.
     if (m_historyAtStart && m_historyReadsOwnJournal)
-        config.keepSessions.push_back(*m_historyAtStart);
-    config.source = kProgramSource;
-    config.version = AMPERTRACE_VERSION;
-    config.port = [this] { return m_comm->devicePath(); };
-    config.simulated = [this] { return m_startUp->readingsSimulated(); };
+        options.keepSessions.push_back(*m_historyAtStart);
+    options.alarms = alarmLimitsInSettings();
+    options.port = [this] { return m_comm->devicePath(); };
+    options.simulated = [this] { return m_startUp->readingsSimulated(); };
     if (m_options.publish.enabled()) {
         // Checked and with its credentials read once, by the program's entry
         // (or here, for a window made without it).
         std::string error;
         PublishSetup prepared;
         if (m_options.publishPrepared)
-            config.publishing = m_options.publishPrepared;
+            options.publishing = m_options.publishPrepared;
         else if (preparePublishing(m_options.publish, prepared, error))
-            config.publishing = std::move(prepared);
+            options.publishing = std::move(prepared);
         else {
             std::fprintf(stderr, "ampertrace: not publishing: %s\n", error.c_str());
             m_note->setBrokerLine(QStringLiteral("NOT PUBLISHING"), QString::fromStdString(error));
         }
     }
-    if (!config.journal && !config.publishing)
-        return;
     // The history looks at another journal: the strip says which one is recorded into.
-    if (config.journal && m_options.history && !m_historyReadsOwnJournal) {
+    if (options.journal && m_options.history && !m_historyReadsOwnJournal) {
         const std::filesystem::path recorded = recordedJournalPath(m_options);
         m_note->setJournalNote(
             StripNote::JournalNote::RecordedInto,
@@ -417,13 +422,12 @@ void MainForm::startRecordingService()
                 .arg(QString::fromStdString(recorded.string()),
                      QString::fromStdString(historyJournalPath(m_options).string())));
     }
-    m_recording = new ProgramRecording(std::move(config), *m_pipeline, *m_link, *m_note,
-                                       *m_services.prompts, this);
+    return options;
 }
 
 void MainForm::startPublishing()
 {
-    if (!m_recording || !m_recording->service().publishingWanted())
+    if (!m_recording->service().publishingWanted())
         return;
     // The meter's name comes from the port now open, unless one was given.
     const std::string device = m_comm->devicePath();
@@ -434,12 +438,17 @@ void MainForm::startPublishing()
 
 JournalWriter *MainForm::journal() const
 {
-    return m_recording ? m_recording->journal() : nullptr;
+    return m_recording->journal();
 }
 
 Publisher *MainForm::publisher() const
 {
-    return m_recording ? m_recording->publisher() : nullptr;
+    return m_recording->publisher();
+}
+
+RecordingChain &MainForm::chain() const
+{
+    return m_recording->chain();
 }
 
 void MainForm::resizeEvent(QResizeEvent *event)
@@ -484,8 +493,7 @@ void MainForm::closeEvent(QCloseEvent *event)
                                *m_services.clock, closeGraphWindow});
     m_shutdown = sequence.run();
     // Whatever the answer to the save question, the session ended cleanly.
-    if (m_recording)
-        m_recording->end();
+    m_recording->end();
     m_startUp->stopVirtualMeter();
 }
 

@@ -9,6 +9,7 @@
 #include "app/start_options.h"
 #include "log/log_state.h"
 #include "log/page_operations.h"
+#include "recording/recording_chain.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -83,8 +84,9 @@ public:
     StartUpLink &startUp() const { return *m_startUp; }
     StripNote &stripNote() const { return *m_note; }
     GraphWindowHost &graphWindow() const { return *m_graph; }
-    // The journal and publishing, unless the window was made without either.
+    // The recording chain, with the journal and publishing where asked.
     ProgramRecording *recording() const { return m_recording; }
+    RecordingChain &chain() const;
     JournalWriter *journal() const;
     Publisher *publisher() const;
 
@@ -116,7 +118,7 @@ private:
     void addFixedChild(QMdiSubWindow &child, QWidget &form, QPoint place);
     void load();
     void runStartUpLookUp();
-    void startRecordingService();
+    RecordingChain::Options recordingOptions();
     void startPublishing();
     void holdOuterSize();
     void openHistoryAtStart();

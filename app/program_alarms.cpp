@@ -6,12 +6,10 @@
 #include "alarm/alarm_panel_view.h"
 #include "alarm/alarm_settings.h"
 #include "alarm/desktop_notification.h"
-#include "datalog/recording_pipeline.h"
 #include "decoder/unit_scale.h"
 #include "log/log_writers.h"
 #include "log/stamp_clock.h"
 #include "platform/grid/data_grid.h"
-#include "recording/recording_service.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -22,10 +20,19 @@
 namespace ampertrace
 {
 
-ProgramAlarms::ProgramAlarms(RecordingPipeline &pipeline, RecordingService *service,
-                             ShowForm &panel, DataGrid &grid, const StampClock &clock,
+std::vector<AlarmLimit> alarmLimitsInSettings()
+{
+    QSettings settings = alarmSettings();
+    std::vector<std::string> refused;
+    std::vector<AlarmLimit> limits = readAlarmLimits(settings, &refused);
+    for (const std::string &why : refused)
+        std::fprintf(stderr, "ampertrace: left out: %s\n", why.c_str());
+    return limits;
+}
+
+ProgramAlarms::ProgramAlarms(ShowForm &panel, DataGrid &grid, const StampClock &clock,
                              Outputs outputs, QWidget &window, QObject *parent)
-    : QObject(parent), m_pipeline(pipeline), m_service(service), m_clock(clock), m_window(window)
+    : QObject(parent), m_clock(clock), m_window(window)
 {
     if (!outputs.sound) {
         m_ownSound = std::make_unique<SystemBell>();
@@ -38,21 +45,8 @@ ProgramAlarms::ProgramAlarms(RecordingPipeline &pipeline, RecordingService *serv
     m_sound = outputs.sound;
     m_notifier = outputs.notifier;
 
-    QSettings settings = alarmSettings();
-    std::vector<std::string> refused;
-    m_monitor.setLimits(readAlarmLimits(settings, &refused));
-    for (const std::string &why : refused)
-        std::fprintf(stderr, "ampertrace: left out: %s\n", why.c_str());
-
     m_panelView = new AlarmPanelView(panel, this);
     m_gridView = std::make_unique<AlarmGridView>(grid.cells());
-
-    // After the recording service: the journal has each reading before its alarm.
-    m_pipeline.addRecordListener(&m_monitor);
-    m_pipeline.addRecordListener(this);
-    if (m_service)
-        m_service->attachAlarms(m_monitor);
-    m_monitor.addListener(*this);
 
     m_dialogAction = new QAction(QStringLiteral("&Alarms\u2026"), this);
     m_dialogAction->setObjectName(QStringLiteral("alarmsAction"));
@@ -82,31 +76,31 @@ ProgramAlarms::ProgramAlarms(RecordingPipeline &pipeline, RecordingService *serv
         QStringLiteral("Acknowledge every alarm that waits (%1)")
             .arg(m_acknowledgeAction->shortcut().toString(QKeySequence::NativeText)));
     connect(button, &QPushButton::clicked, this, [this] { acknowledgeAll(); });
-    refresh();
 }
 
 ProgramAlarms::~ProgramAlarms()
 {
-    if (m_service)
-        m_service->detachAlarms();
-    m_monitor.removeListener(*this);
-    m_pipeline.removeRecordListener(this);
-    m_pipeline.removeRecordListener(&m_monitor);
     delete m_dialog;
+}
+
+void ProgramAlarms::follow(AlarmMonitor &monitor)
+{
+    m_monitor = &monitor;
+    refresh();
 }
 
 void ProgramAlarms::setLimits(const std::vector<AlarmLimit> &limits)
 {
     QSettings settings = alarmSettings();
     writeAlarmLimits(settings, limits);
-    m_monitor.setLimits(limits);
-    m_gridView->follow(m_monitor);
+    m_monitor->setLimits(limits);
+    m_gridView->follow(*m_monitor);
     refresh();
 }
 
 int ProgramAlarms::acknowledgeAll()
 {
-    return m_monitor.acknowledgeAll(m_clock.moment().utcMs);
+    return m_monitor->acknowledgeAll(m_clock.moment().utcMs);
 }
 
 void ProgramAlarms::openDialog()
@@ -115,7 +109,7 @@ void ProgramAlarms::openDialog()
         m_dialog = new AlarmsDialog(
             [this](const std::vector<AlarmLimit> &limits) { setLimits(limits); }, &m_window);
         connect(m_dialog, &AlarmsDialog::acknowledgeClicked, this, [this] { acknowledgeAll(); });
-        m_dialog->showAlarms(m_monitor);
+        m_dialog->showAlarms(*m_monitor);
     }
     m_dialog->show();
     m_dialog->raise();
@@ -138,35 +132,45 @@ void ProgramAlarms::recordStored(const StoredRecord &stored)
     const DataRecord &record = stored.record;
     m_shownQuantity =
         std::string(baseValueOf(record.value, record.unit, isOverloadText(record.data)).unit);
+    // The row of the reading is there now: the alarms it raised mark it.
+    for (const AlarmEvent &raised : m_toMark)
+        m_gridView->raised(raised);
+    m_toMark.clear();
     // Without limits the panel shows nothing of alarms: setting the limits
     // shows it again (refresh).
-    if (!m_monitor.empty())
-        m_panelView->show(m_monitor, m_shownQuantity);
+    if (!m_monitor->empty())
+        m_panelView->show(*m_monitor, m_shownQuantity);
 }
 
 void ProgramAlarms::logCleared(LogClearCause)
 {
+    m_toMark.clear();
     m_gridView->logCleared();
 }
 
 void ProgramAlarms::alarmChanged(const AlarmEvent &event, const AlarmMonitor &)
 {
     if (event.kind == AlarmEvent::Kind::Raised) {
-        m_gridView->raised(event);
+        if (m_gridView->rowOf(event.number) != 0)
+            m_gridView->raised(event);
+        else
+            m_toMark.push_back(event); // marked once its row shows
         if (!m_muteAction->isChecked())
             m_sound->play();
         m_notifier->notify(event);
     }
-    m_gridView->follow(m_monitor);
+    m_gridView->follow(*m_monitor);
     refresh();
 }
 
 void ProgramAlarms::refresh()
 {
-    m_panelView->show(m_monitor, m_shownQuantity);
-    m_acknowledgeAction->setEnabled(m_monitor.needsAcknowledging());
+    if (!m_monitor)
+        return;
+    m_panelView->show(*m_monitor, m_shownQuantity);
+    m_acknowledgeAction->setEnabled(m_monitor->needsAcknowledging());
     if (m_dialog)
-        m_dialog->showAlarms(m_monitor);
+        m_dialog->showAlarms(*m_monitor);
 }
 
 } // namespace ampertrace

@@ -1,11 +1,12 @@
-// Limit alarms in the program. The monitor follows the recording after the
-// recording service (the journal has a reading before the alarm it raised)
-// and tells the service, which journals every change; the limits come from
-// the user's settings and the Alarms window and apply at once. While an
-// alarm waits to be acknowledged, the panel and the data grid show it; each
-// raise rings the bell once (unless muted for this session) and goes to the
-// desktop's notifications. Acknowledging (the panel's button, the key, the
-// Alarms window) goes through the monitor, so it is journaled too.
+// Limit alarms in the program: what shows them and what sets them. The
+// monitor is the recording chain's (recording/recording_chain.h), which
+// tells the journal of every change before these views hear of it; the
+// limits come from the user's settings and the Alarms window and apply at
+// once. While an alarm waits to be acknowledged, the panel and the data grid
+// show it; each raise rings the bell once (unless muted for this session)
+// and goes to the desktop's notifications. Acknowledging (the panel's
+// button, the key, the Alarms window) goes through the monitor, so it is
+// journaled too.
 #pragma once
 
 #include "alarm/alarm_monitor.h"
@@ -30,10 +31,12 @@ class AlarmPanelView;
 class AlarmSound;
 class AlarmsDialog;
 class DataGrid;
-class RecordingPipeline;
-class RecordingService;
 class ShowForm;
 class StampClock;
+
+// The limits kept in the user's settings; those that cannot be read are left
+// out, each said on standard error.
+std::vector<AlarmLimit> alarmLimitsInSettings();
 
 class ProgramAlarms : public QObject, public RecordListener, public AlarmListener
 {
@@ -48,15 +51,17 @@ public:
         AlarmNotifier *notifier = nullptr;
     };
 
-    // Follows `pipeline`'s records after those added before; `service` (none
-    // without a journal or publishing) hears every change. The Alarms window
-    // opens over `window`. Reads the limits from the settings.
-    ProgramAlarms(RecordingPipeline &pipeline, RecordingService *service, ShowForm &panel,
-                  DataGrid &grid, const StampClock &clock, Outputs outputs, QWidget &window,
-                  QObject *parent = nullptr);
+    // Shows the alarms on `panel` and `grid`, as a view of the recording
+    // chain (which lists it among its record and alarm views); the Alarms
+    // window opens over `window`.
+    ProgramAlarms(ShowForm &panel, DataGrid &grid, const StampClock &clock, Outputs outputs,
+                  QWidget &window, QObject *parent = nullptr);
     ~ProgramAlarms() override;
 
-    const AlarmMonitor &monitor() const { return m_monitor; }
+    // The chain's monitor, once the chain is made: the limits, the
+    // acknowledging and what is shown go through it.
+    void follow(AlarmMonitor &monitor);
+    const AlarmMonitor &monitor() const { return *m_monitor; }
     // Keeps `limits` in the settings and applies them at once.
     void setLimits(const std::vector<AlarmLimit> &limits);
     // Acknowledges every alarm that waits; how many did.
@@ -82,11 +87,9 @@ public:
 private:
     void refresh();
 
-    RecordingPipeline &m_pipeline;
-    QPointer<RecordingService> m_service;
     const StampClock &m_clock;
     QWidget &m_window;
-    AlarmMonitor m_monitor;
+    AlarmMonitor *m_monitor = nullptr;
     std::unique_ptr<AlarmSound> m_ownSound;
     std::unique_ptr<AlarmNotifier> m_ownNotifier;
     AlarmSound *m_sound = nullptr;
@@ -98,6 +101,9 @@ private:
     QAction *m_acknowledgeAction = nullptr;
     QAction *m_muteAction = nullptr;
     std::string m_shownQuantity; // of the newest reading, as its base unit
+    // Raised by a reading whose grid row is not there yet: the chain tells
+    // the alarms before it shows the record.
+    std::vector<AlarmEvent> m_toMark;
 };
 
 } // namespace ampertrace

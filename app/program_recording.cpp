@@ -39,38 +39,40 @@ std::string boxSentence(const RecordingNotice &notice)
 
 } // namespace
 
-ProgramRecording::ProgramRecording(RecordingService::Config config, RecordingPipeline &pipeline,
-                                   LinkController &link, StripNote &note, UserPrompts &prompts,
-                                   QObject *parent)
+ProgramRecording::ProgramRecording(RecordingChain::Options options, const StampClock &clock,
+                                   std::vector<RecordListener *> views,
+                                   std::vector<AlarmListener *> alarmViews,
+                                   RecordingPipeline &pipeline, LinkController &link,
+                                   StripNote &note, UserPrompts &prompts, QObject *parent)
     : QObject(parent), m_pipeline(pipeline), m_link(link), m_note(note), m_prompts(prompts)
 {
-    m_service = std::make_unique<RecordingService>(
-        std::move(config), [this](const RecordingNotice &notice) { told(notice); });
-    m_pipeline.addRecordListener(m_service.get());
-    connect(&m_link, &LinkController::linkOnline, this, [this] { m_service->setLinkUp(true); });
-    connect(&m_link, &LinkController::linkOffline, this, [this] { m_service->setLinkUp(false); });
+    RecordingChain::Outputs outputs;
+    outputs.told = [this](const RecordingNotice &notice) { told(notice); };
+    outputs.views = std::move(views);
+    outputs.alarmViews = std::move(alarmViews);
+    m_chain = std::make_unique<RecordingChain>(std::move(options), clock, std::move(outputs));
+    RecordingService &service = m_chain->service();
+    connect(&m_link, &LinkController::linkOnline, this, [&service] { service.setLinkUp(true); });
+    connect(&m_link, &LinkController::linkOffline, this, [&service] { service.setLinkUp(false); });
     connect(&m_link, &LinkController::portLost, this,
-            [this](const QString &detail) { m_service->portLost(detail.toStdString()); });
+            [&service](const QString &detail) { service.portLost(detail.toStdString()); });
     connect(&m_link, &LinkController::portBack, this,
-            [this](const QString &detail) { m_service->portBack(detail.toStdString()); });
+            [&service](const QString &detail) { service.portBack(detail.toStdString()); });
 }
 
-ProgramRecording::~ProgramRecording()
-{
-    m_pipeline.removeRecordListener(m_service.get());
-}
+ProgramRecording::~ProgramRecording() = default;
 
 void ProgramRecording::startJournal()
 {
-    m_service->startJournal();
-    if (JournalWriter *journal = m_service->journal(); journal && journal->journal().isOpen())
+    m_chain->startJournal();
+    if (JournalWriter *journal = this->journal(); journal && journal->journal().isOpen())
         offerRestore(*journal, m_pipeline, m_prompts);
     m_journalStarted = true;
 }
 
 void ProgramRecording::startPublishing(const std::string &defaultMeterId)
 {
-    m_service->startPublishing(defaultMeterId, m_link.isOnline());
+    m_chain->startPublishing(defaultMeterId, m_link.isOnline());
 }
 
 void ProgramRecording::end()
@@ -78,7 +80,7 @@ void ProgramRecording::end()
     if (m_ended)
         return;
     m_ended = true;
-    m_service->finish(SessionEnd::Clean, kDrainAtExit);
+    m_chain->finish(SessionEnd::Clean, kDrainAtExit);
 }
 
 void ProgramRecording::told(const RecordingNotice &notice)

@@ -4,10 +4,10 @@
 // interfaces, so tests answer them and the program shows message boxes.
 #pragma once
 
-#include "link/serial_control.h"
 #include "log/reading_log.h"
 #include "log/save_path_prompt.h"
 #include "log/stamp_clock.h"
+#include "platform/serial/serial_control.h"
 
 #include <functional>
 #include <string>

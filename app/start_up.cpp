@@ -3,7 +3,7 @@
 #include "app/strip_note.h"
 #include "link/bridge_lookup.h"
 #include "link/link_controller.h"
-#include "link/serial_control.h"
+#include "platform/serial/serial_control.h"
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "app/start_options.h"
-#include "link/serial_control.h"
+#include "platform/serial/serial_control.h"
 
 #include <QObject>
 

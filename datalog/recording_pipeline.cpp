@@ -6,6 +6,7 @@
 #include "log/extremes.h"
 #include "log/log_writers.h"
 #include "log/page_operations.h"
+#include "log/record_maker.h"
 #include "log/save_path_prompt.h"
 #include "log/stamp_clock.h"
 #include "panel/show_form.h"
@@ -26,78 +27,52 @@ enum GridColumn { kNumberColumn = 0, kFunctionColumn, kDataColumn, kUnitColumn, 
 RecordingPipeline::RecordingPipeline(LogState &state, PageOperations &pages, DataForm &form,
                                      ShowForm &panel, Services services, QObject *parent)
     : QObject(parent), m_state(state), m_pages(pages), m_form(form), m_panel(panel),
-      m_services(std::move(services)), m_maker(*m_services.clock)
+      m_services(std::move(services))
 {
     connect(&m_form, &DataForm::Toolbar1_ButtonClick, this,
             &RecordingPipeline::Toolbar1_ButtonClick);
 }
 
-ReceiveSteps RecordingPipeline::receiveSteps()
+void RecordingPipeline::recordStored(const StoredRecord &stored)
 {
-    ReceiveSteps steps;
-    steps.openRecord = [this](const MeterFrame &frame) { openRecord(frame); };
-    steps.applyReading = [this](const Reading &reading) { applyReading(reading); };
-    steps.recordReading = [this](const Reading &reading) { recordReading(reading); };
-    steps.resyncLink = m_services.resyncLink;
-    return steps;
-}
-
-void RecordingPipeline::openRecord(const MeterFrame &frame)
-{
-    m_openFrame = frame;
-    m_recordMade = false;
+    // The row and the counter first, as the meter's frame is numbered; the
+    // log's numbers follow the chain's (both start again at a clearing).
     const std::int32_t number = m_state.log.openNextRecord();
     m_form.setRecordCount(number);
     DataGrid &grid = m_form.grid();
     grid.AddItem(QString::number(number), 1);
     grid.setRow(1);
-}
 
-void RecordingPipeline::makeRecord(const Reading &reading)
-{
-    // Those who follow the recording (the journal) have it before the row is painted.
-    const StoredRecord stored = m_maker.make(reading, m_openFrame);
-    m_state.log.record(stored.record.number) = stored.record;
+    DataRecord &record = m_state.log.record(number);
+    record = stored.record;
     if (m_services.readingsSimulated && m_services.readingsSimulated())
         m_state.log.markSimulated();
-    m_recordMade = true;
-}
+    if (stored.reading)
+        m_panel.applyReading(*stored.reading, record);
 
-void RecordingPipeline::applyReading(const Reading &reading)
-{
-    makeRecord(reading);
-    m_panel.applyReading(reading, m_state.log.record(m_state.log.recordCount()));
-}
-
-void RecordingPipeline::recordReading(const Reading &reading)
-{
-    if (!m_recordMade)
-        makeRecord(reading);
-    m_recordMade = false;
-    const std::int32_t number = m_state.log.recordCount();
-    const DataRecord &record = m_state.log.record(number);
-
-    DataGrid &grid = m_form.grid();
-    if (reading.gridFunctionText) {
+    // A text the frame left unset leaves its cell empty, as the row is new.
+    if (!stored.gridFunction.empty()) {
         grid.setCol(kFunctionColumn);
-        grid.setText(fromView(*reading.gridFunctionText));
+        grid.setText(fromView(stored.gridFunction));
     }
     grid.setCol(kDataColumn);
-    grid.setText(QString::fromStdString(reading.valueText));
-    if (reading.unitText) {
+    grid.setText(QString::fromStdString(record.data));
+    if (!stored.gridUnit.empty()) {
         grid.setCol(kUnitColumn);
-        grid.setText(fromView(*reading.unitText));
+        grid.setText(fromView(stored.gridUnit));
     }
     grid.setCol(kTimeColumn);
     grid.setText(QString::fromStdString(record.time));
 
-    keepMinMax(reading.value, reading.valueText, record.unit);
+    keepMinMax(record.value, record.data, record.unit);
 
     if (!m_state.page.pageBrowsing)
         m_pages.goNewestPage(PageCaller::Panel);
 
-    if (number >= ReadingLog::kCapacity)
-        reachLimit();
+    // The question (a modal box, then perhaps the clearing) waits until the
+    // whole chain has the record.
+    if (number >= ReadingLog::kCapacity && m_maker)
+        m_maker->afterHandOut([this] { reachLimit(); });
 }
 
 void RecordingPipeline::keepMinMax(double value, const std::string &valueText,
@@ -143,8 +118,15 @@ void RecordingPipeline::reachLimit()
 
 void RecordingPipeline::clearLog(LogClearCause cause)
 {
+    if (m_maker)
+        m_maker->clear(cause); // tells this pipeline too
+    else
+        logCleared(cause);
+}
+
+void RecordingPipeline::logCleared(LogClearCause)
+{
     m_state.log.clear();
-    m_maker.clear(cause);
     m_form.resetGrid();
     m_state.page.pageBrowsing = false;
     // The pointer readout finds no point on the empty chart, not the
@@ -233,7 +215,8 @@ void RecordingPipeline::restoreLog(const std::vector<RestoredRecord> &records, b
         keepMinMax(record.value, record.data, record.unit);
     }
     const std::int32_t count = m_state.log.recordCount();
-    m_maker.continueAfter(count);
+    if (m_maker)
+        m_maker->continueAfter(count);
     rows.erase(rows.begin(), rows.end() - count);
     m_form.grid().AddItems(rows, 1);
     m_form.grid().setRow(1);

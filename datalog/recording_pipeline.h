@@ -1,15 +1,13 @@
-// The recording pipeline and the data log's own operations: every accepted
-// frame becomes a record in the log, a row at the top of the data grid and a
-// step of MIN, MAX and the charts; at 50000 records the user is asked to save
-// and the log is cleared. The data window's toolbar clears, saves, exports
-// and prints the log through the same object.
+// The data log as a listener of the recording chain: each record the chain
+// makes is stored in the log, gets its row on top of the data grid, goes onto
+// the meter panel and is a step of MIN, MAX and the charts; at 50000 records
+// the user is asked to save, once the whole chain has the record, and the log
+// is cleared through the chain. The data window's toolbar clears, saves,
+// exports and prints the log through the same object.
 #pragma once
 
-#include "decoder/reading.h"
-#include "link/receive_handler.h"
 #include "log/log_state.h"
 #include "log/record_listener.h"
-#include "log/record_maker.h"
 
 #include <QObject>
 #include <QString>
@@ -25,6 +23,7 @@ namespace ampertrace
 struct WriteResult;
 class DataForm;
 class PageOperations;
+class RecordMaker;
 class SavePathPrompt;
 class ShowForm;
 class StampClock;
@@ -35,7 +34,7 @@ inline constexpr const char *kPleaseSaveText = "Please save data!";
 inline constexpr const char *kSaveErrorText = "save data error!";
 inline constexpr const char *kExportErrorText = "export data error!";
 
-class RecordingPipeline : public QObject
+class RecordingPipeline : public QObject, public RecordListener
 {
     Q_OBJECT
 
@@ -60,19 +59,21 @@ public:
     RecordingPipeline(LogState &state, PageOperations &pages, DataForm &form, ShowForm &panel,
                       Services services, QObject *parent = nullptr);
 
-    // Before decoding: opens the next record's grid row.
-    void openRecord(const MeterFrame &frame = {});
-    // After decoding: the record made from the reading (numbered, its texts
-    // carried, stamped; those who follow the recording have it), then the
-    // reading with the record's texts on the panel.
-    void applyReading(const Reading &reading);
-    // Fills the row, stores the record in the log (made now unless
-    // applyReading made it), keeps MIN and MAX, follows with the charts and
-    // enforces the limit.
-    void recordReading(const Reading &reading);
+    // The maker of the chain whose records the log shows (the chain lists
+    // the pipeline among its views): the log is cleared through it, and
+    // restored records are followed by its numbers.
+    void follow(RecordMaker &maker) { m_maker = &maker; }
 
-    // Empties the log: counter, grid and the panel chart go with it. The one
-    // way the log is cleared.
+    // A record of the chain: stored in the log, its row on top of the grid
+    // (counter first), the reading on the panel with the record's texts,
+    // the row's texts, MIN and MAX, the charts on the newest page; at the
+    // limit, the question once the whole chain has the record.
+    void recordStored(const StoredRecord &stored) override;
+    // The chain's log was cleared: counter, grid and the panel chart go with it.
+    void logCleared(LogClearCause cause) override;
+
+    // Empties the log through the chain, so that everything following the
+    // recording is told: the one way the log is cleared.
     void clearLog(LogClearCause cause = LogClearCause::User);
 
     // Puts records back into the empty log as they were recorded (oldest
@@ -80,15 +81,6 @@ public:
     // page on both charts. Recording then goes on from the next number.
     // `simulated`: they came from the virtual meter.
     void restoreLog(const std::vector<RestoredRecord> &records, bool simulated = false);
-
-    // Told of every stored record and every clearing; each must outlive the
-    // pipeline or be removed first.
-    void addRecordListener(RecordListener *listener) { m_maker.addListener(*listener); }
-    void removeRecordListener(RecordListener *listener) { m_maker.removeListener(*listener); }
-
-    // The receive handler's steps after the frame is read: openRecord,
-    // applyReading, recordReading.
-    ReceiveSteps receiveSteps();
 
     // The data window's toolbar.
     void Toolbar1_ButtonClick(const QString &key);
@@ -111,16 +103,13 @@ private:
     void printLog();
     void pauseReception();
     void resync();
-    void makeRecord(const Reading &reading);
 
     LogState &m_state;
     PageOperations &m_pages;
     DataForm &m_form;
     ShowForm &m_panel;
     Services m_services;
-    RecordMaker m_maker;
-    MeterFrame m_openFrame{}; // the frame of the record being made
-    bool m_recordMade = false; // the open record has been made
+    RecordMaker *m_maker = nullptr;
 };
 
 } // namespace ampertrace

@@ -45,7 +45,7 @@ LinkController::LinkController(SerialControl &comm, ConnectForm &strip, PanelLoo
     m_blink.start();
 
     // Once a second while an unplugged port is away: no busy loop.
-    m_reconnect.setInterval(kReconnectMs);
+    m_reconnect.setInterval(PortRecovery::kInterval);
     connect(&m_reconnect, &QTimer::timeout, this, &LinkController::tryReconnect);
 
     connect(&m_strip, &ConnectForm::connectClicked, this, [this] { connectPort(); });
@@ -138,9 +138,9 @@ bool LinkController::openPort(const std::string &name, bool probe)
 
 void LinkController::showOpened(const std::string &name)
 {
-    // Found again by this name should it come back under another path.
+    // Found again by its bridge's stable name should it come back under another path.
     m_openPath = m_comm.devicePath();
-    m_openStableName = stableNameOf(m_openPath, m_stableNames);
+    m_recovery.opened(m_openPath);
     m_blink.stop();
     m_strip.setPortText(QString::fromStdString(name));
     m_strip.setConnectEnabled(false);
@@ -192,48 +192,27 @@ void LinkController::onPortLost(const std::string &reason)
     // The serial control has closed the port already; everything recorded
     // stays. The same device is opened again as soon as it is back.
     m_lostPort = m_strip.portText().toStdString();
-    m_lostAt.start();
+    m_recovery.lost(m_openPath);
     goOffline();
     emit portLost(QString::fromStdString(m_openPath + ": " + reason));
-    m_reconnect.start();
 }
 
 void LinkController::tryReconnect()
 {
-    if (m_comm.portOpen()) {
-        m_reconnect.stop(); // opened meanwhile, by the user
-        return;
-    }
-    // The bridge by its stable name first: its old path may now be another
-    // device's. The strip keeps the name it showed.
-    bool back = false;
-    for (const std::string &path : {m_openStableName, m_openPath}) {
-        if (path.empty())
-            continue;
-        m_comm.setDevicePath(path);
-        if ((back = m_comm.setPortOpen(true)))
-            break;
-    }
+    // The strip keeps the name it showed.
+    const std::optional<PortRecovery::Back> back = m_recovery.tryAgain();
     if (!back)
         return;
-    m_reconnect.stop();
-    const std::string stableName = m_openStableName;
-    const std::string lostPath = m_openPath;
-    const std::string backAs = m_comm.devicePath();
     showOpened(m_lostPort);
-    if (m_openStableName.empty())
-        m_openStableName = stableName; // keep it for the next unplug
-    QString detail = QStringLiteral("%1 after %2 s")
-                         .arg(QString::fromStdString(lostPath))
-                         .arg(static_cast<double>(m_lostAt.elapsed()) / 1000.0, 0, 'f', 1);
-    if (backAs != lostPath)
-        detail += QStringLiteral(" as ") + QString::fromStdString(backAs);
-    emit portBack(detail);
+    std::string detail = back->lostPath + " after " + back->awayText() + " s";
+    if (back->backAs != back->lostPath)
+        detail += " as " + back->backAs;
+    emit portBack(QString::fromStdString(detail));
 }
 
 void LinkController::stopReconnecting()
 {
-    m_reconnect.stop();
+    m_recovery.stop();
 }
 
 void LinkController::goOffline()

@@ -9,11 +9,11 @@
 #include "link/connect_form.h"
 #include "link/link_reception.h"
 #include "link/port_names.h"
+#include "link/port_recovery.h"
 #include "link/qt_link_timer.h"
 #include "link/receive_handler.h"
-#include "link/serial_control.h"
+#include "platform/serial/serial_control.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -35,7 +35,7 @@ public:
     // The connect button's blink while no port is open.
     static constexpr int kBlinkMs = 500;
     // How often a port lost by an unplug is tried again.
-    static constexpr int kReconnectMs = 1000;
+    static constexpr int kReconnectMs = static_cast<int>(PortRecovery::kInterval.count());
 
     struct PanelLook {
         std::function<void()> showOnline;
@@ -73,9 +73,12 @@ public:
     // No more watching for a lost port to come back (the user closes the
     // program, or picked another port).
     void stopReconnecting();
-    bool isReconnecting() const { return m_reconnect.isActive(); }
+    bool isReconnecting() const { return m_recovery.isWatching(); }
     // Where the bridges' stable names are (tests give a folder of their own).
-    void setStableNamesFolder(std::string folder) { m_stableNames = std::move(folder); }
+    void setStableNamesFolder(std::string folder)
+    {
+        m_recovery.setStableNamesFolder(std::move(folder));
+    }
     // Stops reception where it stands (no receive event, no link watch)
     // while the user-interface thread is busy elsewhere; resyncLink goes on.
     void pauseReception();
@@ -111,15 +114,14 @@ private:
     QTimer m_quiet;
     QTimer m_linkWatch;
     QTimer m_blink;
-    QTimer m_reconnect;           // after an unplug: is the port back?
-    QElapsedTimer m_lostAt;
-    std::string m_lostPort;       // the port as the strip named it when it went away
-    std::string m_openPath;       // the device the open port is
-    std::string m_openStableName; // its bridge's stable name, if it has one
-    std::string m_stableNames{kStableNamesFolder};
+    QTimer m_reconnect;     // after an unplug: is the port back?
+    std::string m_lostPort; // the port as the strip named it when it went away
+    std::string m_openPath; // the device the open port is
     QtLinkTimer m_quietTimer{m_quiet};
     QtLinkTimer m_watchTimer{m_linkWatch};
+    QtLinkTimer m_reconnectTimer{m_reconnect};
     LinkReception m_reception{m_comm, m_watchTimer, m_quietTimer};
+    PortRecovery m_recovery{m_comm, m_reconnectTimer};
     ConnectFace m_blinkFace = ConnectFace::Blue;
     std::function<void(const QString &)> m_reportError;
 };

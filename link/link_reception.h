@@ -7,8 +7,8 @@
 #pragma once
 
 #include "link/receive_handler.h"
-#include "link/serial_control.h"
 #include "log/reading_log.h"
+#include "platform/serial/serial_control.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "link/serial_control.h"
+#include "platform/serial/serial_control.h"
 
 namespace ampertrace
 {

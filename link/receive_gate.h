@@ -4,7 +4,7 @@
 
 #include "decoder/meter_frame.h"
 #include "decoder/meter_line.h"
-#include "link/serial_control.h"
+#include "platform/serial/serial_control.h"
 
 #include <chrono>
 #include <cstdint>

@@ -33,13 +33,8 @@ void ReceiveHandler::onComm()
     }
 
     ++m_counters.accepted;
-    if (m_steps.openRecord)
-        m_steps.openRecord(gate.frame);
-    const Reading reading = decodeFrame(gate.frame);
-    if (m_steps.applyReading)
-        m_steps.applyReading(reading);
-    if (m_steps.recordReading)
-        m_steps.recordReading(reading);
+    if (m_steps.record)
+        m_steps.record(decodeFrame(gate.frame), gate.frame);
 }
 
 } // namespace ampertrace

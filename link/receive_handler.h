@@ -1,11 +1,13 @@
-// The serial control's receive event: one whole frame is numbered, decoded,
-// shown on the panel and recorded; anything else waiting is thrown away.
+// The serial control's receive event: what waits is judged by the gate (how
+// our meter's frames are found: by the pauses between them); one whole frame
+// is decoded and its reading handed on, with the frame, to the recording
+// chain; anything else waiting is thrown away.
 #pragma once
 
 #include "decoder/reading.h"
 #include "link/receive_gate.h"
-#include "link/serial_control.h"
 #include "log/reading_log.h"
+#include "platform/serial/serial_control.h"
 
 #include <functional>
 
@@ -13,13 +15,11 @@ namespace ampertrace
 {
 
 struct ReceiveSteps {
-    // Numbers the record and opens its grid row, before decoding; the frame
-    // goes with the record.
-    std::function<void(const MeterFrame &)> openRecord;
-    // Writes the reading onto the meter panel.
-    std::function<void(const Reading &)> applyReading;
-    // Stores the reading and updates grid, MIN/MAX and charts.
-    std::function<void(const Reading &)> recordReading;
+    // Takes each reading, with the frame it was decoded from: the recording
+    // chain (chain.record), which makes the record once and hands it to the
+    // journal, the files, the alarms and whatever shows it. It does not care
+    // how the frame was found nor which meter family decoded it.
+    std::function<void(const Reading &, const MeterFrame &)> record;
     // Hands the line back to the link watch so reception realigns at a pause.
     std::function<void()> resyncLink;
 };

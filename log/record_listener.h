@@ -1,5 +1,6 @@
 // What the recording tells those who follow it: each record as it is stored,
-// and each clearing of the log. The journal is one such listener.
+// and each clearing of the log. The journal is one such listener, and so is
+// whatever shows the records.
 #pragma once
 
 #include "log/data_record.h"
@@ -12,6 +13,8 @@
 namespace ampertrace
 {
 
+struct Reading;
+
 // A record just stored in the log, with what the log itself does not keep:
 // the grid's texts, the frame it came from and the moment in UTC.
 struct StoredRecord {
@@ -20,6 +23,9 @@ struct StoredRecord {
     std::string_view gridUnit;
     const std::array<std::uint8_t, 14> &frame;
     std::int64_t utcMs = 0;
+    // The reading decoded from the frame, for what shows it (the meter
+    // panel); none for a record not made from a reading here.
+    const Reading *reading = nullptr;
 };
 
 // A record as the journal gives it back, to be put into the log again.

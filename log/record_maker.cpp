@@ -32,11 +32,33 @@ StoredRecord RecordMaker::make(const Reading &reading, const MeterFrame &frame)
     m_record.unit = m_unit;
     m_record.data = reading.valueText;
     m_frame = frame;
-    const StoredRecord stored{m_record, reading.gridFunctionText.value_or(std::string_view()),
-                              reading.unitText.value_or(std::string_view()), m_frame, moment.utcMs};
+    const StoredRecord stored{m_record,
+                              reading.gridFunctionText.value_or(std::string_view()),
+                              reading.unitText.value_or(std::string_view()),
+                              m_frame,
+                              moment.utcMs,
+                              &reading};
+    m_handingOut = true;
     for (RecordListener *listener : m_listeners)
         listener->recordStored(stored);
+    m_handingOut = false;
+    // What waited for the hand-out to end; a task may hand out another
+    // record or clear the log, which runs its own round.
+    while (!m_afterHandOut.empty()) {
+        std::vector<std::function<void()>> tasks;
+        tasks.swap(m_afterHandOut);
+        for (const std::function<void()> &task : tasks)
+            task();
+    }
     return stored;
+}
+
+void RecordMaker::afterHandOut(std::function<void()> task)
+{
+    if (m_handingOut)
+        m_afterHandOut.push_back(std::move(task));
+    else
+        task();
 }
 
 void RecordMaker::clear(LogClearCause cause)

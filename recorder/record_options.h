@@ -4,7 +4,7 @@
 #include "alarm/alarm_limit.h"
 #include "link/port_names.h"
 #include "publish/publish_options.h"
-#include "recorder/rotating_file.h"
+#include "recording/rotating_file.h"
 
 #include <chrono>
 #include <optional>

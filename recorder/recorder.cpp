@@ -91,12 +91,14 @@ Recorder::Recorder(RecordOptions options, std::ostream &err, bool statusInPlace,
     m_comm.onPortLost = [this](const std::string &reason) { onPortLost(reason); };
 
     ReceiveSteps steps;
-    steps.openRecord = [this](const MeterFrame &frame) { m_frame = frame; };
-    steps.recordReading = [this](const Reading &reading) { onReading(reading); };
+    steps.record = [this](const Reading &reading, const MeterFrame &frame) {
+        onReading(reading, frame);
+    };
     m_reception.setReceiveSteps(m_noLimit, std::move(steps));
 
     // Away, the port is looked for once a second: no busy loop.
-    m_reopen.setInterval(1000);
+    m_reopen.setInterval(PortRecovery::kInterval);
+    m_recovery.setStableNamesFolder(m_options.stableNames);
     connect(&m_reopen, &QTimer::timeout, this, &Recorder::tryReopen);
     if (signalPipe().isValid()) {
         m_signals =
@@ -152,7 +154,7 @@ bool Recorder::openMeter()
     if (m_meter)
         m_meter->start();
     // The bridge's stable name, unless the port given is one already.
-    m_stableName = stableNameOf(m_device, m_options.stableNames);
+    m_recovery.opened(m_device);
     return true;
 }
 
@@ -169,17 +171,32 @@ bool Recorder::prepareOutputs()
         }
         publishing = std::move(prepared);
     }
-    m_chain = std::make_unique<RecordingChain>(
-        m_options, m_device, m_simulated, std::move(publishing), m_clock,
-        [this](const RecordingNotice &notice) { told(notice); },
-        [this](const std::string &why) {
-            say("ampertrace-cli record: cannot write " + why);
-            // Not from inside the recording of a reading: once it has returned.
-            QMetaObject::invokeMethod(
-                this, [this] { finish(kExitOutputFailed); }, Qt::QueuedConnection);
-        });
-    m_chain->files().setSaid([this](const std::string &what) { say(isoNow() + ' ' + what); });
-    m_chain->alarms().addListener(*this);
+    RecordingChain::Options chain;
+    chain.source = kRecorderSource;
+    chain.journal = m_options.journal;
+    chain.journalPath = m_options.journalPath;
+    chain.journalKeepDays = m_options.journalKeepDays;
+    chain.publishing = std::move(publishing);
+    chain.alarms = m_options.alarms;
+    chain.jsonlPath = m_options.jsonlPath;
+    chain.csvPath = m_options.csvPath;
+    chain.rotation = m_options.rotation;
+    chain.append = m_options.append;
+    chain.port = [device = m_device] { return device; };
+    chain.simulated = [simulated = m_simulated] { return simulated; };
+    RecordingChain::Outputs outputs;
+    outputs.told = [this](const RecordingNotice &notice) { told(notice); };
+    outputs.filesFailed = [this](const std::string &why) {
+        say("ampertrace-cli record: cannot write " + why);
+        // Not from inside the recording of a reading: once it has returned.
+        QMetaObject::invokeMethod(
+            this, [this] { finish(kExitOutputFailed); }, Qt::QueuedConnection);
+    };
+    // The status line and --on-alarm show the alarms, after the journal has their events.
+    outputs.alarmViews = {this};
+    m_chain = std::make_unique<RecordingChain>(std::move(chain), m_clock, std::move(outputs));
+    if (RecordFiles *files = m_chain->files())
+        files->setSaid([this](const std::string &what) { say(isoNow() + ' ' + what); });
     if (!m_options.onAlarm.empty())
         m_alarmCommand = std::make_unique<AlarmCommand>(
             m_options.onAlarm, [this](const std::string &line) { say(isoNow() + ' ' + line); },
@@ -280,11 +297,11 @@ int Recorder::run()
     return m_exit.value_or(kExitOk);
 }
 
-void Recorder::onReading(const Reading &reading)
+void Recorder::onReading(const Reading &reading, const MeterFrame &frame)
 {
     if (m_exit)
         return;
-    const StoredRecord stored = m_chain->record(reading, m_frame);
+    const StoredRecord stored = m_chain->record(reading, frame);
     m_number = stored.record.number;
     m_lastText = stored.record.data + " " + stored.record.unit;
     if (m_options.count && m_number >= *m_options.count)
@@ -294,7 +311,8 @@ void Recorder::onReading(const Reading &reading)
 void Recorder::followOutputs()
 {
     std::string error;
-    if (m_exit || !m_chain || m_chain->files().followPaths(error))
+    RecordFiles *files = m_chain ? m_chain->files() : nullptr;
+    if (m_exit || !files || files->followPaths(error))
         return;
     say("ampertrace-cli record: cannot write " + error);
     finish(kExitOutputFailed);
@@ -303,7 +321,7 @@ void Recorder::followOutputs()
 void Recorder::reopenFiles()
 {
     std::string error;
-    if (!m_chain->files().reopen(error)) {
+    if (RecordFiles *files = m_chain->files(); files && !files->reopen(error)) {
         say("ampertrace-cli record: cannot write " + error);
         finish(kExitOutputFailed);
         return;
@@ -314,39 +332,22 @@ void Recorder::reopenFiles()
 void Recorder::onPortLost(const std::string &reason)
 {
     m_reception.stop();
-    m_lostAt = std::chrono::steady_clock::now();
+    m_recovery.lost(m_device);
     say(isoNow() + " OFFLINE: " + m_device + " went away (" + reason + "); watching for it");
     m_online = false;
     m_chain->service().portLost(m_device + ": " + reason);
-    m_reopen.start();
 }
 
 void Recorder::tryReopen()
 {
-    // The bridge by its stable name first: its old path may now be another device's.
-    bool back = false;
-    for (const std::string &path : {m_stableName, m_device}) {
-        // A look at the device list first: opening costs more than a look.
-        std::error_code missing;
-        if (path.empty() || !std::filesystem::exists(path, missing))
-            continue;
-        m_comm.setDevicePath(path);
-        if (m_comm.setPortOpen(true)) {
-            back = true;
-            break;
-        }
-    }
+    const std::optional<PortRecovery::Back> back = m_recovery.tryAgain();
     if (!back)
         return; // not back yet
-    m_reopen.stop();
     m_online = true;
-    const double away =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_lostAt).count();
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", away);
+    const std::string seconds = back->awayText();
     std::string line = isoNow() + " ONLINE: " + m_device + " back after " + seconds + " s";
-    if (m_comm.devicePath() != m_device)
-        line += " as " + m_comm.devicePath();
+    if (back->backAs != m_device)
+        line += " as " + back->backAs;
     say(line);
     m_chain->service().portBack(m_device + " after " + seconds + " s");
     m_reception.resync();
@@ -408,7 +409,7 @@ void Recorder::finish(int status)
         return;
     m_exit = status;
     m_reception.stop();
-    m_reopen.stop();
+    m_recovery.stop();
     if (m_signals)
         m_signals->setEnabled(false);
     m_status.stop();

@@ -1,12 +1,15 @@
 // ampertrace-cli record: the meter's readings, without a window and without
-// a limit, into the journal and into JSON-lines and CSV files. The reception
-// is the program's own (link watch, quiet time, gate, decodeFrame); when the
-// port goes away the recorder says so, watches for it once a second and goes
-// on in the same session when it is back. Each change of a limit alarm's
-// state is a line on standard error and runs the --on-alarm command.
+// a limit, into the journal and into JSON-lines and CSV files, through the
+// recording chain both programs build (recording/recording_chain.h). The
+// reception is the program's own (link watch, quiet time, gate,
+// decodeFrame); when the port goes away the recorder says so, watches for it
+// once a second as the program does (link/port_recovery.h) and goes on in
+// the same session when it is back. Each change of a limit alarm's state is
+// a line on standard error and runs the --on-alarm command.
 #pragma once
 
 #include "link/link_reception.h"
+#include "link/port_recovery.h"
 #include "link/qt_link_timer.h"
 #include "log/exit_codes.h"
 #include "log/reading_log.h"
@@ -14,7 +17,7 @@
 #include "platform/serial/qt_serial_control.h"
 #include "recorder/alarm_command.h"
 #include "recorder/record_options.h"
-#include "recorder/recording_chain.h"
+#include "recording/recording_chain.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -54,7 +57,7 @@ public:
 private:
     bool openMeter();
     bool prepareOutputs();
-    void onReading(const Reading &reading);
+    void onReading(const Reading &reading, const MeterFrame &frame);
     void onPortLost(const std::string &reason);
     void tryReopen();
     void told(const RecordingNotice &notice);
@@ -74,7 +77,6 @@ private:
     std::ostream &m_err;
     bool m_statusInPlace;
     std::string m_device;
-    std::string m_stableName; // the bridge's name in RecordOptions::stableNames, if any
     bool m_simulated = false;
     std::unique_ptr<VirtualMeter> m_meter;
     QtSerialControl m_comm;
@@ -88,15 +90,15 @@ private:
     std::unique_ptr<RecordingChain> m_chain;
     std::unique_ptr<AlarmCommand> m_alarmCommand; // --on-alarm
     QTimer m_reopen;
+    QtLinkTimer m_reopenTimer{m_reopen};
+    PortRecovery m_recovery{m_comm, m_reopenTimer};
     std::unique_ptr<QSocketNotifier> m_signals; // SIGINT, SIGTERM, SIGHUP
     QTimer m_status;
     QTimer m_outputWatch;
-    MeterFrame m_frame{};
     long long m_number = 0;
     std::string m_lastText;
     bool m_online = false;
     std::chrono::steady_clock::time_point m_started;
-    std::chrono::steady_clock::time_point m_lostAt;
     std::optional<int> m_exit;
 };
 

@@ -162,7 +162,11 @@ int memoryChild(int argc, char **argv)
     const long emptyKb = bench::residentKb();
 
     testing::FakeSerialControl comm;
-    ReceiveHandler handler(comm, window.state().log, window.pipeline().receiveSteps());
+    ReceiveSteps steps;
+    steps.record = [&chain = window.chain()](const Reading &reading, const MeterFrame &frame) {
+        chain.record(reading, frame);
+    };
+    ReceiveHandler handler(comm, window.state().log, std::move(steps));
     for (int i = 1; i <= ReadingLog::kCapacity; ++i) {
         FrameFields f;
         f.functionCode = 11;

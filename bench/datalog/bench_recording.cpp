@@ -78,7 +78,11 @@ int main(int argc, char **argv)
 
     // The program's receive handler over a serial control without a port.
     testing::FakeSerialControl comm;
-    ReceiveHandler handler(comm, window.state().log, window.pipeline().receiveSteps());
+    ReceiveSteps steps;
+    steps.record = [&chain = window.chain()](const Reading &reading, const MeterFrame &frame) {
+        chain.record(reading, frame);
+    };
+    ReceiveHandler handler(comm, window.state().log, std::move(steps));
 
     constexpr int kRecords = ReadingLog::kCapacity;
     constexpr int kWindow = 1000; // frames timed at each end

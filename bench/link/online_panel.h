@@ -40,7 +40,7 @@ struct OnlinePanel {
     bool bringOnline(const std::string &device, std::function<void(const Reading &)> shown)
     {
         ReceiveSteps steps;
-        steps.applyReading = [this, shown = std::move(shown)](const Reading &r) {
+        steps.record = [this, shown = std::move(shown)](const Reading &r, const MeterFrame &) {
             panel.applyReading(r);
             shown(r);
         };

@@ -13,7 +13,7 @@
 #include "journal/journal.h"
 #include "platform/clock/locale_clock.h"
 #include "recorder/recorder.h"
-#include "recorder/recording_chain.h"
+#include "recording/recording_chain.h"
 #include "simulator/meter_scenarios.h"
 #include "simulator/virtual_meter.h"
 #include "tests/support/frame_records.h"
@@ -113,10 +113,17 @@ int main(int argc, char **argv)
     // JSON lines and the CSV, as the recorder hands each reading on.
     const LocaleClock clock;
     std::string said;
-    RecordingChain chain(
-        options, "(frames handed in)", false, std::nullopt, clock,
-        [&said](const RecordingNotice &notice) { said += notice.text + '\n'; },
-        [&said](const std::string &why) { said += why + '\n'; });
+    RecordingChain::Options chainOptions;
+    chainOptions.source = kRecorderSource;
+    chainOptions.journalPath = options.journalPath;
+    chainOptions.journalKeepDays = options.journalKeepDays;
+    chainOptions.jsonlPath = options.jsonlPath;
+    chainOptions.csvPath = options.csvPath;
+    chainOptions.port = [] { return std::string("(frames handed in)"); };
+    RecordingChain::Outputs outputs;
+    outputs.told = [&said](const RecordingNotice &notice) { said += notice.text + '\n'; };
+    outputs.filesFailed = [&said](const std::string &why) { said += why + '\n'; };
+    RecordingChain chain(std::move(chainOptions), clock, std::move(outputs));
     std::string error;
     if (!chain.openFiles(error)) {
         std::cerr << error << '\n';

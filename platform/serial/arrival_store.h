@@ -3,7 +3,7 @@
 // which adds, and the user-interface thread, which counts and takes.
 #pragma once
 
-#include "link/serial_control.h"
+#include "platform/serial/serial_control.h"
 
 #include <chrono>
 #include <cstddef>

@@ -5,8 +5,8 @@
 // and every call of the interface stay on the user-interface thread.
 #pragma once
 
-#include "link/serial_control.h"
 #include "platform/serial/arrival_store.h"
+#include "platform/serial/serial_control.h"
 #include "platform/serial/serial_reader.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 // the operating system's words. Shared by the serial control and the probe.
 #pragma once
 
-#include "link/serial_control.h"
+#include "platform/serial/serial_control.h"
 
 #include <QSerialPort>
 

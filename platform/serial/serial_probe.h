@@ -1,7 +1,7 @@
 // Checking that a serial device can be opened, before the serial control opens it.
 #pragma once
 
-#include "link/serial_control.h"
+#include "platform/serial/serial_control.h"
 
 #include <string>
 

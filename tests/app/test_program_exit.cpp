@@ -108,16 +108,11 @@ public:
     }
 
     // The frames, as the receive handler hands a frame it has read to the
-    // program: the record opened, the reading on the panel, then recorded.
+    // program's recording chain.
     void receive(const std::vector<MeterFrame> &frames)
     {
-        const ReceiveSteps steps = form->pipeline().receiveSteps();
-        for (const MeterFrame &frame : frames) {
-            steps.openRecord(frame);
-            const Reading reading = decodeFrame(frame);
-            steps.applyReading(reading);
-            steps.recordReading(reading);
-        }
+        for (const MeterFrame &frame : frames)
+            form->chain().record(decodeFrame(frame), frame);
     }
 
     FixedStampClock clock{kStamp};

@@ -452,6 +452,47 @@ TEST_F(JournalInProgram, AVirtualMetersLogIsSavedAndExportedMarkedAsTheJournalEx
     EXPECT_EQ(fromJournal.toStdString(), exportedBytes);
 }
 
+// As the README promises: each reading is in the journal before its row
+// shows in the grid. As the grid takes each row, the journal's file, read by
+// a reader of its own, already holds that reading.
+TEST_F(JournalInProgram, EachReadingIsInTheJournalBeforeItsRowComesIntoTheGrid)
+{
+    const std::vector<MeterFrame> stream = framesFrom(1, 6);
+    VirtualMeter meter(makeReplayScenario(stream), tenASecond(stream.size()));
+    testing::ScriptedServices scripted;
+    MainForm form(startWith(meter.devicePath()), scripted.services());
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 5000));
+
+    const GridModel &cells = form.dataForm().grid().cells();
+    struct Row {
+        QString number;               // as the new top row shows it
+        std::int32_t newestJournaled; // the newest number in the journal then; 0: none
+    };
+    std::vector<Row> rows;
+    QObject::connect(&cells, &QAbstractItemModel::rowsInserted, &form, [&] {
+        std::int32_t newest = 0;
+        const auto sessions = journalSessions(m_journal);
+        if (!sessions.empty()) {
+            const auto records =
+                testing::journalRecords(m_journal.toStdString(), sessions.back().id);
+            if (!records.empty())
+                newest = records.back().number;
+        }
+        rows.push_back({cells.cell(1, 0), newest});
+    });
+    meter.start();
+    ASSERT_TRUE(waitUntil([&] { return rows.size() == stream.size(); }, 10000)) << rows.size();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].number, QString::number(i + 1));
+        EXPECT_EQ(rows[i].newestJournaled, static_cast<std::int32_t>(i + 1))
+            << "the row came into the grid before its reading was journaled";
+    }
+    meter.stop();
+    form.close();
+}
+
 TEST_F(JournalInProgram, NothingIsRecordedWhileTheToolbarsDialogIsOpenAndTheLimitCannotFireInIt)
 {
     const std::vector<MeterFrame> stream = framesFrom(1, 400);
@@ -463,13 +504,12 @@ TEST_F(JournalInProgram, NothingIsRecordedWhileTheToolbarsDialogIsOpenAndTheLimi
     form.show();
     ASSERT_TRUE(waitUntil([&] { return form.serialControl().rThreshold() == 14; }, 5000));
 
-    // Two records short of the limit, made as the receive handler makes them.
-    RecordingPipeline &pipeline = form.pipeline();
+    // Two records short of the limit, handed to the chain as the receive handler hands them.
+    RecordingChain &chain = form.chain();
     const MeterFrame filler = testing::voltageFrame(1234);
-    for (int i = 0; i < ReadingLog::kCapacity - 2; ++i) {
-        pipeline.openRecord(filler);
-        pipeline.recordReading(decodeFrame(filler));
-    }
+    const Reading reading = decodeFrame(filler);
+    for (int i = 0; i < ReadingLog::kCapacity - 2; ++i)
+        chain.record(reading, filler);
     const int atOpen = form.state().log.recordCount();
     meter.start();
 

@@ -1,6 +1,8 @@
 // The data window and the recording pipeline on their own shared state, with
 // a meter panel, a serial control without a port feeding the receive handler,
-// and scripted message boxes and file dialogs.
+// and scripted message boxes and file dialogs. The handler hands each reading
+// to a record maker (the core of the recording chain) whose listeners are
+// the pipeline and, after it, a listener that notes what it was told.
 #pragma once
 
 #include "datalog/data_form.h"
@@ -11,6 +13,7 @@
 #include "link/receive_handler.h"
 #include "log/log_state.h"
 #include "log/page_operations.h"
+#include "log/record_maker.h"
 #include "log/save_path_prompt.h"
 #include "log/stamp_clock.h"
 #include "panel/show_form.h"
@@ -63,6 +66,16 @@ inline std::vector<std::string> fileLines(const std::string &path)
     return lines;
 }
 
+// Notes the records and clearings it is told of.
+class NotedRecords : public RecordListener
+{
+public:
+    void recordStored(const StoredRecord &stored) override { last = stored.record.number; }
+    void logCleared(LogClearCause) override { ++clearings; }
+    std::int32_t last = 0;
+    int clearings = 0;
+};
+
 class DataLogFixture : public ::testing::Test
 {
 protected:
@@ -77,7 +90,15 @@ protected:
         services.printDataReport = [this] { ++prints; };
         pipeline =
             std::make_unique<RecordingPipeline>(*state, pages, *form, *panel, std::move(services));
-        handler = std::make_unique<ReceiveHandler>(comm, state->log, pipeline->receiveSteps());
+        maker.addListener(*pipeline);
+        maker.addListener(after);
+        pipeline->follow(maker);
+        ReceiveSteps steps;
+        steps.record = [this](const Reading &reading, const MeterFrame &frame) {
+            maker.make(reading, frame);
+        };
+        steps.resyncLink = [this] { ++resyncs; };
+        handler = std::make_unique<ReceiveHandler>(comm, state->log, std::move(steps));
     }
 
     ~DataLogFixture() override
@@ -96,17 +117,14 @@ protected:
         handler->onComm();
     }
 
-    // Records 1 to `count` straight through the pipeline, without the line,
-    // in the receive handler's steps: the panel shows each reading before it
-    // is recorded (the record takes its unit from there).
+    // Records 1 to `count` straight through the maker, without the line, as
+    // the receive handler hands them on.
     void fillThroughPipeline(int count, const FrameFields &fields = voltageFields(0))
     {
-        const Reading reading = decodeFrame(encodeFrame(fields));
-        for (int i = 0; i < count; ++i) {
-            pipeline->openRecord(encodeFrame(fields));
-            panel->applyReading(reading);
-            pipeline->recordReading(reading);
-        }
+        const MeterFrame frame = encodeFrame(fields);
+        const Reading reading = decodeFrame(frame);
+        for (int i = 0; i < count; ++i)
+            maker.make(reading, frame);
     }
 
     DataGrid &grid() const { return form->grid(); }
@@ -135,6 +153,8 @@ protected:
     FakeSerialControl comm;
     int resyncs = 0;
     int prints = 0;
+    RecordMaker maker{clock};
+    NotedRecords after; // told after the pipeline
     std::unique_ptr<RecordingPipeline> pipeline;
     std::unique_ptr<ReceiveHandler> handler;
 };

@@ -33,9 +33,8 @@ TEST(PrintKey, WithoutADefaultPrinterSaysPrintDataErrorAndKeepsTheLog)
     print->click(); // an empty log: nothing at all
     EXPECT_TRUE(prompts.messages.empty());
 
-    const Reading reading = decodeFrame(encodeFrame(testing::voltageFields(123)));
-    form.pipeline().openRecord();
-    form.pipeline().recordReading(reading);
+    const MeterFrame frame = encodeFrame(testing::voltageFields(123));
+    form.chain().record(decodeFrame(frame), frame);
     print->click();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].title, "Ampertrace");

@@ -258,6 +258,19 @@ TEST_F(LimitTest, AFrameWhileThePromptIsOpenIsDiscarded)
     expectEmptyLog(*form, *state);
 }
 
+// The question is a modal box and may clear the log: it comes once all that
+// follows the recording has the 50000th record, and the clearing reaches
+// them all.
+TEST_F(LimitTest, TheQuestionWaitsUntilEverythingAfterTheLogHasTheLastRecord)
+{
+    std::int32_t toldWhenAsked = -1;
+    prompts.whileAsking = [&] { toldWhenAsked = after.last; };
+    sendLast();
+    EXPECT_EQ(toldWhenAsked, 50000);
+    EXPECT_EQ(after.clearings, 1);
+    expectEmptyLog(*form, *state);
+}
+
 TEST_F(LimitTest, TheLastRecordWhileBrowsingIsStoredWithoutMovingTheCharts)
 {
     ASSERT_TRUE(pages.goPreviousPage());

@@ -43,6 +43,11 @@ check publish publish journal log decoder platform/wake
 check recording recording alarm journal publish log decoder platform/wake
 check simulator simulator decoder log
 check "chart/chart_math.h chart/chart_math.cpp chart/chart_geometry.h" chart log decoder
+# The serial layer implements the port's interface, which it holds: it
+# includes nothing of the link above it.
+check platform/serial platform/serial decoder
+# The link reads through that interface, downward.
+check link link platform/serial platform/winreg platform/widgets decoder log
 # The toolkit-free parts of folders that also hold windows: the files whose
 # names do not say window, view, painter, widget, dialog or notification.
 core_of() {

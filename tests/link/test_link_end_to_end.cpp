@@ -79,7 +79,7 @@ protected:
         link = std::make_unique<LinkController>(comm, strip, std::move(look));
         link->setPortErrorReporter([this](const QString &reason) { errors << reason; });
         ReceiveSteps steps;
-        steps.applyReading = [this](const Reading &r) {
+        steps.record = [this](const Reading &r, const MeterFrame &) {
             panel.applyReading(r);
             received.push_back(frameNumber(r));
         };

@@ -1,4 +1,5 @@
-// The receive handler's steps in order, and what it does with frames it refuses.
+// The receive handler: each frame it takes goes, decoded and with the frame
+// itself, to the one place that records it; what it refuses goes nowhere.
 #include "decoder/frame_fields.h"
 #include "link/bridge_lookup.h"
 #include "link/receive_handler.h"
@@ -21,12 +22,12 @@ class ReceiveHandlerTest : public ::testing::Test
 protected:
     ReceiveHandlerTest()
         : handler(comm, log,
-                  {[this](const MeterFrame &) {
+                  {[this](const Reading &r, const MeterFrame &frame) {
                        log.openNextRecord();
-                       steps.push_back("open " + std::to_string(log.recordCount()));
+                       steps.push_back("record " + std::to_string(log.recordCount()) + " " +
+                                       r.valueText);
+                       frames.push_back(frame);
                    },
-                   [this](const Reading &r) { steps.push_back("apply " + r.valueText); },
-                   [this](const Reading &r) { steps.push_back("record " + r.valueText); },
                    [this] { steps.push_back("resync"); }})
     {
     }
@@ -43,15 +44,22 @@ protected:
     FakeSerialControl comm;
     ReadingLog log;
     std::vector<std::string> steps;
+    std::vector<MeterFrame> frames;
     ReceiveHandler handler;
 };
 
-TEST_F(ReceiveHandlerTest, NumbersBeforeDecodingThenShowsThenRecords)
+TEST_F(ReceiveHandlerTest, EachFrameIsHandedOnceDecodedWithTheFrameItCameFrom)
 {
-    comm.receive(voltage({0, 1, 2, 3, 4}));
-    handler.onComm();
-    EXPECT_EQ(steps, (std::vector<std::string>{"open 1", "apply 01.234", "record 01.234"}));
-    EXPECT_EQ(handler.counters().accepted, 1);
+    const MeterFrame first = voltage({0, 1, 2, 3, 4});
+    const MeterFrame second = voltage({0, 0, 0, 5, 6});
+    for (const MeterFrame &frame : {first, second}) {
+        comm.receive(frame);
+        handler.onComm();
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"record 1 01.234", "record 2 00.056"}));
+    EXPECT_EQ(frames, (std::vector<MeterFrame>{first, second}));
+    EXPECT_EQ(handler.counters().accepted, 2);
+    EXPECT_EQ(comm.inBufferCount(), 0);
 }
 
 TEST_F(ReceiveHandlerTest, RefusedEventsLeaveTheLogAndTheWindowsAlone)

@@ -199,9 +199,10 @@ class ReceivePath
 public:
     ReceivePath()
     {
-        reception.setReceiveSteps(log, {[this](const MeterFrame &) { log.openNextRecord(); },
-                                        [this](const Reading &r) { readings.push_back(r); },
-                                        {},
+        reception.setReceiveSteps(log, {[this](const Reading &r, const MeterFrame &) {
+                                            log.openNextRecord();
+                                            readings.push_back(r);
+                                        },
                                         {}});
     }
 

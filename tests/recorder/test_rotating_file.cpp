@@ -1,5 +1,5 @@
 // The recorder's files starting anew each day, each hour or at a size.
-#include "recorder/rotating_file.h"
+#include "recording/rotating_file.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>

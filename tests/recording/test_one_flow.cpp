@@ -1,17 +1,21 @@
-// The program and the recorder record through one flow: the same frames,
-// fed to the program's window as its receive handler feeds it and to the
-// recorder's chain as its reception feeds it, give the same records in the
-// journal, the same CSV rows and the same JSON objects (but for the moment
-// and the session), and the panel shows the texts of the record made.
+// One recording flow: both programs build their recording chain with one
+// function (recording/recording_chain.h). One table of frames, each with the
+// journal row, the JSON line and the CSV row it must give, runs through that
+// function as the recorder builds it and as the program builds it (the
+// link's hand-off, chain.record, for each frame), and each output is held
+// against the table: the journal's rows, the recorder's JSON lines and CSV
+// file, the program's session as the journal's export writes it and the
+// data window's CSV export. The panel and the grid show the record made.
 #include "app/main_form.h"
 #include "cli/cli_commands.h"
-#include "datalog/recording_pipeline.h"
+#include "datalog/data_form.h"
 #include "decoder/decode_frame.h"
+#include "decoder/reading_json.h"
 #include "journal/journal.h"
-#include "link/receive_handler.h"
 #include "log/log_writers.h"
 #include "panel/show_form.h"
-#include "recorder/recording_chain.h"
+#include "platform/grid/data_grid.h"
+#include "recording/recording_chain.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/frame_records.h"
 #include "tests/support/journal_contents.h"
@@ -32,33 +36,91 @@ namespace ampertrace
 namespace
 {
 
+// A frame and what recording it gives, the clock reading 2024-05-03 14:07:09.
+struct Row {
+    const char *what;
+    MeterFrame frame;
+    // The journal's row: the record's texts and value, then the grid's texts
+    // (empty where the frame set none).
+    const char *function;
+    const char *data;
+    double value;
+    const char *unit;
+    const char *gridFunction;
+    const char *gridUnit;
+    // The JSON line but for its session, time and decoded reading (which is
+    // the decoder's JSON of the frame).
+    const char *json;
+    // The CSV row, without its line end.
+    const char *csv;
+};
+
+MeterFrame frameOf(int functionCode, int rangeCode, std::array<int, 5> digits,
+                   bool altCurrent = false)
+{
+    FrameFields f;
+    f.functionCode = functionCode;
+    f.rangeCode = rangeCode;
+    f.digits = digits;
+    f.altCurrentFlag = altCurrent;
+    return encodeFrame(f);
+}
+
 // Frames as a meter sends them: a voltage, one with a function text but no
 // unit (the alternate current label), one with neither (a function code
 // without an entry: the texts of the frame before stay), an overload, a
-// negative reading of another range, one of another quantity, and an
-// overload beyond the low end (-OL: the overload with the minus sign).
-std::vector<MeterFrame> tableOfFrames()
+// negative reading of another range, a zero, another quantity, no entry
+// again, and an overload beyond the low end (-OL: the overload with the
+// minus sign).
+const std::vector<Row> &table()
 {
-    FrameFields altLabel;
-    altLabel.functionCode = 13;
-    altLabel.altCurrentFlag = true;
-    altLabel.digits = {0, 0, 1, 0, 0};
-    FrameFields noEntry;
-    noEntry.functionCode = 7;
-    noEntry.rangeCode = 1;
-    noEntry.digits = {1, 2, 3, 4, 5};
-    FrameFields milliamps;
-    milliamps.functionCode = 15;
-    milliamps.digits = {0, 1, 2, 3, 4};
-    return {testing::voltageFrame(12345),
-            encodeFrame(altLabel),
-            encodeFrame(noEntry),
-            testing::overloadFrame(),
-            testing::voltageFrame(1534, 1, true),
-            testing::voltageFrame(0),
-            encodeFrame(milliamps),
-            encodeFrame(noEntry),
-            testing::voltageOverloadFrame(12022, 1, true)};
+    static const std::vector<Row> rows = {
+        {"a voltage", testing::voltageFrame(12345), "Voltage", "1.2345", 1.2345, "V", "Voltage",
+         "V",
+         R"({"number":1,"function":"Voltage","data":"1.2345","value":1.2345,"unit":"V",)"
+         R"("base_value":1.2345,"base_unit":"V","overload":false,"simulated":false})",
+         R"(1,"Voltage",1.2345,"V","2024-05-03\14:07:09")"},
+        {"the alternate current label: a function text, no unit",
+         frameOf(13, 0, {0, 0, 1, 0, 0}, true), "220.00/2200.0A", "00100", 100, "V", "", "",
+         R"({"number":2,"function":"220.00/2200.0A","data":"00100","value":100,"unit":"V",)"
+         R"("base_value":null,"base_unit":null,"overload":false,"simulated":false})",
+         R"(2,"220.00/2200.0A",100,"V","2024-05-03\14:07:09")"},
+        {"no entry: the texts before stay", frameOf(7, 1, {1, 2, 3, 4, 5}), "220.00/2200.0A",
+         "12345", 12345, "V", "", "",
+         R"({"number":3,"function":"220.00/2200.0A","data":"12345","value":12345,"unit":"V",)"
+         R"("base_value":null,"base_unit":null,"overload":false,"simulated":false})",
+         R"(3,"220.00/2200.0A",12345,"V","2024-05-03\14:07:09")"},
+        {"an overload: no value, the unit of its range", testing::overloadFrame(), "ohm", ".OL", 0,
+         "k\u03A9", "ohm", "k\u03A9",
+         R"({"number":4,"function":"ohm","data":".OL","value":null,"unit":"k\u03A9",)"
+         R"("base_value":null,"base_unit":"\u03A9","overload":"positive","simulated":false})",
+         "4,\"ohm\",.OL,\"k\u03A9\",\"2024-05-03\\14:07:09\""},
+        {"negative, another range", testing::voltageFrame(1534, 1, true), "Voltage", "-01.534",
+         -1.534, "V", "Voltage", "V",
+         R"({"number":5,"function":"Voltage","data":"-01.534","value":-1.534,"unit":"V",)"
+         R"("base_value":-1.534,"base_unit":"V","overload":false,"simulated":false})",
+         R"(5,"Voltage",-1.534,"V","2024-05-03\14:07:09")"},
+        {"zero", testing::voltageFrame(0), "Voltage", "0.0000", 0, "V", "Voltage", "V",
+         R"({"number":6,"function":"Voltage","data":"0.0000","value":0,"unit":"V",)"
+         R"("base_value":0,"base_unit":"V","overload":false,"simulated":false})",
+         R"(6,"Voltage",0,"V","2024-05-03\14:07:09")"},
+        {"milliamperes: the base value in amperes", frameOf(15, 0, {0, 1, 2, 3, 4}), "mA Current",
+         "01.234", 1.234, "mA", "mA Current", "mA",
+         R"({"number":7,"function":"mA Current","data":"01.234","value":1.234,"unit":"mA",)"
+         R"("base_value":0.001234,"base_unit":"A","overload":false,"simulated":false})",
+         R"(7,"mA Current",1.234,"mA","2024-05-03\14:07:09")"},
+        {"no entry again: no base value in the carried unit", frameOf(7, 1, {1, 2, 3, 4, 5}),
+         "mA Current", "12345", 12345, "mA", "", "",
+         R"({"number":8,"function":"mA Current","data":"12345","value":12345,"unit":"mA",)"
+         R"("base_value":null,"base_unit":null,"overload":false,"simulated":false})",
+         R"(8,"mA Current",12345,"mA","2024-05-03\14:07:09")"},
+        {"-OL: no value, beyond the low end", testing::voltageOverloadFrame(12022, 1, true),
+         "Voltage", ".OL", -12.022, "V", "Voltage", "V",
+         R"({"number":9,"function":"Voltage","data":".OL","value":null,"unit":"V",)"
+         R"("base_value":null,"base_unit":"V","overload":"negative","simulated":false})",
+         R"(9,"Voltage",.OL,"V","2024-05-03\14:07:09")"},
+    };
+    return rows;
 }
 
 std::vector<QJsonObject> jsonObjects(const std::string &lines)
@@ -71,160 +133,156 @@ std::vector<QJsonObject> jsonObjects(const std::string &lines)
     return objects;
 }
 
-TEST(OneRecordingFlow, TheProgramAndTheRecorderMakeTheSameRecordOfEveryFrame)
+QJsonObject jsonObject(const std::string &text)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+std::vector<std::string> csvRows(const std::string &file)
+{
+    std::vector<std::string> rows;
+    std::istringstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+// The journal's rows of its only session, against the table.
+void expectJournalRows(const std::string &journal, const std::string &source)
+{
+    const auto sessions = testing::journalSessions(journal);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].info.source, source);
+    const auto records = testing::journalRecords(journal, sessions[0].id);
+    ASSERT_EQ(records.size(), table().size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Row &row = table()[i];
+        const JournalRecord &r = records[i];
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(r.number, static_cast<std::int32_t>(i + 1));
+        EXPECT_EQ(r.function, row.function);
+        EXPECT_EQ(r.data, row.data);
+        EXPECT_DOUBLE_EQ(r.value, row.value);
+        EXPECT_EQ(r.unit, row.unit);
+        EXPECT_EQ(r.time, "2024-05-03\\14:07:09");
+        EXPECT_EQ(r.gridFunction, row.gridFunction);
+        EXPECT_EQ(r.gridUnit, row.gridUnit);
+        EXPECT_EQ(r.frame, row.frame);
+    }
+}
+
+// JSON lines of one session against the table.
+void expectJsonLines(const std::string &lines, std::int64_t session)
+{
+    const std::vector<QJsonObject> objects = jsonObjects(lines);
+    ASSERT_EQ(objects.size(), table().size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const Row &row = table()[i];
+        SCOPED_TRACE(row.what);
+        QJsonObject object = objects[i];
+        EXPECT_EQ(object.take(QStringLiteral("session")).toInteger(), session);
+        EXPECT_TRUE(object.take(QStringLiteral("time")).isString());
+        EXPECT_EQ(object.take(QStringLiteral("decoded")).toObject(),
+                  jsonObject(readingJson(decodeFrame(row.frame))));
+        EXPECT_EQ(object, jsonObject(row.json)) << QJsonDocument(object).toJson().toStdString();
+    }
+}
+
+// CSV rows after the header against the table.
+void expectCsvRows(const std::string &file)
+{
+    const std::vector<std::string> rows = csvRows(file);
+    ASSERT_EQ(rows.size(), table().size() + 1);
+    EXPECT_EQ(rows[0] + "\r\n", kCsvHeaderLine);
+    for (std::size_t i = 0; i < table().size(); ++i)
+        EXPECT_EQ(rows[i + 1], table()[i].csv) << table()[i].what;
+}
+
+TEST(OneRecordingFlow, TheRecordersChainGivesTheTablesJournalRowsJsonLinesAndCsvRows)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string programJournal = dir.filePath("program.db").toStdString();
-    const std::string recorderJournal = dir.filePath("recorder.db").toStdString();
-    const std::vector<MeterFrame> frames = tableOfFrames();
-    testing::ScriptedServices scripted;
+    const std::string journal = dir.filePath("recorder.db").toStdString();
+    const std::string jsonl = dir.filePath("recorder.jsonl").toStdString();
+    const std::string csv = dir.filePath("recorder.csv").toStdString();
+    const FixedStampClock clock{StampText{"2024-05-03", "14:07:09"}};
 
-    // The program: its journal on, no meter and no virtual one (nothing else
-    // comes in), the frames given to the steps its receive handler runs for
-    // each one.
+    // As the recorder asks for it: its journal, JSON lines and CSV.
+    RecordingChain::Options options;
+    options.source = kRecorderSource;
+    options.journalPath = journal;
+    options.jsonlPath = jsonl;
+    options.csvPath = csv;
+    options.port = [] { return std::string("/dev/ttyUSB0"); };
+    options.simulated = [] { return false; };
+    std::string told;
+    RecordingChain::Outputs outputs;
+    outputs.told = [&told](const RecordingNotice &notice) { told += notice.text + '\n'; };
+    outputs.filesFailed = [&told](const std::string &why) { told += why + '\n'; };
     {
-        StartOptions start;
-        start.journal = true;
-        start.journalPath = programJournal;
-        start.virtualMeter = false;
-        MainForm form(start, scripted.services());
-        form.show();
-        ASSERT_TRUE(testing::waitUntil([&] { return form.startUpLookUpRun(); }, 5000));
-        const ReceiveSteps steps = form.pipeline().receiveSteps();
-        for (const MeterFrame &frame : frames) {
-            steps.openRecord(frame);
-            const Reading reading = decodeFrame(frame);
-            steps.applyReading(reading);
-            steps.recordReading(reading);
-            const DataRecord &made = form.state().log.record(form.state().log.recordCount());
-            EXPECT_EQ(form.showForm().functionCaption().toStdString(), made.function)
-                << "the panel shows the record's function";
-            EXPECT_EQ(form.showForm().unitCaption().toStdString(), made.unit)
-                << "the panel shows the record's unit";
-        }
-        ASSERT_TRUE(writeCsvExport(form.state().log, dir.filePath("program.csv").toStdString()));
-        form.close();
-    }
-
-    // The recorder: its chain, given the frames as its reception gives them.
-    RecordOptions options;
-    options.journalPath = recorderJournal;
-    options.jsonlPath = dir.filePath("recorder.jsonl").toStdString();
-    options.csvPath = dir.filePath("recorder.csv").toStdString();
-    {
-        std::string told;
-        RecordingChain chain(
-            options, "/dev/ttyUSB0", false, std::nullopt, scripted.clock,
-            [&told](const RecordingNotice &notice) { told += notice.text + '\n'; },
-            [&told](const std::string &why) { told += why + '\n'; });
+        RecordingChain chain(std::move(options), clock, std::move(outputs));
         std::string error;
         ASSERT_TRUE(chain.openFiles(error)) << error;
         chain.startJournal();
-        for (const MeterFrame &frame : frames)
-            chain.record(decodeFrame(frame), frame);
+        for (const Row &row : table())
+            chain.record(decodeFrame(row.frame), row.frame);
         chain.finish(SessionEnd::Clean, std::chrono::milliseconds(0));
-        EXPECT_EQ(told, "");
     }
+    EXPECT_EQ(told, "");
 
-    // The journal: the same records, field by field.
-    const auto programSessions = testing::journalSessions(programJournal);
-    const auto recorderSessions = testing::journalSessions(recorderJournal);
-    ASSERT_EQ(programSessions.size(), 1u);
-    ASSERT_EQ(recorderSessions.size(), 1u);
-    EXPECT_EQ(programSessions[0].info.source, kProgramSource);
-    EXPECT_EQ(recorderSessions[0].info.source, kRecorderSource);
-    const auto fromProgram = testing::journalRecords(programJournal, programSessions[0].id);
-    const auto fromRecorder = testing::journalRecords(recorderJournal, recorderSessions[0].id);
-    ASSERT_EQ(fromProgram.size(), frames.size());
-    ASSERT_EQ(fromRecorder.size(), frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        SCOPED_TRACE(i);
-        const JournalRecord &p = fromProgram[i];
-        const JournalRecord &r = fromRecorder[i];
-        EXPECT_EQ(p.number, static_cast<std::int32_t>(i + 1));
-        EXPECT_EQ(r.number, p.number);
-        EXPECT_EQ(r.function, p.function);
-        EXPECT_EQ(r.data, p.data);
-        EXPECT_EQ(r.value, p.value);
-        EXPECT_EQ(r.unit, p.unit);
-        EXPECT_EQ(r.time, p.time);
-        EXPECT_EQ(r.gridFunction, p.gridFunction);
-        EXPECT_EQ(r.gridUnit, p.gridUnit);
-        EXPECT_EQ(r.frame, frames[i]);
-        EXPECT_EQ(p.frame, frames[i]);
+    expectJournalRows(journal, kRecorderSource);
+    expectJsonLines(testing::readFile(jsonl), testing::journalSessions(journal).at(0).id);
+    expectCsvRows(testing::readFile(csv));
+}
+
+TEST(OneRecordingFlow, TheProgramsChainGivesTheSameAndItsWindowsShowEachRecord)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string journal = dir.filePath("program.db").toStdString();
+    testing::ScriptedServices scripted;
+
+    // The program: its journal on, no meter and no virtual one (nothing else
+    // comes in); each frame handed to its chain as the link hands it.
+    StartOptions start;
+    start.journal = true;
+    start.journalPath = journal;
+    start.virtualMeter = false;
+    MainForm form(start, scripted.services());
+    form.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return form.startUpLookUpRun(); }, 5000));
+    const GridModel &cells = form.dataForm().grid().cells();
+    for (const Row &row : table()) {
+        SCOPED_TRACE(row.what);
+        form.chain().record(decodeFrame(row.frame), row.frame);
+        EXPECT_EQ(form.showForm().functionCaption().toStdString(), row.function)
+            << "the panel shows the record's function";
+        EXPECT_EQ(form.showForm().unitCaption().toStdString(), row.unit)
+            << "the panel shows the record's unit";
+        EXPECT_EQ(cells.cell(1, 1).toStdString(), row.gridFunction);
+        EXPECT_EQ(cells.cell(1, 2).toStdString(), row.data);
+        EXPECT_EQ(cells.cell(1, 3).toStdString(), row.gridUnit);
     }
-    // The texts carried over frames that set none, as a panel shows them.
-    EXPECT_EQ(fromProgram[1].unit, fromProgram[0].unit) << "no unit in the frame: the last one";
-    EXPECT_EQ(fromProgram[2].function, fromProgram[1].function) << "no function: the last one";
-    EXPECT_EQ(fromProgram[3].data, ".OL");
+    const std::string csv = dir.filePath("program.csv").toStdString();
+    ASSERT_TRUE(writeCsvExport(form.state().log, csv));
+    form.close();
 
-    // The CSV: the data window's export of the program's log and the
-    // recorder's file are the same bytes.
-    EXPECT_EQ(testing::readFile(dir.filePath("program.csv").toStdString()),
-              testing::readFile(options.csvPath));
-
-    // The JSON lines: the recorder's file, and the program's session as the
-    // journal's export writes it, object by object but for time and session.
+    expectJournalRows(journal, kProgramSource);
+    expectCsvRows(testing::readFile(csv));
+    // The JSON lines of the program's session, as the journal's export writes them.
+    const std::int64_t session = testing::journalSessions(journal).at(0).id;
     std::ostringstream exported;
     std::ostringstream err;
     std::istringstream in;
-    ASSERT_EQ(runCli({"journal", "export", std::to_string(programSessions[0].id), "--jsonl", "-",
-                      "--journal", programJournal},
-                     in, exported, err),
-              kExitOk)
+    ASSERT_EQ(
+        runCli({"journal", "export", std::to_string(session), "--jsonl", "-", "--journal", journal},
+               in, exported, err),
+        kExitOk)
         << err.str();
-    const auto programJson = jsonObjects(exported.str());
-    const auto recorderJson = jsonObjects(testing::readFile(options.jsonlPath));
-    ASSERT_EQ(programJson.size(), frames.size());
-    ASSERT_EQ(recorderJson.size(), frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        SCOPED_TRACE(i);
-        QJsonObject p = programJson[i];
-        QJsonObject r = recorderJson[i];
-        EXPECT_EQ(p.value("session").toInteger(), programSessions[0].id);
-        EXPECT_EQ(r.value("session").toInteger(), recorderSessions[0].id);
-        for (const char *differs : {"session", "time"}) {
-            p.remove(QLatin1String(differs));
-            r.remove(QLatin1String(differs));
-        }
-        EXPECT_EQ(p, r) << QJsonDocument(p).toJson().toStdString() << " vs "
-                        << QJsonDocument(r).toJson().toStdString();
-    }
-    EXPECT_TRUE(programJson[3].value("value").isNull()) << "an overload's value is null";
-
-    // Values in the base unit of their quantity, for other systems: none for
-    // a frame that names no range (its log unit is an earlier frame's), nor
-    // for an overload, which says which end of its range it lies beyond.
-    const struct {
-        std::optional<double> value;
-        const char *unit;     // null: none
-        const char *overload; // null: false
-    } base[] = {
-        {1.2345, "V", nullptr},     {{}, nullptr, nullptr}, {{}, nullptr, nullptr},
-        {{}, "\u03A9", "positive"}, {-1.534, "V", nullptr}, {0.0, "V", nullptr},
-        {0.001234, "A", nullptr},   {{}, nullptr, nullptr}, {{}, "V", "negative"},
-    };
-    ASSERT_EQ(std::size(base), programJson.size());
-    for (std::size_t i = 0; i < programJson.size(); ++i) {
-        SCOPED_TRACE(i);
-        const QJsonValue value = programJson[i].value("base_value");
-        const QJsonValue unit = programJson[i].value("base_unit");
-        if (base[i].value)
-            EXPECT_DOUBLE_EQ(value.toDouble(-99), *base[i].value);
-        else
-            EXPECT_TRUE(value.isNull());
-        if (base[i].unit)
-            EXPECT_EQ(unit.toString().toStdString(), base[i].unit);
-        else
-            EXPECT_TRUE(unit.isNull());
-        const QJsonValue overload = programJson[i].value("overload");
-        if (base[i].overload)
-            EXPECT_EQ(overload.toString().toStdString(), base[i].overload);
-        else
-            EXPECT_EQ(overload, QJsonValue(false));
-    }
-    EXPECT_TRUE(programJson[8].value("value").isNull()) << "-OL has no value either";
+    expectJsonLines(exported.str(), session);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // test did to it.
 #pragma once
 
-#include "link/serial_control.h"
+#include "platform/serial/serial_control.h"
 
 #include <string>
 #include <vector>

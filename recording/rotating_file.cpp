@@ -1,4 +1,4 @@
-#include "recorder/rotating_file.h"
+#include "recording/rotating_file.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "recorder/line_file.h"
+#include "recording/line_file.h"
 
 #include <cerrno>
 #include <cstring>

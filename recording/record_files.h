@@ -6,7 +6,7 @@
 
 #include "log/record_listener.h"
 #include "log/sync_rounds.h"
-#include "recorder/rotating_file.h"
+#include "recording/rotating_file.h"
 
 #include <cstdint>
 #include <functional>

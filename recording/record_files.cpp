@@ -1,4 +1,4 @@
-#include "recorder/record_files.h"
+#include "recording/record_files.h"
 
 #include "log/iso_time.h"
 #include "log/log_writers.h"

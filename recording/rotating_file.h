@@ -6,7 +6,7 @@
 // wrote is left alone: the lines go to a new file beside it (log-2.csv).
 #pragma once
 
-#include "recorder/line_file.h"
+#include "recording/line_file.h"
 
 #include <cstdint>
 #include <functional>
