@@ -7,6 +7,7 @@
 #include "history/history_window.h"
 #include "history/local_time.h"
 #include "history/statistics.h"
+#include "history/time_axis.h"
 #include "journal/session_lock.h"
 #include "tests/history/history_test_support.h"
 #include "tests/support/alarm_recording.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -93,6 +96,45 @@ void hover(QWidget &widget, QPoint at)
     QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &move);
+}
+
+// The markers' letters where the layout puts them: a tag of the markers'
+// colour at the top of the first lane beside each line, its letter in white;
+// the earlier marker's on the left of its line, the later one's on the right.
+void expectMarkerTags(const QImage &image, const ChartLayout &layout, const ChartScene &scene,
+                      const char *where)
+{
+    SCOPED_TRACE(where);
+    ASSERT_TRUE(scene.markerA && scene.markerB);
+    ASSERT_EQ(layout.markerTags.size(), 2u);
+    const QRect &plot = layout.lanes.front().plot;
+    for (const MarkerTag &tag : layout.markerTags) {
+        const std::int64_t at = tag.letter == 'A' ? *scene.markerA : *scene.markerB;
+        const int x = static_cast<int>(std::lround(xOfTime(plot, scene, at)));
+        const bool earlier = at == std::min(*scene.markerA, *scene.markerB);
+        EXPECT_EQ(earlier ? tag.rect.right() < x : tag.rect.left() > x, true) << tag.letter;
+        EXPECT_EQ(tag.rect.top(), plot.top() + 1);
+        int white = 0;
+        int marker = 0;
+        for (int yy = tag.rect.top(); yy <= tag.rect.bottom(); ++yy)
+            for (int xx = tag.rect.left(); xx <= tag.rect.right(); ++xx) {
+                const QColor c(image.pixel(xx, yy));
+                white += c.lightness() > 200 ? 1 : 0;
+                marker += c == ChartColours::markers() ? 1 : 0;
+            }
+        const int area = tag.rect.width() * tag.rect.height();
+        EXPECT_GT(marker, area / 2) << tag.letter;
+        EXPECT_GT(white, 6) << tag.letter << ": its letter";
+    }
+    // "A" and "B" differ: their white pixels do too.
+    const auto letterPixels = [&](const QRect &r) {
+        std::vector<bool> bits;
+        for (int yy = r.top(); yy <= r.bottom(); ++yy)
+            for (int xx = r.left(); xx <= r.right(); ++xx)
+                bits.push_back(QColor(image.pixel(xx, yy)).lightness() > 200);
+        return bits;
+    };
+    EXPECT_NE(letterPixels(layout.markerTags[0].rect), letterPixels(layout.markerTags[1].rect));
 }
 
 TEST_F(HistoryWindowTest, KeysZoomAndPanAroundTheViewAndHomeShowsTheWhole)
@@ -231,16 +273,16 @@ TEST_F(HistoryWindowTest, TheSpikeShowsOnScreenAndTheListSaysWhatEachSessionIs)
     ASSERT_EQ(list->topLevelItemCount(), 2);
     const QTreeWidgetItem *newest = list->topLevelItem(0);
     const QTreeWidgetItem *older = list->topLevelItem(1);
-    EXPECT_EQ(newest->text(0), QString::number(id));
-    EXPECT_EQ(newest->text(3), QStringLiteral("20000"));
-    EXPECT_EQ(newest->text(5), QStringLiteral("real"));
-    EXPECT_EQ(newest->text(6), QStringLiteral("recorder"));
-    EXPECT_EQ(newest->text(7), QStringLiteral("clean"));
-    EXPECT_EQ(older->text(4), QStringLiteral("/dev/pts/7"));
-    EXPECT_EQ(older->text(5), QStringLiteral("SIMULATED"));
-    EXPECT_EQ(older->text(6), QStringLiteral("program"));
-    EXPECT_EQ(older->text(7), QStringLiteral("cleared"));
-    EXPECT_EQ(older->text(2), QStringLiteral("10 min 00 s"));
+    // Two lines a row: start and duration, readings and how it ended, port
+    // and what the readings are with what recorded them.
+    EXPECT_EQ(newest->text(SessionList::SessionColumn).toStdString(), std::to_string(id));
+    EXPECT_EQ(newest->text(SessionList::ReadingsColumn).toStdString(), "20000\nclean");
+    EXPECT_EQ(newest->text(SessionList::PortColumn).section(u'\n', 1).toStdString(),
+              "real, recorder");
+    EXPECT_EQ(older->text(SessionList::PortColumn).toStdString(), "/dev/pts/7\nSIMULATED, program");
+    EXPECT_EQ(older->text(SessionList::ReadingsColumn).toStdString(), "1\ncleared");
+    EXPECT_EQ(older->text(SessionList::StartColumn).toStdString(),
+              localDateTimeText(kStart - 3600000, ClockPrecision::Seconds) + "\n10 min 00 s");
     EXPECT_EQ(list->currentItem(), newest);
 
     // On screen: the spike's column reaches the spike's row.
@@ -277,9 +319,10 @@ TEST_F(HistoryWindowTest, QuantitiesAreOfferedWithTheirCountsAndLimitsCanBeTyped
 
     auto *quantities = child<QComboBox>(*window, "quantityBox");
     ASSERT_EQ(quantities->count(), 2);
-    EXPECT_EQ(quantities->itemText(0), QStringLiteral("\u03A9 (30 readings)"));
-    EXPECT_EQ(quantities->itemText(1), QStringLiteral("V (50 readings)"));
-    EXPECT_EQ(quantities->currentIndex(), 1) << "the quantity with most readings first";
+    // The quantity with most readings first, shown.
+    EXPECT_EQ(quantities->itemText(0).toStdString(), "V (50 readings)");
+    EXPECT_EQ(quantities->itemText(1).toStdString(), "\u03A9 (30 readings)");
+    EXPECT_EQ(quantities->currentIndex(), 0);
     EXPECT_EQ(window->shownSeries()->quantity(), "V");
     HistoryChart &chart = window->chart();
     // 150 mV and 1.5 V on one axis in volts.
@@ -298,8 +341,8 @@ TEST_F(HistoryWindowTest, QuantitiesAreOfferedWithTheirCountsAndLimitsCanBeTyped
     EXPECT_FALSE(chart.scene().lanes.front().limits);
     EXPECT_TRUE(low->text().isEmpty());
 
-    quantities->setCurrentIndex(0);
-    emit quantities->activated(0);
+    quantities->setCurrentIndex(1);
+    emit quantities->activated(1);
     EXPECT_EQ(window->shownSeries()->quantity(), "\u03A9");
     EXPECT_EQ(chart.layout().lanes.front().axis.unit, "k\u03A9");
 }
@@ -317,7 +360,10 @@ TEST_F(HistoryWindowTest, ASessionBeingRecordedGrowsInPlaceAndTheViewFollowsIt)
     const auto window = openWindow(maker.id());
     ASSERT_TRUE(window->isLive());
     auto *list = child<QTreeWidget>(*window, "sessionList");
-    EXPECT_EQ(list->topLevelItem(0)->text(7), QStringLiteral("LIVE"));
+    const auto readingsCell = [&] {
+        return list->topLevelItem(0)->text(SessionList::ReadingsColumn).toStdString();
+    };
+    EXPECT_EQ(readingsCell(), "1000\nLIVE");
     HistoryChart &chart = window->chart();
 
     // The whole session in view: it stays whole as it grows.
@@ -328,6 +374,10 @@ TEST_F(HistoryWindowTest, ASessionBeingRecordedGrowsInPlaceAndTheViewFollowsIt)
     EXPECT_EQ(chart.view(), (ViewSpan{window->sessionData()->firstMs(), t}));
     EXPECT_EQ(child<QComboBox>(*window, "quantityBox")->itemText(0),
               QStringLiteral("V (1020 readings)"));
+    // Its row in the list grows with it, without F5.
+    EXPECT_EQ(readingsCell(), "1020\nLIVE");
+    EXPECT_EQ(list->topLevelItem(0)->text(SessionList::StartColumn).section(u'\n', 1).toStdString(),
+              durationText(t - kStart));
 
     // Zoomed in at the newest reading: the view moves along with it.
     chart.setView({t - 30000, t});
@@ -356,8 +406,46 @@ TEST_F(HistoryWindowTest, ASessionBeingRecordedGrowsInPlaceAndTheViewFollowsIt)
     maker.end(t + 500);
     recorder.release(true);
     ASSERT_TRUE(waitUntil([&] { return !window->isLive(); }, 2000));
-    ASSERT_TRUE(
-        waitUntil([&] { return list->topLevelItem(0)->text(7) == QStringLiteral("clean"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return readingsCell() == "1032\nclean"; }, 3000));
+}
+
+TEST_F(HistoryWindowTest, TheRowOfAnotherRecordersSessionGrowsInTheListToo)
+{
+    SessionMaker shown(journal, kStart);
+    for (int i = 1; i <= 10; ++i)
+        shown.add(kStart + i * 500, voltsFrame(1.0));
+    shown.end(kStart + 6000);
+    // A second meter's recorder writes the same journal meanwhile.
+    const std::int64_t started = utcNowMs() - 60000;
+    SessionMaker other(journal, started);
+    std::int64_t t = started;
+    for (int i = 0; i < 100; ++i)
+        other.add(t += 500, voltsFrame(0.5));
+    other.commit();
+    SessionLock recorder;
+    ASSERT_TRUE(recorder.take(journalPath(), other.id()));
+    const auto window = openWindow(shown.id());
+    auto *list = child<SessionList>(*window, "sessionList");
+    const auto cell = [&](int column) {
+        const QTreeWidgetItem *row = list->itemOf(other.id());
+        return row ? row->text(column).toStdString() : std::string("no row");
+    };
+    EXPECT_EQ(cell(SessionList::ReadingsColumn), "100\nLIVE");
+    list->setCurrentItem(list->itemOf(shown.id()));
+
+    for (int i = 0; i < 50; ++i)
+        other.add(t += 500, voltsFrame(0.5));
+    other.commit();
+    EXPECT_TRUE(waitUntil([&] { return cell(SessionList::ReadingsColumn) == "150\nLIVE"; }, 5000))
+        << cell(SessionList::ReadingsColumn);
+    EXPECT_EQ(cell(SessionList::StartColumn), localDateTimeText(started, ClockPrecision::Seconds) +
+                                                  "\n" + durationText(t - started));
+    // The list was brought up to date in place: the pick stays.
+    EXPECT_EQ(SessionList::sessionOf(list->currentItem()), shown.id());
+    other.end(t + 500);
+    recorder.release(true);
+    EXPECT_TRUE(waitUntil([&] { return cell(SessionList::ReadingsColumn) == "150\nclean"; }, 5000))
+        << cell(SessionList::ReadingsColumn);
 }
 
 TEST_F(HistoryWindowTest, AnUnknownSessionOrAnUnreadableJournalIsToldInABox)
@@ -389,6 +477,7 @@ TEST_F(HistoryWindowTest, AnUnknownSessionOrAnUnreadableJournalIsToldInABox)
 
 TEST_F(HistoryWindowTest, MarkersBoundTheStatisticsWhichEqualTheLevelsFigures)
 {
+    const testing::ScopedTimeZone zone("UTC"); // the session within one day
     const testing::GeneratedSession g = testing::generateSession(20000, kStart, 9000);
     const std::int64_t id = testing::writeGenerated(journal, g);
     const auto window = openWindow(id);
@@ -403,8 +492,10 @@ TEST_F(HistoryWindowTest, MarkersBoundTheStatisticsWhichEqualTheLevelsFigures)
     const Series &volts = *window->shownSeries();
     const SpanStatistics whole = statisticsOf(volts, 0, volts.size());
     EXPECT_EQ(window->statistics().front().figures.count, whole.count);
-    EXPECT_EQ(table->item(0, 1)->text(), QString::number(whole.count));
-    EXPECT_EQ(table->item(0, 2)->text(), QString::number(whole.overloads));
+    // A lane's figures down its column.
+    EXPECT_EQ(table->item(StatisticsTable::ReadingsRow, 0)->text(), QString::number(whole.count));
+    EXPECT_EQ(table->item(StatisticsTable::OverloadsRow, 0)->text(),
+              QString::number(whole.overloads));
 
     // Two clicks place A and B; the span between them is shaded and counted.
     const int y = plot.center().y();
@@ -418,18 +509,21 @@ TEST_F(HistoryWindowTest, MarkersBoundTheStatisticsWhichEqualTheLevelsFigures)
     EXPECT_EQ(window->statisticsSpan(), (ViewSpan{a, b}));
     EXPECT_TRUE(spanText->text().startsWith(QStringLiteral("Between the markers: ")));
     const QImage shot = chart.grab().toImage();
-    EXPECT_EQ(QColor(shot.pixel(plot.left() + 400, plot.top() + 3)), ChartColours::markedSpan());
-    EXPECT_NE(QColor(shot.pixel(plot.left() + 100, plot.top() + 3)), ChartColours::markedSpan());
+    EXPECT_EQ(QColor(shot.pixel(plot.left() + 400, plot.top() + 30)), ChartColours::markedSpan());
+    EXPECT_NE(QColor(shot.pixel(plot.left() + 100, plot.top() + 30)), ChartColours::markedSpan());
+    expectMarkerTags(shot, chart.layout(), chart.scene(), "window");
     const SpanStatistics between = statisticsBetween(volts, a, b);
     const SpanStatistics &shown = window->statistics().front().figures;
     EXPECT_EQ(shown.count, between.count);
     EXPECT_EQ(shown.min, between.min);
     EXPECT_EQ(shown.max, between.max);
-    EXPECT_EQ(table->item(0, 3)->text().toStdString(), valueWithUnit(*between.mean, "V"));
-    EXPECT_EQ(table->item(0, 6)->text(), QStringLiteral("%1 (#%2)")
-                                             .arg(QString::fromStdString(localDateTimeText(
-                                                 between.min->utcMs, ClockPrecision::Milliseconds)))
-                                             .arg(between.min->number));
+    EXPECT_EQ(table->item(StatisticsTable::MeanRow, 0)->text().toStdString(),
+              valueWithUnit(*between.mean, "V"));
+    // The span lies in one day, which its text names: times of day alone.
+    ASSERT_EQ(localDateText(a), localDateText(b));
+    EXPECT_EQ(table->item(StatisticsTable::MinAtRow, 0)->text().toStdString(),
+              localClockText(between.min->utcMs, ClockPrecision::Milliseconds) + " (#" +
+                  std::to_string(between.min->number) + ")");
 
     // Dragging B moves it, and the statistics follow; the view stays.
     const ViewSpan viewBefore = chart.view();
@@ -516,9 +610,9 @@ TEST_F(HistoryWindowTest, TheViewAndTheReadingsOfTheSpanAreExported)
     std::vector<QString> asked;
     HistoryPrompts prompts;
     QString next;
-    prompts.saveFile = [&](const QString &title, const QString &) {
+    prompts.saveFile = [&](const QString &title, const QStringList &, int selected) {
         asked.push_back(title);
-        return std::optional(next);
+        return std::optional(ChosenFile{next, selected});
     };
     prompts.pictureSize = [](QSize) { return std::optional(QSize(640, 360)); };
     window->setPrompts(prompts);
@@ -529,6 +623,9 @@ TEST_F(HistoryWindowTest, TheViewAndTheReadingsOfTheSpanAreExported)
     window->findChild<QAction *>(QStringLiteral("exportPngAction"))->trigger();
     const QImage png(next);
     EXPECT_EQ(png.size(), QSize(640, 360));
+    ChartScene exported = chart.scene();
+    exported.header = sceneHeader(exported, {id});
+    expectMarkerTags(png, layoutChart(exported, QRect(0, 0, 640, 360)), exported, "PNG");
     next = folder + QStringLiteral("/view.svg");
     window->findChild<QAction *>(QStringLiteral("exportSvgAction"))->trigger();
     const std::string svg = testing::readFile(next.toStdString());
@@ -593,6 +690,178 @@ TEST_F(HistoryWindowTest, TheWindowResizesMaximisesAndKeepsItsSize)
     EXPECT_EQ(again->size(), QSize(900, 560));
     again->showMaximized();
     EXPECT_TRUE(waitUntil([&] { return again->isMaximized(); }, 2000));
+}
+
+// Every widget of the window that shows a text, with its text whole: never
+// narrower than its text needs.
+std::vector<std::string> cutTexts(const HistoryWindow &window)
+{
+    std::vector<std::string> cut;
+    for (const char *name :
+         {"laneBox", "quantityBox", "derivedLaneButton", "removeLaneButton", "fitButton",
+          "exportButton", "copyStatisticsButton", "saveStatisticsButton"}) {
+        const auto *widget = window.findChild<QWidget *>(QString::fromLatin1(name));
+        if (!widget || !widget->isVisible() || widget->width() < widget->sizeHint().width())
+            cut.push_back(name);
+    }
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty() &&
+            label->width() < label->sizeHint().width())
+            cut.push_back(label->text().toStdString());
+    return cut;
+}
+
+// The columns of a view fit beside one another in it, each as wide as its texts.
+void expectColumnsWhole(const QAbstractItemView &view, const QHeaderView &header, const char *what)
+{
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible()) << what;
+    int total = 0;
+    for (int c = 0; c < header.count(); ++c) {
+        EXPECT_GE(header.sectionSize(c), view.sizeHintForColumn(c)) << what << " column " << c;
+        total += header.sectionSize(c);
+    }
+    EXPECT_LE(total, view.viewport()->width()) << what;
+}
+
+TEST_F(HistoryWindowTest, AtItsDefaultSizeEverythingShowsWholeAndSmallerItStaysWhole)
+{
+    // Two meters, one of them the virtual one on a bridge with a long name,
+    // and the power of the two: three lanes.
+    SessionInfo simulated = SessionMaker::defaultInfo();
+    simulated.simulated = true;
+    simulated.source = kProgramSource;
+    simulated.port = "/dev/serial/by-id/usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_"
+                     "0001-if00-port0";
+    constexpr int kReadings = 4000;
+    SessionMaker volts(journal, kStart, simulated);
+    for (int i = 1; i <= kReadings; ++i)
+        volts.add(kStart + i * 500, voltsFrame(1.0 + 0.0001 * (i % 300)));
+    volts.end(kStart + kReadings * 500 + 500);
+    SessionMaker amps(journal, kStart + 200);
+    for (int i = 1; i <= kReadings; ++i)
+        amps.add(kStart + 200 + i * 500,
+                 testing::meterFrame(FunctionCode::HighCurrent, 0, 2000 + i % 7));
+    amps.end(kStart + kReadings * 500 + 700);
+    const auto window = openWindow(volts.id(), false);
+    window->addSessionLane(amps.id());
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }, 5000));
+    ASSERT_TRUE(window->addDerivedLane(0, 1, DerivedOperation::Multiply));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(window->size(), QSize(1150, 760)) << "the default size";
+    auto *list = child<SessionList>(*window, "sessionList");
+    auto *table = child<QTableWidget>(*window, "statisticsTable");
+    const auto checkWhole = [&](const char *size) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(cutTexts(*window), std::vector<std::string>{});
+        expectColumnsWhole(*table, *table->horizontalHeader(), "statistics");
+        EXPECT_EQ(table->columnCount(), 3);
+    };
+    checkWhole("default");
+    expectColumnsWhole(*list, *list->header(), "sessions");
+    // Every figure of the three lanes shows, none behind a scroll bar.
+    EXPECT_FALSE(table->verticalScrollBar()->isVisible());
+    // The long port shortened in the middle, whole in the tooltip; the
+    // simulated readings said as such.
+    const QTreeWidgetItem *simulatedRow = list->itemOf(volts.id());
+    ASSERT_NE(simulatedRow, nullptr);
+    const QString portCell = simulatedRow->text(SessionList::PortColumn);
+    EXPECT_TRUE(portCell.startsWith(QStringLiteral("/dev/ser"))) << portCell.toStdString();
+    EXPECT_TRUE(portCell.section(u'\n', 0, 0).contains(QChar(0x2026))) << portCell.toStdString();
+    EXPECT_EQ(portCell.section(u'\n', 1).toStdString(), "SIMULATED, program");
+    EXPECT_TRUE(simulatedRow->toolTip(SessionList::PortColumn)
+                    .startsWith(QString::fromStdString(simulated.port)));
+    // The chart has most of the room.
+    EXPECT_GE(window->chart().height(), 280);
+    EXPECT_GE(window->chart().width(), 600);
+
+    // Made small, it goes no smaller than its texts need, and that is
+    // still a small window.
+    window->resize(500, 350);
+    QCoreApplication::processEvents();
+    EXPECT_LE(window->width(), 960);
+    EXPECT_LE(window->height(), 640);
+    checkWhole("small");
+    // The list still shows which session and when, whole.
+    EXPECT_GE(list->viewport()->width(), list->header()->sectionSize(SessionList::SessionColumn) +
+                                             list->header()->sectionSize(SessionList::StartColumn));
+}
+
+// The stretches of columns of `image` that hold a dark pixel in rows
+// [top, bottom): one a text, where its letters lie at most `joined` pixels
+// apart.
+std::vector<std::pair<int, int>> textRuns(const QImage &image, int top, int bottom, int joined)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < image.width(); ++x) {
+        bool dark = false;
+        for (int y = std::max(0, top); y < std::min(bottom, image.height()) && !dark; ++y)
+            dark = QColor(image.pixel(x, y)).lightness() < 128;
+        if (!dark)
+            continue;
+        if (!runs.empty() && x - runs.back().second <= joined)
+            runs.back().second = x;
+        else
+            runs.push_back({x, x});
+    }
+    return runs;
+}
+
+TEST(HistoryPicture, TheTimeAxisTextsStayWholeInsideThePictureAndApart)
+{
+    const testing::ScopedTimeZone zone("UTC");
+    struct Case {
+        const char *what;
+        std::int64_t fromMs;
+        std::int64_t toMs;
+        QSize size;
+    };
+    const std::int64_t midnight = *utcOfLocal(2026, 12, 8);
+    const Case cases[] = {
+        // The last tick at the right edge: its text moved in, not cut.
+        {"seconds ending on a tick", midnight - 3600000 + 15000, midnight - 3600000 + 90000,
+         QSize(900, 420)},
+        {"minutes ending on a tick", midnight + 3600000, midnight + 3 * 3600000, QSize(640, 360)},
+        // Across midnight at a step whose ticks lie closer than a date is wide.
+        {"dates across midnight", midnight - 20 * 60000, midnight + 10 * 3600000, QSize(1600, 900)},
+        {"dates across midnight, narrow", midnight - 50 * 60000, midnight + 5 * 3600000,
+         QSize(700, 400)},
+    };
+    const QFontMetrics metrics(chartFont());
+    const int dateWidth = metrics.horizontalAdvance(QStringLiteral("2026-12-08"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<testing::FrameRow> rows;
+        for (std::int64_t t = c.fromMs; t <= c.toMs; t += (c.toMs - c.fromMs) / 500)
+            rows.push_back({t, voltsFrame(1.0 + 0.1 * std::sin(static_cast<double>(t) / 1e6))});
+        const SessionData data = testing::sessionOfFrames(rows);
+        ChartScene scene;
+        scene.fromMs = c.fromMs;
+        scene.toMs = c.toMs;
+        scene.lanes.push_back(laneOfSession(data, data.series().front()));
+        std::string bytes;
+        std::string failure;
+        ASSERT_TRUE(renderPlot(scene, c.size, PlotFormat::Png, bytes, failure)) << failure;
+        const QImage image = QImage::fromData(QByteArray::fromStdString(bytes));
+        ASSERT_EQ(image.size(), c.size);
+        const QRect plot = layoutChart(scene, QRect(QPoint(0, 0), c.size)).lanes.back().plot;
+        const int line = metrics.height();
+        const int labelTop = plot.bottom() + 2;
+        // The clock times: none reaches the picture's edge (cut there).
+        const std::vector<std::pair<int, int>> times =
+            textRuns(image, labelTop + 4, labelTop + 4 + line, 3);
+        ASSERT_GE(times.size(), 3u);
+        EXPECT_GT(times.front().first, 0);
+        EXPECT_LT(times.back().second, c.size.width() - 1);
+        // The dates: each whole and apart from the next, never two run together.
+        const std::vector<std::pair<int, int>> dates =
+            textRuns(image, labelTop + 4 + line, labelTop + 4 + 2 * line, 3);
+        ASSERT_EQ(dates.empty(), localDateText(c.fromMs) == localDateText(c.toMs));
+        for (const auto &[left, right] : dates) {
+            EXPECT_LE(right - left + 1, dateWidth + 2) << left;
+            EXPECT_LT(right, c.size.width() - 1);
+        }
+    }
 }
 
 // A recorder's session with a limit of 1 V that its readings fall below
@@ -723,7 +992,9 @@ TEST_F(HistoryWindowTest, AlarmsAreMarksOnTheTimeAxisInTheWindowAndItsPictures)
     std::vector<QString> asked;
     HistoryPrompts prompts;
     QString next;
-    prompts.saveFile = [&](const QString &, const QString &) { return std::optional(next); };
+    prompts.saveFile = [&](const QString &, const QStringList &, int selected) {
+        return std::optional(ChosenFile{next, selected});
+    };
     prompts.pictureSize = [](QSize) { return std::optional(QSize(900, 420)); };
     window->setPrompts(prompts);
     const QString folder = QString::fromStdString(m_folder.string());
