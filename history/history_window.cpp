@@ -833,11 +833,13 @@ void HistoryWindow::limitsTyped()
             continue;
         ends[i] = parseTypedValue(text.toStdString(), quantity);
         if (!ends[i]) {
-            tellLimits(
-                QStringLiteral("\u201C%1\u201D is not a value in %2, so the axis stays as it "
-                               "was. Type a number, with a prefix and the unit if you "
-                               "like: 0.1, 150 m, 150 m%2, 1.5 %2.")
-                    .arg(text, qs(quantity)));
+            const QString unit = qs(quantity);
+            const bool prefixed = takesPrefixes(quantity);
+            tellLimits(QStringLiteral("\u201C%1\u201D is not a value in %2, so the axis stays as "
+                                      "it was. Type a number, with %3the unit if you like: %4.")
+                           .arg(text, unit, prefixed ? QStringLiteral("a prefix and ") : QString(),
+                                prefixed ? QStringLiteral("0.1, 150 m%1, 1.5 %1").arg(unit)
+                                         : QStringLiteral("0.1, 1.5 %1").arg(unit)));
             return;
         }
     }

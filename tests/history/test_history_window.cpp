@@ -9,6 +9,7 @@
 #include "history/statistics.h"
 #include "history/time_axis.h"
 #include "journal/session_lock.h"
+#include "log/iso_time.h"
 #include "tests/history/history_test_support.h"
 #include "tests/support/alarm_recording.h"
 #include "tests/support/event_wait.h"
@@ -16,6 +17,9 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -347,6 +351,78 @@ TEST_F(HistoryWindowTest, QuantitiesAreOfferedWithTheirCountsAndLimitsCanBeTyped
     EXPECT_EQ(chart.layout().lanes.front().axis.unit, "k\u03A9");
 }
 
+TEST_F(HistoryWindowTest, AxisLimitsThatAreNoValuesOfTheLaneAreRefusedWithTheReason)
+{
+    SessionMaker maker(journal, kStart);
+    for (int i = 1; i <= 50; ++i)
+        maker.add(kStart + i * 500, i % 2 ? voltsFrame(1.5) : voltsFrame(0.15, true));
+    maker.end(kStart + 26000);
+    const auto window = openWindow(maker.id());
+    HistoryChart &chart = window->chart();
+    auto *low = child<QLineEdit>(*window, "lowLimit");
+    auto *high = child<QLineEdit>(*window, "highLimit");
+    auto *message = child<QLabel>(*window, "limitsMessage");
+    const auto type = [&](const char *from, const char *to) {
+        low->setText(QString::fromUtf8(from));
+        high->setText(QString::fromUtf8(to));
+        emit high->editingFinished();
+    };
+    type("0.1", "2");
+    ASSERT_TRUE(chart.scene().lanes.front().limits);
+    EXPECT_FALSE(message->isVisible());
+
+    struct Case {
+        const char *from;
+        const char *to;
+        const char *said; // empty: taken
+        std::optional<ValueRange> axis;
+    };
+    const Case cases[] = {
+        {"abc", "2", "\u201Cabc\u201D is not a value in V, so the axis stays as it was", {}},
+        {"5 A", "2", "\u201C5 A\u201D is not a value in V", {}},
+        {"0.1", "5 mA", "\u201C5 mA\u201D is not a value in V", {}},
+        {"2", "0.1", "The axis from 2.0000 V to 100.00 mV would go downwards", {}},
+        {"150 mV", "1.5 V", "", ValueRange{0.15, 1.5}},
+        {"1,5", "2 V", "", ValueRange{1.5, 2.0}},
+        {"", "", "", std::nullopt},
+    };
+    std::optional<ValueRange> before = ValueRange{0.1, 2.0};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        type(c.from, c.to);
+        const std::optional<ValueRange> &limits = chart.scene().lanes.front().limits;
+        const bool refused = *c.said != '\0';
+        EXPECT_EQ(message->isVisible(), refused);
+        if (refused) {
+            EXPECT_TRUE(message->text().startsWith(QString::fromUtf8(c.said)))
+                << message->text().toStdString();
+            // The axis stays as it was.
+            ASSERT_EQ(limits.has_value(), before.has_value());
+            if (limits) {
+                EXPECT_DOUBLE_EQ(limits->low, before->low);
+                EXPECT_DOUBLE_EQ(limits->high, before->high);
+            }
+            continue;
+        }
+        ASSERT_EQ(limits.has_value(), c.axis.has_value());
+        if (limits) {
+            EXPECT_DOUBLE_EQ(limits->low, c.axis->low);
+            EXPECT_DOUBLE_EQ(limits->high, c.axis->high);
+        }
+        before = limits;
+        if (c.axis) {
+            type("0.1", "2");
+            before = ValueRange{0.1, 2.0};
+        }
+    }
+    // Another quantity's text is refused in its own words.
+    type("1 k\u03A9", "2");
+    EXPECT_TRUE(message->text().contains(QStringLiteral("not a value in V")));
+    QTest::mouseClick(child<QPushButton>(*window, "fitButton"), Qt::LeftButton);
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_FALSE(chart.scene().lanes.front().limits);
+}
+
 TEST_F(HistoryWindowTest, ASessionBeingRecordedGrowsInPlaceAndTheViewFollowsIt)
 {
     SessionMaker maker(journal, kStart);
@@ -675,6 +751,330 @@ TEST_F(HistoryWindowTest, TheViewAndTheReadingsOfTheSpanAreExported)
     EXPECT_TRUE(window->messageBox()->text().startsWith(QStringLiteral("The picture could not")));
 }
 
+TEST_F(HistoryWindowTest, ExportedFilesTakeTheFormatAndTheExtensionOfTheFilterChosen)
+{
+    const testing::GeneratedSession g = testing::generateSession(600, kStart, 300);
+    const std::int64_t id = testing::writeGenerated(journal, g);
+    const auto window = openWindow(id);
+    const QString folder = QString::fromStdString(m_folder.string()) + u'/';
+    struct Asked {
+        QStringList filters;
+        int selected = 0;
+    };
+    std::vector<Asked> asked;
+    ChosenFile answer;
+    std::vector<QString> replaceAsked;
+    bool replace = false;
+    HistoryPrompts prompts;
+    prompts.saveFile = [&](const QString &, const QStringList &filters, int selected) {
+        asked.push_back({filters, selected});
+        return std::optional(answer);
+    };
+    prompts.pictureSize = [](QSize) { return std::optional(QSize(400, 240)); };
+    prompts.replaceFile = [&](const QString &path) {
+        replaceAsked.push_back(path);
+        return replace;
+    };
+    window->setPrompts(prompts);
+    const auto start = [](const QString &path) {
+        return testing::readFile(path.toStdString()).substr(0, 8);
+    };
+    const std::string png = "\x89PNG\r\n\x1a\n";
+
+    struct Case {
+        const char *action;
+        int offered;      // the filter offered first
+        const char *name; // as chosen
+        int filter;       // chosen
+        const char *written;
+        std::string begins;
+    };
+    const Case cases[] = {
+        // The name gets the extension of the format chosen...
+        {"exportPngAction", 0, "view", 0, "view.png", png},
+        // ...and the format is the filter's, whatever the entry of the menu.
+        {"exportPngAction", 0, "doc", 2, "doc.pdf", "%PDF-"},
+        {"exportPdfAction", 2, "chart.svg", 2, "chart.svg.pdf", "%PDF-"},
+        {"exportSvgAction", 1, "vector", 1, "vector.svg", "<?xml"},
+        {"exportSvgAction", 1, "Upper.SVG", 1, "Upper.SVG", "<?xml"},
+        {"exportCsvAction", 0, "span", 0, "span.csv", "\"NO.\",\"F"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = {folder + QString::fromUtf8(c.name), c.filter};
+        window->findChild<QAction *>(QString::fromLatin1(c.action))->trigger();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().selected, c.offered);
+        EXPECT_EQ(start(folder + QString::fromUtf8(c.written)).substr(0, c.begins.size()),
+                  c.begins);
+        if (std::string(c.written) != c.name) {
+            EXPECT_FALSE(QFileInfo::exists(folder + QString::fromUtf8(c.name)));
+        }
+    }
+    // Pictures are offered in each of the three formats.
+    EXPECT_EQ(asked.front().filters.size(), 3);
+    EXPECT_TRUE(replaceAsked.empty()) << "no file was there";
+    answer = {folder + QStringLiteral("stats"), 0};
+    QTest::mouseClick(child<QPushButton>(*window, "saveStatisticsButton"), Qt::LeftButton);
+    EXPECT_EQ(start(folder + QStringLiteral("stats.json")).substr(0, 1), "{");
+
+    // A file under the name completed with its extension is replaced only
+    // when the user agrees: the dialog asked about the name chosen.
+    testing::writeFile(m_folder / "kept.png", "mine");
+    answer = {folder + QStringLiteral("kept"), 0};
+    window->findChild<QAction *>(QStringLiteral("exportPngAction"))->trigger();
+    ASSERT_EQ(replaceAsked.size(), 1u);
+    EXPECT_EQ(replaceAsked.front(), folder + QStringLiteral("kept.png"));
+    EXPECT_EQ(testing::readFile((m_folder / "kept.png").string()), "mine");
+    replace = true;
+    window->findChild<QAction *>(QStringLiteral("exportPngAction"))->trigger();
+    EXPECT_EQ(start(folder + QStringLiteral("kept.png")), png);
+}
+
+// Runs `act` on the modal dialog of type T once it is open (within 5 s).
+template <typename T> void onModal(QObject *context, std::function<void(T &)> act)
+{
+    auto *poll = new QTimer(context);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, tries, act] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            act(*dialog);
+        } else if (++*tries > 250) {
+            poll->deleteLater();
+        }
+    });
+    poll->start(20);
+}
+
+TEST_F(HistoryWindowTest, TheFileDialogWritesTheFormatOfTheFilterPickedInIt)
+{
+    const testing::GeneratedSession g = testing::generateSession(300, kStart, 100);
+    const auto window = openWindow(testing::writeGenerated(journal, g));
+    HistoryPrompts prompts; // the toolkit's own file dialog
+    prompts.pictureSize = [](QSize) { return std::optional(QSize(400, 240)); };
+    window->setPrompts(prompts);
+    const QString folder = QString::fromStdString(m_folder.string());
+    QStringList offered;
+    onModal<QFileDialog>(window.get(), [&](QFileDialog &dialog) {
+        offered = dialog.nameFilters();
+        // The user picks the PDF filter in the dialog and types a bare name.
+        if (auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+            types->setCurrentIndex(2);
+            emit types->activated(2);
+            emit types->textActivated(types->itemText(2));
+        }
+        dialog.setDirectory(folder);
+        if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(QStringLiteral("picked"));
+        static_cast<QDialog &>(dialog).accept(); // as the Save button does
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    window->findChild<QAction *>(QStringLiteral("exportPngAction"))->trigger();
+    EXPECT_EQ(offered.size(), 3);
+    EXPECT_EQ(testing::readFile((m_folder / "picked.pdf").string()).substr(0, 5), "%PDF-");
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "picked"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "picked.png"));
+}
+
+TEST_F(HistoryWindowTest, ASessionShownAlreadyIsNoSecondLaneAndDerivedLanesPairTwoLanes)
+{
+    SessionMaker volts(journal, kStart);
+    for (int i = 1; i <= 40; ++i)
+        volts.add(kStart + i * 500, voltsFrame(1.2345));
+    volts.end(kStart + 21000);
+    SessionMaker amps(journal, kStart + 100);
+    for (int i = 1; i <= 40; ++i)
+        amps.add(kStart + 100 + i * 500, testing::meterFrame(FunctionCode::HighCurrent, 0, 2003));
+    amps.end(kStart + 21000);
+    const auto window = openWindow(volts.id());
+    auto *list = child<SessionList>(*window, "sessionList");
+    auto *addLane = window->findChild<QAction *>(QStringLiteral("addLaneAction"));
+    ASSERT_NE(addLane, nullptr);
+
+    // A click showed the session: Ctrl+L on it adds no second copy, and says why.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->itemOf(volts.id())).center());
+    ASSERT_EQ(SessionList::sessionOf(list->currentItem()), volts.id());
+    addLane->trigger();
+    EXPECT_FALSE(window->isLoading());
+    EXPECT_EQ(window->laneCount(), 1u);
+    EXPECT_TRUE(child<QLabel>(*window, "statusLabel")
+                    ->text()
+                    .startsWith(QStringLiteral("Session %1 is shown already").arg(volts.id())));
+    // Another session, picked with the keys, joins; once only.
+    list->setCurrentItem(list->itemOf(amps.id()));
+    addLane->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }, 5000));
+    EXPECT_EQ(window->laneCount(), 2u);
+    addLane->trigger();
+    EXPECT_EQ(window->laneCount(), 2u);
+
+    // The derived lane's dialog: never a lane with itself, and the result by name.
+    std::vector<std::string> seconds;
+    std::vector<std::string> results;
+    onModal<QDialog>(window.get(), [&](QDialog &dialog) {
+        bool looked = false;
+        // The dialog is closed whatever the checks find.
+        [&] {
+            auto *first = dialog.findChild<QComboBox *>(QStringLiteral("derivedFirst"));
+            auto *operation = dialog.findChild<QComboBox *>(QStringLiteral("derivedOperation"));
+            auto *second = dialog.findChild<QComboBox *>(QStringLiteral("derivedSecond"));
+            auto *result = dialog.findChild<QLabel *>(QStringLiteral("derivedResult"));
+            ASSERT_TRUE(first && operation && second && result);
+            ASSERT_EQ(first->count(), 2);
+            for (int i = 0; i < 2; ++i) {
+                first->setCurrentIndex(i);
+                ASSERT_EQ(second->count(), 1);
+                EXPECT_NE(second->itemText(0), first->currentText());
+                seconds.push_back(second->itemText(0).toStdString());
+                results.push_back(result->text().toStdString());
+            }
+            first->setCurrentIndex(0);
+            operation->setCurrentIndex(1);
+            results.push_back(result->text().toStdString());
+            looked = true;
+        }();
+        if (looked)
+            dialog.accept();
+        else
+            dialog.reject();
+    });
+    QTest::mouseClick(child<QPushButton>(*window, "derivedLaneButton"), Qt::LeftButton);
+    const std::string voltsLane = "Session " + std::to_string(volts.id()) + ": V";
+    const std::string ampsLane = "Session " + std::to_string(amps.id()) + ": A";
+    EXPECT_EQ(seconds, (std::vector<std::string>{ampsLane, voltsLane}));
+    EXPECT_EQ(results,
+              (std::vector<std::string>{"V \u00D7 A in W", "A \u00D7 V in W", "V / A in \u03A9"}));
+    ASSERT_EQ(window->laneCount(), 3u);
+    EXPECT_EQ(window->laneSeries(2)->quantity(), "\u03A9");
+}
+
+// The fields of the rows of a CSV file as the program writes it, header left out.
+std::vector<std::vector<std::string>> csvRows(const std::string &text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::size_t at = text.find("\r\n"); // the header's end
+    while (at != std::string::npos && at + 2 < text.size()) {
+        at += 2;
+        const std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            break;
+        std::vector<std::string> fields;
+        std::string line = text.substr(at, end - at);
+        for (std::size_t from = 0;;) {
+            const std::size_t comma = line.find(',', from);
+            std::string field = line.substr(from, comma - from);
+            if (field.size() >= 2 && field.front() == '"')
+                field = field.substr(1, field.size() - 2);
+            fields.push_back(field);
+            if (comma == std::string::npos)
+                break;
+            from = comma + 1;
+        }
+        rows.push_back(std::move(fields));
+        at = end;
+    }
+    return rows;
+}
+
+TEST_F(HistoryWindowTest, CsvTimesAsTheReportOrInIsoWithMillisecondsTheChoiceKept)
+{
+    // 40 readings a second.
+    SessionMaker maker(journal, kStart);
+    for (int i = 1; i <= 200; ++i)
+        maker.add(kStart + i * 25, voltsFrame(1.0 + 0.0001 * i));
+    maker.end(kStart + 6000);
+    std::vector<JournalRecord> records;
+    ASSERT_TRUE(journal.records(maker.id(), records));
+    const QString folder = QString::fromStdString(m_folder.string()) + u'/';
+    std::vector<int> offered;
+    int picked = 0;
+    HistoryPrompts prompts;
+    prompts.saveFile = [&](const QString &, const QStringList &filters, int selected) {
+        EXPECT_EQ(filters.size(), 2);
+        offered.push_back(selected);
+        return std::optional(ChosenFile{folder + QStringLiteral("times%1").arg(picked), picked});
+    };
+    prompts.replaceFile = [](const QString &) { return true; };
+    {
+        const auto window = openWindow(maker.id());
+        window->setPrompts(prompts);
+        auto *csv = window->findChild<QAction *>(QStringLiteral("exportCsvAction"));
+        csv->trigger();
+        // By default as the data window's files: the report's form.
+        const auto report = csvRows(testing::readFile((m_folder / "times0.csv").string()));
+        ASSERT_EQ(report.size(), records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            ASSERT_EQ(report[i][4], records[i].time) << i;
+        picked = 1;
+        csv->trigger();
+        EXPECT_EQ(window->csvTimes(), CsvTimes::Iso);
+        window->close();
+    }
+    // ISO 8601 with milliseconds and the offset: every reading its own time.
+    const auto iso = csvRows(testing::readFile((m_folder / "times1.csv").string()));
+    ASSERT_EQ(iso.size(), records.size());
+    std::set<std::string> distinct;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(iso[i][4], isoLocalTime(records[i].utcMs)) << i;
+        ASSERT_EQ(iso[i][0], std::to_string(records[i].number));
+        distinct.insert(iso[i][4]);
+    }
+    EXPECT_EQ(distinct.size(), records.size());
+    EXPECT_EQ(QDateTime::fromString(QString::fromStdString(iso.front()[4]), Qt::ISODateWithMs)
+                  .toMSecsSinceEpoch(),
+              records.front().utcMs);
+    // The choice is kept for the next window.
+    const auto again = openWindow(maker.id());
+    EXPECT_EQ(again->csvTimes(), CsvTimes::Iso);
+    again->setPrompts(prompts);
+    again->findChild<QAction *>(QStringLiteral("exportCsvAction"))->trigger();
+    EXPECT_EQ(offered, (std::vector<int>{0, 0, 1}));
+}
+
+TEST_F(HistoryWindowTest, DerivedCsvValuesCarryTheResolutionOfTheirLanes)
+{
+    // 1.2345 V steps (4 decimals) and 2.003 A steps (3 decimals), the
+    // current 100 ms after the voltage and changing, so that its
+    // interpolated values have many more digits.
+    SessionMaker volts(journal, kStart);
+    for (int i = 1; i <= 60; ++i)
+        volts.add(kStart + i * 500, voltsFrame(1.2345 + 0.0007 * i));
+    volts.end(kStart + 31000);
+    SessionMaker amps(journal, kStart + 100);
+    for (int i = 1; i <= 60; ++i)
+        amps.add(kStart + 100 + i * 500,
+                 testing::meterFrame(FunctionCode::HighCurrent, 0, 2003 + 7 * (i % 5)));
+    amps.end(kStart + 31000);
+    const auto window = openWindow(volts.id());
+    window->addSessionLane(amps.id());
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }, 5000));
+    ASSERT_TRUE(window->addDerivedLane(0, 1, DerivedOperation::Multiply));
+    const Series &watts = *window->laneSeries(2);
+    EXPECT_EQ(window->laneSeries(0)->decimals(), 4);
+    EXPECT_EQ(window->laneSeries(1)->decimals(), 3);
+    EXPECT_EQ(watts.decimals(), 4);
+    ASSERT_TRUE(window->exportCsv(QString::fromStdString((m_folder / "lanes.csv").string())));
+    const auto rows = csvRows(testing::readFile((m_folder / "lanes-3-W.csv").string()));
+    ASSERT_EQ(rows.size(), watts.size());
+    int rounded = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string &value = rows[i][2];
+        const std::size_t point = value.find('.');
+        EXPECT_LE(point == std::string::npos ? 0 : value.size() - point - 1, 4u) << value;
+        EXPECT_DOUBLE_EQ(std::stod(value), std::round(watts.value(i) * 1e4) / 1e4) << i;
+        rounded += std::stod(value) != watts.value(i) ? 1 : 0;
+    }
+    EXPECT_GT(rounded, 10) << "the products had more digits to lose";
+    // The lanes of readings keep the readings as they were recorded.
+    const auto voltRows =
+        csvRows(testing::readFile((m_folder / "lanes-1-session1-V.csv").string()));
+    ASSERT_FALSE(voltRows.empty());
+    EXPECT_EQ(voltRows.front()[2], "1.2352");
+}
+
 TEST_F(HistoryWindowTest, TheWindowResizesMaximisesAndKeepsItsSize)
 {
     SessionMaker maker(journal, kStart);
@@ -746,6 +1146,7 @@ TEST_F(HistoryWindowTest, AtItsDefaultSizeEverythingShowsWholeAndSmallerItStaysW
     window->addSessionLane(amps.id());
     ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }, 5000));
     ASSERT_TRUE(window->addDerivedLane(0, 1, DerivedOperation::Multiply));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
 
     EXPECT_EQ(window->size(), QSize(1150, 760)) << "the default size";
@@ -778,6 +1179,8 @@ TEST_F(HistoryWindowTest, AtItsDefaultSizeEverythingShowsWholeAndSmallerItStaysW
     // Made small, it goes no smaller than its texts need, and that is
     // still a small window.
     window->resize(500, 350);
+    // Once the layouts have settled, as the user sees it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
     EXPECT_LE(window->width(), 960);
     EXPECT_LE(window->height(), 640);
