@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <set>
 
 namespace ampertrace
@@ -49,7 +50,8 @@ QString qs(const std::string &text)
     return QString::fromStdString(text);
 }
 
-// How often the list reads the journal again while a session in it is recorded.
+// How often the list reads the journal again while a session in it is
+// recorded, at the most.
 constexpr int kLiveListMs = 2000;
 
 QSettings windowSettings()
@@ -1367,9 +1369,22 @@ void HistoryWindow::reloadSessions()
         m_lister.join();
     m_listing = true;
     m_lister = std::thread([this, path = m_journal.path] {
+        const auto started = std::chrono::steady_clock::now();
         SessionListing listing = listSessions(path);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - started)
+                              .count();
         QMetaObject::invokeMethod(
-            this, [this, listing = std::move(listing)] { listed(listing); }, Qt::QueuedConnection);
+            this,
+            [this, listing = std::move(listing), took] {
+                // Reading the list counts every session's readings: on a
+                // big journal it is read again less often, so that it takes
+                // a tenth of a thread at most.
+                m_liveListTimer.setInterval(static_cast<int>(
+                    std::clamp<std::int64_t>(10 * took, kLiveListMs, 30 * kLiveListMs)));
+                listed(listing);
+            },
+            Qt::QueuedConnection);
     });
 }
 
