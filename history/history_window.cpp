@@ -731,8 +731,7 @@ void HistoryWindow::refreshLive()
         const ViewSpan view = m_chart->view();
         updateBounds();
         const ViewSpan bounds = m_chart->bounds();
-        updateQuantities();
-        updateLaneBox();
+        updateCounts();
         updateScene();
         m_chart->setView(followNewest(view, oldBounds.fromMs, oldBounds.toMs, bounds.toMs));
         m_chart->refresh();
@@ -786,6 +785,33 @@ void HistoryWindow::updateQuantities()
     m_low->setText(limits ? QString::number(limits->low) : QString());
     m_high->setText(limits ? QString::number(limits->high) : QString());
     tellLimits({});
+}
+
+void HistoryWindow::updateCounts()
+{
+    // What is picked and what is typed stays; a quantity new to the lane
+    // fills the box anew.
+    if (m_laneBox->count() != static_cast<int>(m_lanes.size()) || m_currentLane >= m_lanes.size()) {
+        updateLaneBox();
+        return;
+    }
+    for (int i = 0; i < m_laneBox->count(); ++i)
+        m_laneBox->setItemText(i, qs(m_lanes[static_cast<std::size_t>(i)].name()));
+    const Lane &lane = m_lanes[m_currentLane];
+    const std::size_t quantities = lane.derived ? 1 : lane.data->series().size();
+    if (m_quantity->count() != static_cast<int>(quantities)) {
+        updateQuantities();
+        return;
+    }
+    for (int i = 0; i < m_quantity->count(); ++i) {
+        const Series &s =
+            lane.derived
+                ? lane.shown()
+                : lane.data
+                      ->series()[static_cast<std::size_t>(m_quantity->itemData(i).toULongLong())];
+        m_quantity->setItemText(
+            i, QStringLiteral("%1 (%2 readings)").arg(qs(s.quantity())).arg(s.size()));
+    }
 }
 
 void HistoryWindow::lanePicked(int index)

@@ -179,6 +179,8 @@ private:
     void updateScene();
     void updateLaneBox();
     void updateQuantities();
+    // The counts in the lane and quantity boxes as a recording grows.
+    void updateCounts();
     void quantityPicked(int index);
     void lanePicked(int index);
     void limitsTyped();

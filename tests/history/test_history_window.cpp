@@ -441,6 +441,12 @@ TEST_F(HistoryWindowTest, ASessionBeingRecordedGrowsInPlaceAndTheViewFollowsIt)
     };
     EXPECT_EQ(readingsCell(), "1000\nLIVE");
     HistoryChart &chart = window->chart();
+    // A refusal under the axis' fields stays while the session grows, and
+    // so does what was typed.
+    auto *low = child<QLineEdit>(*window, "lowLimit");
+    low->setText(QStringLiteral("abc"));
+    emit low->editingFinished();
+    ASSERT_TRUE(child<QLabel>(*window, "limitsMessage")->isVisible());
 
     // The whole session in view: it stays whole as it grows.
     for (int i = 0; i < 20; ++i)
@@ -452,6 +458,10 @@ TEST_F(HistoryWindowTest, ASessionBeingRecordedGrowsInPlaceAndTheViewFollowsIt)
               QStringLiteral("V (1020 readings)"));
     // Its row in the list grows with it, without F5.
     EXPECT_EQ(readingsCell(), "1020\nLIVE");
+    EXPECT_TRUE(child<QLabel>(*window, "limitsMessage")->isVisible());
+    EXPECT_EQ(low->text().toStdString(), "abc");
+    low->clear();
+    emit low->editingFinished();
     EXPECT_EQ(list->topLevelItem(0)->text(SessionList::StartColumn).section(u'\n', 1).toStdString(),
               durationText(t - kStart));
 
