@@ -38,13 +38,15 @@ std::string journalUsageText()
            "      The session and its events, one a line: the port lost and back, and\n"
            "      limit alarms raised, acknowledged and cleared, as text (--json: each\n"
            "      alarm's JSON as its detail).\n"
-           "  ampertrace-cli journal export ID|last (--csv FILE | --report FILE | --jsonl FILE)\n"
-           "                                [--from TIME] [--to TIME] [--journal PATH]\n"
+           "  ampertrace-cli journal export ID|last (--csv FILE [--iso-time] | --report FILE\n"
+           "                                | --jsonl FILE) [--from TIME] [--to TIME]\n"
+           "                                [--journal PATH]\n"
            "      Writes a session (or the span from TIME to TIME, both included) as the\n"
            "      program saves (--report) and exports (--csv) its log, or as JSON\n"
            "      lines; - is standard output. Simulated readings say so on the first\n"
            "      line. CSV and JSON lines of any length; a report of at most a log's\n"
-           "      50000 readings.\n"
+           "      50000 readings. --iso-time: the CSV's times in ISO 8601 with\n"
+           "      milliseconds and the UTC offset, rather than as the report writes them.\n"
            "      The journal is $XDG_STATE_HOME/ampertrace/journal.db, else\n"
            "      ~/.local/state/ampertrace/journal.db, unless --journal PATH; reading\n"
            "      leaves it byte for byte as it was. Of a damaged journal every session\n"
@@ -182,6 +184,7 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
     std::optional<TimeArgument> to;
     std::string fromText;
     std::string toText;
+    bool isoTime = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string &arg = args[i];
         const bool needsValue = arg == "--journal" || arg == "--csv" || arg == "--report" ||
@@ -197,6 +200,8 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
                 return usage(badTimeText(args[i]));
         } else if (arg == "--json" && (verb == "list" || verb == "show")) {
             json = true;
+        } else if (arg == "--iso-time" && verb == "export") {
+            isoTime = true;
         } else if (needsValue && verb == "export") {
             if (format)
                 return usage("give one of --csv, --report and --jsonl");
@@ -215,6 +220,9 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
         return usage("unknown journal command \"" + verb + "\"");
     if (verb == "export" && (which.empty() || !format))
         return usage("export needs a session (an id or last) and one of --csv, --report, --jsonl");
+    if (isoTime && format != ExportFormat::Csv)
+        return usage("--iso-time goes with --csv (the report keeps its own times, and JSON lines "
+                     "have ISO 8601 times already)");
     if (verb == "show" && which.empty())
         return usage("show needs a session (an id or last)");
     if (const std::string reversed = reversedSpanText(from, to, fromText, toText);
@@ -324,6 +332,7 @@ int runJournalCommand(const std::vector<std::string> &args, std::ostream &out, s
     request.target = target;
     request.from = from;
     request.to = to;
+    request.isoTime = isoTime;
     return exportSession(journal, request, clock, out, err);
 }
 

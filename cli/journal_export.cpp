@@ -1,6 +1,7 @@
 #include "cli/journal_export.h"
 
 #include "log/exit_codes.h"
+#include "log/iso_time.h"
 #include "log/log_writers.h"
 #include "log/reading_log.h"
 #include "log/record_json.h"
@@ -172,9 +173,13 @@ int exportSession(Journal &journal, const ExportRequest &request, const StampClo
         if (!output.ok() || !inSpan(r, request))
             return;
         ++count;
-        if (request.format == ExportFormat::Csv)
-            appendCsvRow(piece, dataRecordOf(std::move(r)));
-        else
+        if (request.format == ExportFormat::Csv) {
+            const std::int64_t utcMs = r.utcMs;
+            DataRecord record = dataRecordOf(std::move(r));
+            if (request.isoTime)
+                record.time = isoLocalTime(utcMs);
+            appendCsvRow(piece, record);
+        } else
             piece += recordJsonLine(request.session, r.number, r.utcMs, r.function, r.data, r.value,
                                     r.unit, r.frame, request.simulated);
         if (piece.size() >= kChunkBytes)

@@ -25,6 +25,9 @@ struct ExportRequest {
     std::string target;               // a file, or "-" for standard output
     std::optional<TimeArgument> from; // both ends included
     std::optional<TimeArgument> to;
+    // The CSV's times in ISO 8601 with milliseconds and the UTC offset, not
+    // in the report's form.
+    bool isoTime = false;
 };
 
 int exportSession(Journal &journal, const ExportRequest &request, const StampClock &clock,

@@ -14,6 +14,12 @@ std::string derivedQuantity(DerivedOperation op, std::string_view first, std::st
         return "\u03A9";
     if (op == DerivedOperation::Divide && first == "V" && second == "\u03A9")
         return "A";
+    if (op == DerivedOperation::Multiply &&
+        ((first == "A" && second == "\u03A9") || (first == "\u03A9" && second == "A")))
+        return "V";
+    // Two lanes of one unit multiplied: its square.
+    if (op == DerivedOperation::Multiply && first == second)
+        return std::string(first) + "\u00B2";
     return std::string(first) + (op == DerivedOperation::Multiply ? "\u00B7" : "/") +
            std::string(second);
 }
@@ -22,6 +28,12 @@ std::string derivedName(DerivedOperation op, std::string_view first, std::string
 {
     return std::string(first) + (op == DerivedOperation::Multiply ? " \u00D7 " : " / ") +
            std::string(second);
+}
+
+double roundedToDecimals(double value, int decimals)
+{
+    const double scale = std::pow(10.0, std::abs(decimals));
+    return decimals >= 0 ? std::round(value * scale) / scale : std::round(value / scale) * scale;
 }
 
 DerivedSeries::DerivedSeries(DerivedOperation op, const Series &first, const Series &second)
@@ -93,6 +105,9 @@ void DerivedSeries::update(bool secondComplete)
         m_lastTaken = i;
         m_lastAfter = lower;
     }
+    for (const Series *source : {&a, &b})
+        if (source->decimals())
+            m_series.noteDecimals(*source->decimals());
     m_series.updateLevels();
 }
 

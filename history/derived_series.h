@@ -20,11 +20,17 @@ enum class DerivedOperation { Multiply, Divide };
 // Readings of the second lane further than this from a time are not used.
 inline constexpr std::int64_t kDerivedReachMs = 2000;
 
-// The quantity of a product or quotient: "W" for V x A, "Ω" for V / A,
-// else the two units joined ("V·Hz", "V/Ω").
+// The quantity of a product or quotient: "W" for V x A, "Ω" for V / A, "A"
+// for V / Ω, "V" for A x Ω; a unit times itself its square ("A²"); else the
+// two units joined ("V·Hz", "V/Hz").
 std::string derivedQuantity(DerivedOperation op, std::string_view first, std::string_view second);
 // "V × A", "V / A"
 std::string derivedName(DerivedOperation op, std::string_view first, std::string_view second);
+
+// `value` rounded to `decimals` digits after the point (a negative number
+// rounds to tens, hundreds, ...): a derived value carries no more digits
+// than the finer of its two lanes.
+double roundedToDecimals(double value, int decimals);
 
 class DerivedSeries
 {
@@ -32,7 +38,8 @@ public:
     // `first` and `second` outlive this series and only grow.
     DerivedSeries(DerivedOperation op, const Series &first, const Series &second);
 
-    // Takes in the readings the two have gained. `secondComplete`: the
+    // Takes in the readings the two have gained, and the finer of their
+    // resolutions as the derived series' decimals. `secondComplete`: the
     // second gets no more readings (its session ended), so a reading of the
     // first after the second's last one is settled now rather than later.
     void update(bool secondComplete);

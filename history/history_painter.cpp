@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
 namespace ampertrace
 {
@@ -184,6 +183,74 @@ ChartLayout layoutChart(const ChartScene &scene, const QRect &area)
     widths.years = metrics.horizontalAdvance(QStringLiteral("0000")) + 16;
     layout.step = chooseTimeStep(scene.toMs - scene.fromMs, plotWidth, widths);
     layout.ticks = timeTicks(scene.fromMs, scene.toMs, layout.step);
+    // Clock times that carry their offset (at a change of daylight saving)
+    // are wider: a step with room for them.
+    if (std::any_of(layout.ticks.begin(), layout.ticks.end(),
+                    [](const TimeTick &t) { return t.offsetShown; })) {
+        const int offset = metrics.horizontalAdvance(QStringLiteral(" +00:00"));
+        widths.milliseconds += offset;
+        widths.seconds += offset;
+        widths.minutes += offset;
+        layout.step = chooseTimeStep(scene.toMs - scene.fromMs, plotWidth, widths);
+        layout.ticks = timeTicks(scene.fromMs, scene.toMs, layout.step);
+    }
+
+    // The texts of the time axis under the last lane, whole within the area.
+    if (!layout.lanes.empty()) {
+        const QRect &plot = layout.lanes.back().plot;
+        const int labelTop = plot.bottom() + kTickLength + 2;
+        std::vector<AxisText> labels;
+        std::vector<AxisText> dates;
+        std::vector<std::size_t> dated; // the tick of each date
+        for (std::size_t i = 0; i < layout.ticks.size(); ++i) {
+            const TimeTick &tick = layout.ticks[i];
+            const double x = std::round(xOfTime(plot, scene, tick.utcMs));
+            labels.push_back({x, metrics.horizontalAdvance(qs(tick.label)) + 1, false});
+            if (!tick.dateLabel.empty()) {
+                dates.push_back(
+                    {x, metrics.horizontalAdvance(qs(tick.dateLabel)) + 1, tick.newDay});
+                dated.push_back(i);
+            }
+        }
+        const int left = area.left() + 2;
+        const int right = area.right() - 1;
+        const std::vector<std::optional<int>> labelAt = placeAxisTexts(labels, left, right, 8);
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            if (labelAt[i])
+                layout.tickLabels.push_back(
+                    {QRect(*labelAt[i], labelTop, labels[i].width, line), layout.ticks[i].label});
+        const std::vector<std::optional<int>> dateAt = placeAxisTexts(dates, left, right, 12);
+        for (std::size_t i = 0; i < dates.size(); ++i)
+            if (dateAt[i])
+                layout.dateLabels.push_back(
+                    {QRect(*dateAt[i], labelTop + line, dates[i].width, line),
+                     layout.ticks[dated[i]].dateLabel});
+    }
+
+    // The markers' letters, at the top of the first lane.
+    if (!layout.lanes.empty()) {
+        const QRect &plot = layout.lanes.front().plot;
+        const int width = metrics.horizontalAdvance(QLatin1Char('M')) + 6;
+        const int height = line + 2;
+        std::vector<std::pair<std::int64_t, char>> markers;
+        if (scene.markerA)
+            markers.push_back({*scene.markerA, 'A'});
+        if (scene.markerB)
+            markers.push_back({*scene.markerB, 'B'});
+        std::sort(markers.begin(), markers.end());
+        for (std::size_t i = 0; i < markers.size(); ++i) {
+            const auto &[at, letter] = markers[i];
+            if (at < scene.fromMs || at > scene.toMs)
+                continue;
+            const int x = toInt(xOfTime(plot, scene, at));
+            // The earlier one on the left of its line, the later (or only) one on its right.
+            const bool onLeft = markers.size() == 2 && i == 0;
+            int tagLeft = onLeft ? x - width : x + 1;
+            tagLeft = std::clamp(tagLeft, plot.left() + 1,
+                                 std::max(plot.left() + 1, plot.right() - width));
+            layout.markerTags.push_back({letter, QRect(tagLeft, plot.top() + 1, width, height)});
+        }
+    }
     return layout;
 }
 
@@ -411,23 +478,19 @@ void paintChart(QPainter &painter, const ChartScene &scene, const ChartLayout &l
     if (!layout.lanes.empty()) {
         const QRect &plot = layout.lanes.back().plot;
         painter.setPen(Qt::black);
-        const int labelTop = plot.bottom() + kTickLength + 2;
-        int lastRight = std::numeric_limits<int>::min();
         for (const TimeTick &tick : layout.ticks) {
             const int x = toInt(xOfTime(plot, scene, tick.utcMs));
             painter.drawLine(x, plot.bottom(), x, plot.bottom() + kTickLength);
-            const QString label = qs(tick.label);
-            const int width = metrics.horizontalAdvance(label);
-            const int left = x - width / 2;
-            if (left <= lastRight)
-                continue;
-            painter.drawText(QRect(left, labelTop, width + 2, metrics.height()),
-                             Qt::AlignLeft | Qt::AlignTop, label);
-            if (!tick.dateLabel.empty())
-                painter.drawText(QRect(left, labelTop + metrics.height(), 200, metrics.height()),
-                                 Qt::AlignLeft | Qt::AlignTop, qs(tick.dateLabel));
-            lastRight = left + width + 4;
         }
+        for (const std::vector<AxisLabel> *texts : {&layout.tickLabels, &layout.dateLabels})
+            for (const AxisLabel &label : *texts)
+                painter.drawText(label.rect, Qt::AlignLeft | Qt::AlignTop, qs(label.text));
+    }
+    // The markers' letters.
+    for (const MarkerTag &tag : layout.markerTags) {
+        painter.fillRect(tag.rect, ChartColours::markers());
+        painter.setPen(Qt::white);
+        painter.drawText(tag.rect, Qt::AlignCenter, QString(QLatin1Char(tag.letter)));
     }
     painter.restore();
 }

@@ -62,12 +62,31 @@ struct LanePlot {
     std::vector<AlarmMarkSpot> alarmMarks; // those in view, in time order
 };
 
+// A marker's letter on a tag at the top of the first lane, beside its line:
+// the earlier marker's on the left of its line, the later one's on the
+// right, so that the two never cover each other.
+struct MarkerTag {
+    char letter = 'A';
+    QRect rect;
+};
+
+// A text of the time axis where it is drawn.
+struct AxisLabel {
+    QRect rect;
+    std::string text;
+};
+
 struct ChartLayout {
     QRect area;
     QRect header;
     std::vector<LanePlot> lanes;
     TimeStep step;
     std::vector<TimeTick> ticks;
+    // The ticks' texts and the dates under them that are drawn: whole within
+    // the area, none covering another.
+    std::vector<AxisLabel> tickLabels;
+    std::vector<AxisLabel> dateLabels;
+    std::vector<MarkerTag> markerTags;
 };
 
 // The chart's colours, for the window's own overlays and for tests.

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -36,6 +37,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <set>
 
 namespace ampertrace
@@ -49,23 +51,9 @@ QString qs(const std::string &text)
     return QString::fromStdString(text);
 }
 
-// The list's columns.
-enum Column {
-    SessionColumn,
-    StartColumn,
-    DurationColumn,
-    ReadingsColumn,
-    PortColumn,
-    KindColumn,
-    SourceColumn,
-    EndColumn,
-    ColumnCount
-};
-
-// The statistics table's columns.
-const char *const kStatisticsHeaders[] = {"Lane",  "Readings", "Overloads", "Mean",   "Std dev",
-                                          "Min",   "Min at",   "Max",       "Max at", "Peak-peak",
-                                          "First", "Last",     "Duration",  "Charge"};
+// How often the list reads the journal again while a session in it is
+// recorded, at the most.
+constexpr int kLiveListMs = 2000;
 
 QSettings windowSettings()
 {
@@ -139,6 +127,18 @@ const Series &HistoryWindow::Lane::shown() const
     return series < data->series().size() ? data->series()[series] : none;
 }
 
+std::vector<std::size_t> HistoryWindow::Lane::quantityOrder() const
+{
+    std::vector<std::size_t> order(derived ? 0 : data->series().size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // Most readings first; of equal counts the one measured first.
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        return data->series()[a].size() > data->series()[b].size();
+    });
+    return order;
+}
+
 std::string HistoryWindow::Lane::name() const
 {
     if (derived)
@@ -165,13 +165,23 @@ HistoryWindow::HistoryWindow(RecordingJournal journal, QWidget *parent)
     m_watchTimer.setInterval(1000);
     connect(&m_watchTimer, &QTimer::timeout, this, &HistoryWindow::watchRecording);
     m_watchTimer.start();
+    m_liveListTimer.setInterval(kLiveListMs);
+    connect(&m_liveListTimer, &QTimer::timeout, this, &HistoryWindow::refreshLiveList);
 
     resize(1150, 760);
     const QSettings settings = windowSettings();
     restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
-    m_splitter->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
-    m_chartSplitter->restoreState(settings.value(QStringLiteral("chartSplitter")).toByteArray());
+    // Splits kept from an earlier time; else set at the first show, when the
+    // window has its size.
+    m_splitsKept =
+        m_splitter->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
+    m_splitsKept = m_chartSplitter->restoreState(
+                       settings.value(QStringLiteral("chartSplitter")).toByteArray()) &&
+                   m_splitsKept;
     m_listSplitter->restoreState(settings.value(QStringLiteral("listSplitter")).toByteArray());
+    m_csvTimes = settings.value(QStringLiteral("csvTimes")).toString() == QStringLiteral("iso")
+                     ? CsvTimes::Iso
+                     : CsvTimes::Report;
     m_seenRecording = m_journal.recordingSession ? m_journal.recordingSession() : 0;
     reloadSessions();
 }
@@ -197,23 +207,12 @@ void HistoryWindow::buildControls()
     // On the left the sessions, and under them the picked one's events.
     m_listSplitter = new QSplitter(Qt::Vertical, m_splitter);
     m_listSplitter->setObjectName(QStringLiteral("listSplitter"));
-    m_sessions = new QTreeWidget(m_listSplitter);
+    m_sessions = new SessionList(m_listSplitter);
     m_sessions->setObjectName(QStringLiteral("sessionList"));
-    m_sessions->setRootIsDecorated(false);
-    m_sessions->setUniformRowHeights(true);
-    m_sessions->setColumnCount(ColumnCount);
-    m_sessions->setHeaderLabels({QStringLiteral("Session"), QStringLiteral("Start"),
-                                 QStringLiteral("Duration"), QStringLiteral("Readings"),
-                                 QStringLiteral("Port"), QStringLiteral("Readings are"),
-                                 QStringLiteral("Recorded by"), QStringLiteral("Ended")});
-    m_sessions->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    const auto idOf = [](const QTreeWidgetItem *item) {
-        return item->data(SessionColumn, Qt::UserRole).toLongLong();
-    };
     connect(m_sessions, &QTreeWidget::itemActivated, this,
-            [this, idOf](QTreeWidgetItem *item) { openSession(idOf(item)); });
-    connect(m_sessions, &QTreeWidget::itemClicked, this, [this, idOf](QTreeWidgetItem *item) {
-        const std::int64_t id = idOf(item);
+            [this](QTreeWidgetItem *item) { openSession(SessionList::sessionOf(item)); });
+    connect(m_sessions, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        const std::int64_t id = SessionList::sessionOf(item);
         if (shownSession() != id && m_loadingId != id)
             openSession(id);
     });
@@ -222,16 +221,16 @@ void HistoryWindow::buildControls()
     addLane->setObjectName(QStringLiteral("addLaneAction"));
     addLane->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     addLane->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(addLane, &QAction::triggered, this, [this, idOf] {
+    connect(addLane, &QAction::triggered, this, [this] {
         if (const QTreeWidgetItem *item = m_sessions->currentItem())
-            addSessionLane(idOf(item));
+            addSessionLane(SessionList::sessionOf(item));
     });
     m_sessions->addAction(addLane);
     m_sessions->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     auto *eventsPanel = new QWidget(m_listSplitter);
     auto *eventsColumn = new QVBoxLayout(eventsPanel);
-    eventsColumn->setContentsMargins(0, 4, 0, 0);
+    eventsColumn->setContentsMargins(2, 4, 0, 0);
     auto *eventsLabel = new QLabel(QStringLiteral("E&vents of the session:"), eventsPanel);
     eventsColumn->addWidget(eventsLabel);
     m_events = new QTreeWidget(eventsPanel);
@@ -259,6 +258,10 @@ void HistoryWindow::buildControls()
 
     m_chartSplitter = new QSplitter(Qt::Vertical, m_splitter);
     m_chartSplitter->setObjectName(QStringLiteral("chartSplitter"));
+    // Neither the chart's side nor the statistics are ever squeezed to
+    // nothing, and their boxes and buttons never below their texts.
+    m_chartSplitter->setChildrenCollapsible(false);
+    m_splitter->setChildrenCollapsible(false);
     auto *top = new QWidget(m_chartSplitter);
     auto *column = new QVBoxLayout(top);
     column->setContentsMargins(4, 4, 4, 0);
@@ -268,39 +271,65 @@ void HistoryWindow::buildControls()
     m_span->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_span);
 
-    auto *controls = new QHBoxLayout;
+    // Two rows of controls: what is shown (lane, quantity) with the lanes'
+    // buttons, then the value axis with the export.
+    const auto whole = [](QWidget *widget) {
+        // Never narrower than its text.
+        widget->setSizePolicy(QSizePolicy::Minimum, widget->sizePolicy().verticalPolicy());
+        return widget;
+    };
+    auto *shown = new QHBoxLayout;
     auto *laneLabel = new QLabel(QStringLiteral("La&ne:"), top);
-    controls->addWidget(laneLabel);
+    shown->addWidget(whole(laneLabel));
     m_laneBox = new QComboBox(top);
     m_laneBox->setObjectName(QStringLiteral("laneBox"));
     m_laneBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     laneLabel->setBuddy(m_laneBox);
     connect(m_laneBox, &QComboBox::activated, this, &HistoryWindow::lanePicked);
-    controls->addWidget(m_laneBox);
+    shown->addWidget(whole(m_laneBox));
+    shown->addSpacing(8);
     auto *quantityLabel = new QLabel(QStringLiteral("&Quantity:"), top);
-    controls->addWidget(quantityLabel);
+    shown->addWidget(whole(quantityLabel));
     m_quantity = new QComboBox(top);
     m_quantity->setObjectName(QStringLiteral("quantityBox"));
     m_quantity->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     quantityLabel->setBuddy(m_quantity);
     connect(m_quantity, &QComboBox::activated, this, &HistoryWindow::quantityPicked);
-    controls->addWidget(m_quantity);
+    shown->addWidget(whole(m_quantity));
+    shown->addStretch(1);
+    auto *derived = new QPushButton(QStringLiteral("&Derived…"), top);
+    derived->setObjectName(QStringLiteral("derivedLaneButton"));
+    derived->setToolTip(QStringLiteral("A lane of two lanes multiplied or divided (W = V × A)"));
+    connect(derived, &QPushButton::clicked, this, &HistoryWindow::askDerivedLane);
+    shown->addWidget(whole(derived));
+    auto *remove = new QPushButton(QStringLiteral("&Remove lane"), top);
+    remove->setObjectName(QStringLiteral("removeLaneButton"));
+    connect(remove, &QPushButton::clicked, this, [this] { removeLane(m_currentLane); });
+    shown->addWidget(whole(remove));
+    column->addLayout(shown);
+
+    auto *axis = new QHBoxLayout;
     auto *limitsLabel = new QLabel(QStringLiteral("&Axis from"), top);
-    controls->addWidget(limitsLabel);
+    axis->addWidget(whole(limitsLabel));
     m_low = new QLineEdit(top);
     m_low->setObjectName(QStringLiteral("lowLimit"));
     m_low->setPlaceholderText(QStringLiteral("auto"));
     m_low->setMaximumWidth(90);
     limitsLabel->setBuddy(m_low);
-    controls->addWidget(m_low);
-    controls->addWidget(new QLabel(QStringLiteral("to"), top));
+    axis->addWidget(m_low);
+    axis->addWidget(whole(new QLabel(QStringLiteral("to"), top)));
     m_high = new QLineEdit(top);
     m_high->setObjectName(QStringLiteral("highLimit"));
     m_high->setPlaceholderText(QStringLiteral("auto"));
     m_high->setMaximumWidth(90);
-    controls->addWidget(m_high);
-    for (QLineEdit *edit : {m_low, m_high})
+    axis->addWidget(m_high);
+    for (QLineEdit *edit : {m_low, m_high}) {
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("150.00 mV")) +
+                              12);
+        edit->setToolTip(QStringLiteral("A value with a prefix and the unit if you like: 0.1, "
+                                        "150 mV, 1.5 V. Both empty: fit to the readings."));
         connect(edit, &QLineEdit::editingFinished, this, &HistoryWindow::limitsTyped);
+    }
     m_fit = new QPushButton(QStringLiteral("&Fit"), top);
     m_fit->setObjectName(QStringLiteral("fitButton"));
     m_fit->setToolTip(QStringLiteral("Fit the value axis to the readings in view"));
@@ -309,22 +338,14 @@ void HistoryWindow::buildControls()
         m_high->clear();
         limitsTyped();
     });
-    controls->addWidget(m_fit);
-    controls->addStretch(1);
+    axis->addWidget(whole(m_fit));
+    axis->addStretch(1);
 
-    auto *derived = new QPushButton(QStringLiteral("&Derived…"), top);
-    derived->setObjectName(QStringLiteral("derivedLaneButton"));
-    derived->setToolTip(QStringLiteral("A lane of two lanes multiplied or divided (W = V × A)"));
-    connect(derived, &QPushButton::clicked, this, &HistoryWindow::askDerivedLane);
-    controls->addWidget(derived);
-    auto *remove = new QPushButton(QStringLiteral("&Remove lane"), top);
-    remove->setObjectName(QStringLiteral("removeLaneButton"));
-    connect(remove, &QPushButton::clicked, this, [this] { removeLane(m_currentLane); });
-    controls->addWidget(remove);
     auto *exportButton = new QToolButton(top);
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setText(QStringLiteral("&Export"));
     exportButton->setPopupMode(QToolButton::InstantPopup);
+    exportButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto *exportMenu = new QMenu(exportButton);
     const auto exportAction = [&](const QString &text, const char *name, QKeySequence key,
                                   auto slot) {
@@ -343,8 +364,17 @@ void HistoryWindow::buildControls()
     exportAction(QStringLiteral("Readings of the span as &CSV…"), "exportCsvAction",
                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { askCsv(); });
     exportButton->setMenu(exportMenu);
-    controls->addWidget(exportButton);
-    column->addLayout(controls);
+    axis->addWidget(whole(exportButton));
+    column->addLayout(axis);
+
+    // Why the axis' fields cannot be the axis, as the Alarms window says it.
+    m_limitsMessage = new QLabel(top);
+    m_limitsMessage->setObjectName(QStringLiteral("limitsMessage"));
+    m_limitsMessage->setWordWrap(true);
+    m_limitsMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_limitsMessage->setStyleSheet(QStringLiteral("QLabel { color: #c01c28; font-weight: bold; }"));
+    m_limitsMessage->hide();
+    column->addWidget(m_limitsMessage);
 
     m_progress = new QProgressBar(top);
     m_progress->setObjectName(QStringLiteral("loadProgress"));
@@ -369,6 +399,7 @@ void HistoryWindow::buildControls()
     column->addWidget(m_readout);
     m_status = new QLabel(top);
     m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_status->setWordWrap(true);
     column->addWidget(m_status);
     // Of a damaged journal, what could not be read of the lanes shown.
     m_missing = new QLabel(top);
@@ -384,38 +415,31 @@ void HistoryWindow::buildControls()
     auto *statisticsBar = new QHBoxLayout;
     m_statisticsSpan = new QLabel(bottom);
     m_statisticsSpan->setObjectName(QStringLiteral("statisticsSpan"));
+    m_statisticsSpan->setWordWrap(true);
     statisticsBar->addWidget(m_statisticsSpan, 1);
     auto *copy = new QPushButton(QStringLiteral("&Copy"), bottom);
     copy->setObjectName(QStringLiteral("copyStatisticsButton"));
     connect(copy, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(statisticsText()); });
-    statisticsBar->addWidget(copy);
+    statisticsBar->addWidget(whole(copy));
     auto *save = new QPushButton(QStringLiteral("&Save as JSON…"), bottom);
     save->setObjectName(QStringLiteral("saveStatisticsButton"));
     connect(save, &QPushButton::clicked, this, &HistoryWindow::askStatisticsFile);
-    statisticsBar->addWidget(save);
+    statisticsBar->addWidget(whole(save));
     statistics->addLayout(statisticsBar);
-    m_statisticsTable =
-        new QTableWidget(0, static_cast<int>(std::size(kStatisticsHeaders)), bottom);
+    m_statisticsTable = new StatisticsTable(bottom);
     m_statisticsTable->setObjectName(QStringLiteral("statisticsTable"));
-    QStringList headers;
-    for (const char *header : kStatisticsHeaders)
-        headers << QString::fromUtf8(header);
-    m_statisticsTable->setHorizontalHeaderLabels(headers);
-    m_statisticsTable->verticalHeader()->hide();
-    m_statisticsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_statisticsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     statistics->addWidget(m_statisticsTable, 1);
 
     m_chartSplitter->addWidget(top);
     m_chartSplitter->addWidget(bottom);
-    m_chartSplitter->setStretchFactor(0, 3);
-    m_chartSplitter->setStretchFactor(1, 1);
+    m_chartSplitter->setStretchFactor(0, 1);
+    m_chartSplitter->setStretchFactor(1, 0);
 
     m_splitter->addWidget(m_listSplitter);
     m_splitter->addWidget(m_chartSplitter);
+    m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({330, 820});
 
     auto *reload = new QAction(QStringLiteral("Reload the sessions"), this);
     reload->setShortcut(QKeySequence::Refresh);
@@ -487,6 +511,16 @@ void HistoryWindow::openSession(std::int64_t id)
 
 void HistoryWindow::addSessionLane(std::int64_t id)
 {
+    // A click on a session shows it: the session picked is often the one
+    // shown already, and twice the same readings make no second meter.
+    const std::vector<std::int64_t> shown = laneSessions();
+    if (std::find(shown.begin(), shown.end(), id) != shown.end() || m_loadingId == id) {
+        m_status->setText(QStringLiteral("Session %1 is shown already. To add another session "
+                                         "as a lane, pick it with the arrow keys or a right "
+                                         "click, then Ctrl+L.")
+                              .arg(id));
+        return;
+    }
     startLoad(id, !m_lanes.empty());
 }
 
@@ -551,11 +585,8 @@ void HistoryWindow::loaded(const SessionLoad &load, bool asLane)
         updateBounds();
         m_chart->setView(m_chart->bounds());
         // Select its row in the list.
-        for (int i = 0; i < m_sessions->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *item = m_sessions->topLevelItem(i);
-            if (item->data(SessionColumn, Qt::UserRole).toLongLong() == id)
-                m_sessions->setCurrentItem(item);
-        }
+        if (QTreeWidgetItem *item = m_sessions->itemOf(id))
+            m_sessions->setCurrentItem(item);
     } else {
         m_lanes.push_back(std::move(lane));
         m_currentLane = m_lanes.size() - 1;
@@ -728,6 +759,7 @@ void HistoryWindow::refreshLive()
             session.updateLevels();
             session.summary.readings = session.readingCount();
             session.summary.lastUtcMs = session.lastMs();
+            m_sessions->updateSession(session.summary);
             // The session's first readings: its lane shows its main quantity.
             if (before == 0 && lane.shown().empty())
                 lane.series = session.mainSeries();
@@ -752,8 +784,7 @@ void HistoryWindow::refreshLive()
         const ViewSpan view = m_chart->view();
         updateBounds();
         const ViewSpan bounds = m_chart->bounds();
-        updateQuantities();
-        updateLaneBox();
+        updateCounts();
         updateScene();
         m_chart->setView(followNewest(view, oldBounds.fromMs, oldBounds.toMs, bounds.toMs));
         m_chart->refresh();
@@ -793,15 +824,47 @@ void HistoryWindow::updateQuantities()
                                 .arg(lane.shown().size()));
         m_quantity->setEnabled(false);
     } else {
-        for (const Series &s : lane.data->series())
+        for (const std::size_t i : lane.quantityOrder()) {
+            const Series &s = lane.data->series()[i];
             m_quantity->addItem(
-                QStringLiteral("%1 (%2 readings)").arg(qs(s.quantity())).arg(s.size()));
-        m_quantity->setCurrentIndex(static_cast<int>(lane.series));
+                QStringLiteral("%1 (%2 readings)").arg(qs(s.quantity())).arg(s.size()),
+                QVariant::fromValue<qulonglong>(i));
+            if (i == lane.series)
+                m_quantity->setCurrentIndex(m_quantity->count() - 1);
+        }
         m_quantity->setEnabled(true);
     }
     const std::optional<ValueRange> &limits = lane.limits;
     m_low->setText(limits ? QString::number(limits->low) : QString());
     m_high->setText(limits ? QString::number(limits->high) : QString());
+    tellLimits({});
+}
+
+void HistoryWindow::updateCounts()
+{
+    // What is picked and what is typed stays; a quantity new to the lane
+    // fills the box anew.
+    if (m_laneBox->count() != static_cast<int>(m_lanes.size()) || m_currentLane >= m_lanes.size()) {
+        updateLaneBox();
+        return;
+    }
+    for (int i = 0; i < m_laneBox->count(); ++i)
+        m_laneBox->setItemText(i, qs(m_lanes[static_cast<std::size_t>(i)].name()));
+    const Lane &lane = m_lanes[m_currentLane];
+    const std::size_t quantities = lane.derived ? 1 : lane.data->series().size();
+    if (m_quantity->count() != static_cast<int>(quantities)) {
+        updateQuantities();
+        return;
+    }
+    for (int i = 0; i < m_quantity->count(); ++i) {
+        const Series &s =
+            lane.derived
+                ? lane.shown()
+                : lane.data
+                      ->series()[static_cast<std::size_t>(m_quantity->itemData(i).toULongLong())];
+        m_quantity->setItemText(
+            i, QStringLiteral("%1 (%2 readings)").arg(qs(s.quantity())).arg(s.size()));
+    }
 }
 
 void HistoryWindow::lanePicked(int index)
@@ -817,9 +880,12 @@ void HistoryWindow::quantityPicked(int index)
     if (m_currentLane >= m_lanes.size())
         return;
     Lane &lane = m_lanes[m_currentLane];
-    if (lane.derived || index < 0 || static_cast<std::size_t>(index) >= lane.data->series().size())
+    if (lane.derived || index < 0 || index >= m_quantity->count())
         return;
-    lane.series = static_cast<std::size_t>(index);
+    const auto series = static_cast<std::size_t>(m_quantity->itemData(index).toULongLong());
+    if (series >= lane.data->series().size())
+        return;
+    lane.series = series;
     lane.limits.reset();
     m_low->clear();
     m_high->clear();
@@ -834,22 +900,50 @@ void HistoryWindow::limitsTyped()
     const Series *series = shownSeries();
     if (!series)
         return;
-    const std::optional<double> low =
-        parseTypedValue(m_low->text().toStdString(), series->quantity());
-    const std::optional<double> high =
-        parseTypedValue(m_high->text().toStdString(), series->quantity());
+    const QString lowText = m_low->text().trimmed();
+    const QString highText = m_high->text().trimmed();
+    const std::string &quantity = series->quantity();
     std::optional<ValueRange> &limits = m_lanes[m_currentLane].limits;
-    if (m_low->text().trimmed().isEmpty() || m_high->text().trimmed().isEmpty()) {
+    // Anything typed that is no value of the lane's quantity is refused
+    // with the reason, and the axis stays as it was.
+    std::optional<double> ends[2];
+    QLineEdit *const fields[2] = {m_low, m_high};
+    for (int i = 0; i < 2; ++i) {
+        const QString text = fields[i]->text().trimmed();
+        if (text.isEmpty())
+            continue;
+        ends[i] = parseTypedValue(text.toStdString(), quantity);
+        if (!ends[i]) {
+            const QString unit = qs(quantity);
+            const bool prefixed = takesPrefixes(quantity);
+            tellLimits(QStringLiteral("\u201C%1\u201D is not a value in %2, so the axis stays as "
+                                      "it was. Type a number, with %3the unit if you like: %4.")
+                           .arg(text, unit, prefixed ? QStringLiteral("a prefix and ") : QString(),
+                                prefixed ? QStringLiteral("0.1, 150 m%1, 1.5 %1").arg(unit)
+                                         : QStringLiteral("0.1, 1.5 %1").arg(unit)));
+            return;
+        }
+    }
+    if (lowText.isEmpty() || highText.isEmpty()) {
+        // One end alone is no axis yet: fitted to the readings meanwhile.
         limits.reset();
-    } else if (low && high && *low < *high) {
-        limits = ValueRange{*low, *high};
+    } else if (*ends[0] < *ends[1]) {
+        limits = ValueRange{*ends[0], *ends[1]};
     } else {
-        m_status->setText(QStringLiteral("The axis takes two values, the lower first, such as "
-                                         "0.1 and 1.5, or 150 mV and 1.5 V."));
+        tellLimits(
+            QStringLiteral("The axis from %1 to %2 would go downwards, so it stays as it "
+                           "was: the lower end comes first.")
+                .arg(qs(valueWithUnit(*ends[0], quantity)), qs(valueWithUnit(*ends[1], quantity))));
         return;
     }
-    m_status->clear();
+    tellLimits({});
     updateScene();
+}
+
+void HistoryWindow::tellLimits(const QString &text)
+{
+    m_limitsMessage->setText(text);
+    m_limitsMessage->setVisible(!text.isEmpty());
 }
 
 void HistoryWindow::updateScene()
@@ -994,47 +1088,9 @@ void HistoryWindow::updateStatistics()
             m_statistics.push_back(std::move(row));
     }
 
-    m_statisticsTable->setRowCount(static_cast<int>(m_statistics.size()));
-    for (int r = 0; r < static_cast<int>(m_statistics.size()); ++r) {
-        const StatisticsRow &row = m_statistics[static_cast<std::size_t>(r)];
-        const SpanStatistics &s = row.figures;
-        const auto value = [&](const std::optional<double> &v) {
-            return v ? qs(valueWithUnit(*v, s.quantity)) : QStringLiteral("-");
-        };
-        const auto at = [](const std::optional<ReadingAt> &reading) {
-            return reading ? QStringLiteral("%1 (#%2)")
-                                 .arg(qs(localDateTimeText(reading->utcMs,
-                                                           ClockPrecision::Milliseconds)))
-                                 .arg(reading->number)
-                           : QStringLiteral("-");
-        };
-        const auto time = [](const std::optional<std::int64_t> &ms) {
-            return ms ? qs(localDateTimeText(*ms, ClockPrecision::Milliseconds))
-                      : QStringLiteral("-");
-        };
-        const QString cells[] = {
-            qs(row.lane),
-            QString::number(s.count),
-            QString::number(s.overloads),
-            value(s.mean),
-            value(s.stddev),
-            value(s.min ? std::optional(s.min->value) : std::nullopt),
-            at(s.min),
-            value(s.max ? std::optional(s.max->value) : std::nullopt),
-            at(s.max),
-            value(s.peakToPeak()),
-            time(s.firstMs),
-            time(s.lastMs),
-            qs(durationText(s.durationMs())),
-            s.chargeAh ? qs(chargeText(*s.chargeAh)) : QString(),
-        };
-        for (int c = 0; c < static_cast<int>(std::size(cells)); ++c) {
-            auto *item = new QTableWidgetItem(cells[c]);
-            if (c > 0)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_statisticsTable->setItem(r, c, item);
-        }
-    }
+    // Times of day alone where the span lies in one day: its text above names it.
+    m_statisticsTable->showFigures(m_statistics,
+                                   localDateText(span.fromMs) == localDateText(span.toMs));
 }
 
 QString HistoryWindow::statisticsText() const
@@ -1083,7 +1139,7 @@ bool HistoryWindow::exportPicture(const QString &path, PlotFormat format, QSize 
     return static_cast<bool>(written);
 }
 
-bool HistoryWindow::exportCsv(const QString &path)
+bool HistoryWindow::exportCsv(const QString &path, CsvTimes times)
 {
     if (m_lanes.empty())
         return false;
@@ -1133,13 +1189,17 @@ bool HistoryWindow::exportCsv(const QString &path)
                         return; // another quantity's reading
                     DataRecord record;
                     record.number = r.number;
-                    record.time = std::move(r.time);
+                    record.time =
+                        times == CsvTimes::Iso ? isoLocalTime(r.utcMs) : std::move(r.time);
                     if (lane.derived) {
                         record.function =
                             derivedName(lane.derived->operation(), lane.derived->first().quantity(),
                                         lane.derived->second().quantity());
                         record.unit = series.quantity();
-                        record.value = series.value(next);
+                        // No more digits than the finer of the two lanes shows.
+                        record.value = series.decimals() ? roundedToDecimals(series.value(next),
+                                                                             *series.decimals())
+                                                         : series.value(next);
                         record.data = series.isOverload(next) ? std::string(kOverloadText) : "";
                     } else {
                         record.function = std::move(r.function);
@@ -1187,42 +1247,103 @@ void HistoryWindow::askExport(PlotFormat format)
     if (!size || size->width() < 200 || size->height() < 120 || size->width() > 20000 ||
         size->height() > 20000)
         return;
-    const QString filter = format == PlotFormat::Png   ? QStringLiteral("PNG pictures (*.png)")
-                           : format == PlotFormat::Svg ? QStringLiteral("SVG pictures (*.svg)")
-                                                       : QStringLiteral("PDF documents (*.pdf)");
-    const std::optional<QString> path =
-        m_prompts.saveFile ? m_prompts.saveFile(QStringLiteral("Export the view"), filter)
-                           : std::optional(QFileDialog::getSaveFileName(
-                                 this, QStringLiteral("Export the view"), QString(), filter));
-    if (path && !path->isEmpty())
-        exportPicture(*path, format, *size);
+    // The three formats on offer, the one asked for first; the file is
+    // written in the format of the filter chosen.
+    const PlotFormat formats[] = {PlotFormat::Png, PlotFormat::Svg, PlotFormat::Pdf};
+    const QStringList filters = {QStringLiteral("PNG pictures (*.png)"),
+                                 QStringLiteral("SVG pictures (*.svg)"),
+                                 QStringLiteral("PDF documents (*.pdf)")};
+    const int selected = static_cast<int>(
+        std::find(std::begin(formats), std::end(formats), format) - std::begin(formats));
+    if (const std::optional<ChosenFile> chosen =
+            askSaveFile(QStringLiteral("Export the view"), filters, selected))
+        exportPicture(chosen->path, formats[chosen->filter], *size);
 }
 
 void HistoryWindow::askCsv()
 {
     if (m_lanes.empty())
         return;
-    const QString filter = QStringLiteral("CSV files (*.csv)");
-    const std::optional<QString> path =
-        m_prompts.saveFile
-            ? m_prompts.saveFile(QStringLiteral("Export the readings of the span"), filter)
-            : std::optional(QFileDialog::getSaveFileName(
-                  this, QStringLiteral("Export the readings of the span"), QString(), filter));
-    if (path && !path->isEmpty())
-        exportCsv(*path);
+    // The way of writing times is chosen with the filter, and remembered.
+    const QStringList filters = {
+        QStringLiteral("CSV files, times as the report writes them (*.csv)"),
+        QStringLiteral("CSV files, ISO 8601 times with milliseconds and UTC offset (*.csv)")};
+    const std::optional<ChosenFile> chosen =
+        askSaveFile(QStringLiteral("Export the readings of the span"), filters,
+                    m_csvTimes == CsvTimes::Iso ? 1 : 0);
+    if (!chosen)
+        return;
+    m_csvTimes = chosen->filter == 1 ? CsvTimes::Iso : CsvTimes::Report;
+    windowSettings().setValue(QStringLiteral("csvTimes"), m_csvTimes == CsvTimes::Iso
+                                                              ? QStringLiteral("iso")
+                                                              : QStringLiteral("report"));
+    exportCsv(chosen->path, m_csvTimes);
 }
 
 void HistoryWindow::askStatisticsFile()
 {
     if (m_lanes.empty())
         return;
-    const QString filter = QStringLiteral("JSON files (*.json)");
-    const std::optional<QString> path =
-        m_prompts.saveFile ? m_prompts.saveFile(QStringLiteral("Save the statistics"), filter)
-                           : std::optional(QFileDialog::getSaveFileName(
-                                 this, QStringLiteral("Save the statistics"), QString(), filter));
-    if (path && !path->isEmpty())
-        saveStatistics(*path);
+    if (const std::optional<ChosenFile> chosen = askSaveFile(
+            QStringLiteral("Save the statistics"), {QStringLiteral("JSON files (*.json)")}, 0))
+        saveStatistics(chosen->path);
+}
+
+std::optional<ChosenFile> HistoryWindow::askSaveFile(const QString &title,
+                                                     const QStringList &filters, int selected)
+{
+    // The extension of a filter: "(*.png)" gives "png".
+    const auto extensionOf = [&filters](int filter) {
+        const QString &text = filters.value(filter);
+        const qsizetype star = text.lastIndexOf(QStringLiteral("(*."));
+        return star < 0 ? QString() : text.mid(star + 3).chopped(1);
+    };
+    std::optional<ChosenFile> chosen;
+    if (m_prompts.saveFile) {
+        chosen = m_prompts.saveFile(title, filters, selected);
+    } else {
+        QFileDialog dialog(this, title);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(selected));
+        // A name typed without an extension gets the chosen filter's, before
+        // the dialog asks about replacing a file.
+        dialog.setDefaultSuffix(extensionOf(selected));
+        connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
+            dialog.setDefaultSuffix(extensionOf(static_cast<int>(filters.indexOf(filter))));
+        });
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        chosen = ChosenFile{
+            dialog.selectedFiles().first(),
+            static_cast<int>(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
+    }
+    if (!chosen || chosen->path.isEmpty())
+        return std::nullopt;
+    chosen->filter = std::clamp(chosen->filter, 0, static_cast<int>(filters.size()) - 1);
+    // The file is of the format chosen, and its name says so: "view.svg"
+    // saved as a PDF is "view.svg.pdf".
+    const QString extension = extensionOf(chosen->filter);
+    if (!extension.isEmpty() &&
+        QFileInfo(chosen->path).suffix().compare(extension, Qt::CaseInsensitive) != 0) {
+        chosen->path += u'.' + extension;
+        // The dialog asked about the name chosen, not about this one.
+        if (QFileInfo::exists(chosen->path)) {
+            const bool replace =
+                m_prompts.replaceFile
+                    ? m_prompts.replaceFile(chosen->path)
+                    : QMessageBox::question(
+                          this, title,
+                          QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                              .arg(QDir::toNativeSeparators(chosen->path)),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+            if (!replace)
+                return std::nullopt;
+        }
+    }
+    return chosen;
 }
 
 void HistoryWindow::askDerivedLane()
@@ -1247,14 +1368,45 @@ void HistoryWindow::askDerivedLane()
     operation->addItems({QStringLiteral("× (times)"), QStringLiteral("/ (divided by)")});
     auto *second = new QComboBox(&dialog);
     second->setObjectName(QStringLiteral("derivedSecond"));
-    for (const std::size_t i : sessionLanes) {
-        first->addItem(qs(m_lanes[i].name()));
-        second->addItem(qs(m_lanes[i].name()));
-    }
-    second->setCurrentIndex(1);
+    for (const std::size_t i : sessionLanes)
+        first->addItem(qs(m_lanes[i].name()), QVariant::fromValue<qulonglong>(i));
+    // The second lane is any other lane than the first: a lane times itself
+    // is no product of two meters.
+    const auto offerSeconds = [this, first, second, sessionLanes] {
+        const QVariant kept = second->currentData();
+        second->clear();
+        for (const std::size_t i : sessionLanes)
+            if (QVariant::fromValue<qulonglong>(i) != first->currentData())
+                second->addItem(qs(m_lanes[i].name()), QVariant::fromValue<qulonglong>(i));
+        second->setCurrentIndex(std::max(0, second->findData(kept)));
+    };
+    offerSeconds();
+    connect(first, &QComboBox::currentIndexChanged, &dialog, offerSeconds);
+    // What the lane will be: its quantity by name where it has one.
+    auto *result = new QLabel(&dialog);
+    result->setObjectName(QStringLiteral("derivedResult"));
+    const auto showResult = [this, first, operation, second, result] {
+        if (first->currentIndex() < 0 || second->currentIndex() < 0)
+            return;
+        const DerivedOperation op =
+            operation->currentIndex() == 0 ? DerivedOperation::Multiply : DerivedOperation::Divide;
+        const std::string &a = m_lanes[static_cast<std::size_t>(first->currentData().toULongLong())]
+                                   .shown()
+                                   .quantity();
+        const std::string &b =
+            m_lanes[static_cast<std::size_t>(second->currentData().toULongLong())]
+                .shown()
+                .quantity();
+        result->setText(QStringLiteral("%1 in %2")
+                            .arg(qs(derivedName(op, a, b)), qs(derivedQuantity(op, a, b))));
+    };
+    showResult();
+    for (QComboBox *box : {first, operation, second})
+        connect(box, &QComboBox::currentIndexChanged, &dialog, showResult);
     form->addRow(QStringLiteral("&First lane:"), first);
     form->addRow(QStringLiteral("&Operation:"), operation);
     form->addRow(QStringLiteral("&Second lane:"), second);
+    form->addRow(QStringLiteral("Gives:"), result);
     form->addRow(new QLabel(QStringLiteral("The second lane is taken at the first's times, "
                                            "between its readings less than 2 s away."),
                             &dialog));
@@ -1262,10 +1414,10 @@ void HistoryWindow::askDerivedLane()
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || second->currentIndex() < 0)
         return;
-    const std::size_t a = sessionLanes[static_cast<std::size_t>(first->currentIndex())];
-    const std::size_t b = sessionLanes[static_cast<std::size_t>(second->currentIndex())];
+    const auto a = static_cast<std::size_t>(first->currentData().toULongLong());
+    const auto b = static_cast<std::size_t>(second->currentData().toULongLong());
     if (!addDerivedLane(a, b,
                         operation->currentIndex() == 0 ? DerivedOperation::Multiply
                                                        : DerivedOperation::Divide))
@@ -1306,18 +1458,36 @@ void HistoryWindow::reloadSessions()
         m_lister.join();
     m_listing = true;
     m_lister = std::thread([this, path = m_journal.path] {
+        const auto started = std::chrono::steady_clock::now();
         SessionListing listing = listSessions(path);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - started)
+                              .count();
         QMetaObject::invokeMethod(
-            this, [this, listing = std::move(listing)] { listed(listing); }, Qt::QueuedConnection);
+            this,
+            [this, listing = std::move(listing), took] {
+                // Reading the list counts every session's readings: on a
+                // big journal it is read again less often, so that it takes
+                // a tenth of a thread at most.
+                m_liveListTimer.setInterval(static_cast<int>(
+                    std::clamp<std::int64_t>(10 * took, kLiveListMs, 30 * kLiveListMs)));
+                listed(listing);
+            },
+            Qt::QueuedConnection);
     });
 }
 
 void HistoryWindow::listed(const SessionListing &listing)
 {
     m_listing = false;
-    m_sessions->clear();
-    m_listed = listing.sessions;
     if (!listing.status) {
+        // A list read again for its live rows that fails this time stays as it was.
+        if (std::exchange(m_liveListing, false)) {
+            emit sessionsListed();
+            return;
+        }
+        m_sessions->setSessions({});
+        m_listed.clear();
         const QString text =
             QStringLiteral("The journal cannot be read.\n%1").arg(qs(listing.status.text));
         if (std::exchange(m_openNewestWhenListed, false))
@@ -1327,6 +1497,8 @@ void HistoryWindow::listed(const SessionListing &listing)
         emit sessionsListed();
         return;
     }
+    m_liveListing = false;
+    m_listed = listing.sessions;
     if (std::exchange(m_openNewestWhenListed, false))
         QTimer::singleShot(0, this, &HistoryWindow::openNewest);
     // Of a damaged journal, the sessions that cannot be listed are named.
@@ -1340,42 +1512,53 @@ void HistoryWindow::listed(const SessionListing &listing)
                               .arg(named.join(QStringLiteral(", "))));
     }
     const std::int64_t own = m_journal.recordingSession ? m_journal.recordingSession() : 0;
-    for (const ListedSession &s : listing.sessions) {
-        ListedSession shown = s;
-        shown.live = s.live || (own != 0 && own == s.summary.id);
-        auto *item = new QTreeWidgetItem(m_sessions);
-        item->setData(SessionColumn, Qt::UserRole, QVariant::fromValue<qlonglong>(s.summary.id));
-        item->setText(SessionColumn, QString::number(s.summary.id));
-        item->setText(StartColumn,
-                      qs(localDateTimeText(s.summary.startedMs, ClockPrecision::Seconds)));
-        const std::int64_t until =
-            s.summary.readings > 0 ? s.summary.lastUtcMs : s.summary.startedMs;
-        item->setText(
-            DurationColumn,
-            s.damaged ? QStringLiteral("?")
-                      : qs(durationText(std::max<std::int64_t>(0, until - s.summary.startedMs))));
-        item->setText(ReadingsColumn,
-                      s.damaged ? QStringLiteral("?") : QString::number(s.summary.readings));
-        item->setTextAlignment(ReadingsColumn, Qt::AlignRight | Qt::AlignVCenter);
-        if (s.damaged)
-            item->setToolTip(ReadingsColumn,
-                             QStringLiteral("Not every reading of this session can be read: the "
-                                            "journal is damaged. Picking it shows what can be."));
-        item->setText(PortColumn, qs(s.summary.info.port));
-        item->setToolTip(PortColumn, qs(s.summary.info.port));
-        item->setText(KindColumn, s.summary.info.simulated ? QStringLiteral("SIMULATED")
-                                                           : QStringLiteral("real"));
-        item->setText(SourceColumn, qs(s.summary.info.source));
-        item->setText(EndColumn, qs(endText(shown)));
-        if (shown.live) {
-            QFont bold = item->font(EndColumn);
-            bold.setBold(true);
-            item->setFont(EndColumn, bold);
-        }
-        if (shownSession() == s.summary.id)
-            m_sessions->setCurrentItem(item);
+    std::vector<ListedSession> shown = listing.sessions;
+    for (ListedSession &s : shown) {
+        s.live = s.live || (own != 0 && own == s.summary.id);
+        // A session shown live has grown since the list read it, maybe.
+        for (const Lane &lane : m_lanes)
+            if (!lane.derived && lane.data->summary.id == s.summary.id &&
+                lane.data->summary.readings > s.summary.readings) {
+                s.summary.readings = lane.data->summary.readings;
+                s.summary.lastUtcMs = lane.data->summary.lastUtcMs;
+            }
     }
+    m_sessions->setSessions(shown);
+    if (const std::optional<std::int64_t> id = shownSession())
+        if (QTreeWidgetItem *item = m_sessions->itemOf(*id); item && !m_sessions->currentItem())
+            m_sessions->setCurrentItem(item);
+    // Rows of sessions being recorded grow: the list is read again now and then.
+    if (m_sessions->anyLive())
+        m_liveListTimer.start();
+    else
+        m_liveListTimer.stop();
     emit sessionsListed();
+}
+
+void HistoryWindow::refreshLiveList()
+{
+    if (m_listing)
+        return;
+    m_liveListing = true;
+    reloadSessions();
+}
+
+void HistoryWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (std::exchange(m_splitsKept, true))
+        return;
+    // The list as wide as its columns, the statistics as high as their
+    // figures; the chart takes the rest.
+    const int listWidth = m_sessions->wholeWidth();
+    const int across = m_splitter->width() - m_splitter->handleWidth();
+    m_splitter->setSizes({listWidth, std::max(0, across - listWidth)});
+    const QWidget *statistics = m_statisticsTable->parentWidget();
+    const int statisticsHeight = statistics->sizeHint().height() -
+                                 m_statisticsTable->sizeHint().height() +
+                                 m_statisticsTable->wholeHeight();
+    const int down = m_chartSplitter->height() - m_chartSplitter->handleWidth();
+    m_chartSplitter->setSizes({std::max(0, down - statisticsHeight), statisticsHeight});
 }
 
 void HistoryWindow::closeEvent(QCloseEvent *event)

@@ -9,15 +9,19 @@
 // multiplies or divides two lanes. Below the chart the statistics of the
 // span between the markers A and B (or of the view), per quantity. The
 // view exports to PNG, SVG and PDF, the readings of the span to CSV. The
-// window can be resized and maximised and keeps its size.
+// window can be resized and maximised and keeps its size; at its default
+// size every column, box and button shows whole, and it goes no smaller
+// than they need.
 #pragma once
 
-#include "history/derived_series.h"
 #include "history/chart_widget.h"
+#include "history/derived_series.h"
 #include "history/file_painter.h"
+#include "history/session_list.h"
 #include "history/session_listing.h"
 #include "history/session_loader.h"
 #include "history/statistics.h"
+#include "history/statistics_table.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -39,7 +43,6 @@ class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -54,11 +57,28 @@ struct RecordingJournal {
     std::function<std::int64_t()> recordingSession = [] { return std::int64_t{0}; };
 };
 
-// The window's questions: a file to save to, the size of a picture. Left
-// empty, the toolkit's file dialog and a box asking for the size.
+// A file chosen to save to, and which of the offered filters it was chosen under.
+struct ChosenFile {
+    QString path;
+    int filter = 0;
+};
+
+// The window's questions: a file to save to (among `filters`, the one at
+// `selected` offered first), the size of a picture, whether to replace a
+// file that exists under a name the window completed with its extension.
+// Left empty, the toolkit's file dialog and boxes.
 struct HistoryPrompts {
-    std::function<std::optional<QString>(const QString &title, const QString &filter)> saveFile;
+    std::function<std::optional<ChosenFile>(const QString &title, const QStringList &filters,
+                                            int selected)>
+        saveFile;
     std::function<std::optional<QSize>(QSize suggested)> pictureSize;
+    std::function<bool(const QString &path)> replaceFile;
+};
+
+// How the history's CSV files write the time of each reading.
+enum class CsvTimes {
+    Report, // as the data window's files: the report's date and whole seconds
+    Iso,    // ISO 8601 with milliseconds and the UTC offset
 };
 
 class HistoryWindow : public QMainWindow
@@ -77,7 +97,8 @@ public:
 
     // Reads and shows session `id` (in the background), in place of every lane.
     void openSession(std::int64_t id);
-    // Reads session `id` and adds it as a lane under those shown.
+    // Reads session `id` and adds it as a lane under those shown; a session
+    // shown already is refused, with the reason on the status line.
     void addSessionLane(std::int64_t id);
     // Adds a lane of lane `first` times (or divided by) lane `second`.
     bool addDerivedLane(std::size_t first, std::size_t second, DerivedOperation op);
@@ -96,7 +117,7 @@ public:
     // file a lane: with more than one lane, each named after `path` and its
     // lane), the statistics as JSON. False after telling why in a box.
     bool exportPicture(const QString &path, PlotFormat format, QSize size);
-    bool exportCsv(const QString &path);
+    bool exportCsv(const QString &path, CsvTimes times = CsvTimes::Report);
     bool saveStatistics(const QString &path);
     // The statistics as text, as Copy puts them on the clipboard.
     QString statisticsText() const;
@@ -116,13 +137,11 @@ public:
     QMessageBox *messageBox() const;
     // The span the statistics cover: between the markers, else the view.
     ViewSpan statisticsSpan() const;
-    // The figures shown, a row per lane and quantity.
-    struct StatisticsRow {
-        std::string lane; // "Session 12: V", "V × A"
-        std::optional<std::int64_t> session;
-        SpanStatistics figures;
-    };
+    // The figures shown, one per lane and quantity.
+    using StatisticsRow = LaneStatistics;
     const std::vector<StatisticsRow> &statistics() const { return m_statistics; }
+    // The CSV export's way of writing times, as last chosen (kept in the settings).
+    CsvTimes csvTimes() const { return m_csvTimes; }
 
 signals:
     // A session finished loading (or failed to).
@@ -130,6 +149,7 @@ signals:
     void sessionsListed();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -145,6 +165,9 @@ private:
         // What of the session could not be read (a damaged journal), and why.
         QStringList missing;
         QString missingReason;
+        // The quantities of a session's lane, the one with most readings
+        // first, as the quantity box offers them (indices into the series).
+        std::vector<std::size_t> quantityOrder() const;
 
         const Series &shown() const;
         std::string name() const;
@@ -162,6 +185,8 @@ private:
     void updateScene();
     void updateLaneBox();
     void updateQuantities();
+    // The counts in the lane and quantity boxes as a recording grows.
+    void updateCounts();
     void quantityPicked(int index);
     void lanePicked(int index);
     void limitsTyped();
@@ -175,6 +200,15 @@ private:
     void askExport(PlotFormat format);
     void askCsv();
     void askStatisticsFile();
+    // Asks for a file among `filters`; the path ends with the extension of
+    // the filter chosen (added where it did not), and a file that exists
+    // under a name completed so is replaced only when the user agrees.
+    std::optional<ChosenFile> askSaveFile(const QString &title, const QStringList &filters,
+                                          int selected);
+    // Tells under the axis' fields why what they hold cannot be the axis (empty: hides it).
+    void tellLimits(const QString &text);
+    // The session list's sessions being recorded: read again now and then.
+    void refreshLiveList();
     void tell(const QString &text);
     void showWaitingMessage();
     void updateMissingNote();
@@ -186,7 +220,7 @@ private:
     QSplitter *m_splitter = nullptr;
     QSplitter *m_chartSplitter = nullptr;
     QSplitter *m_listSplitter = nullptr;
-    QTreeWidget *m_sessions = nullptr;
+    SessionList *m_sessions = nullptr;
     QTreeWidget *m_events = nullptr;
     QLabel *m_span = nullptr;
     QComboBox *m_laneBox = nullptr;
@@ -194,12 +228,13 @@ private:
     QLineEdit *m_low = nullptr;
     QLineEdit *m_high = nullptr;
     QPushButton *m_fit = nullptr;
+    QLabel *m_limitsMessage = nullptr;
     QProgressBar *m_progress = nullptr;
     HistoryChart *m_chart = nullptr;
     QLabel *m_readout = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_statisticsSpan = nullptr;
-    QTableWidget *m_statisticsTable = nullptr;
+    StatisticsTable *m_statisticsTable = nullptr;
     QPointer<QMessageBox> m_message;
     QString m_waitingMessage; // told while another box was open: shown once it is answered
     QLabel *m_missing = nullptr;
@@ -213,7 +248,8 @@ private:
     std::vector<StatisticsRow> m_statistics;
 
     QTimer m_liveTimer;
-    QTimer m_watchTimer; // this program starting a session of its own
+    QTimer m_watchTimer;    // this program starting a session of its own
+    QTimer m_liveListTimer; // rows of sessions being recorded grow
     SessionReader m_liveReader;
     std::int64_t m_seenRecording = 0;
 
@@ -221,6 +257,9 @@ private:
     bool m_listing = false;
     bool m_openNewestWhenListed = false;
     std::vector<ListedSession> m_listed;
+    bool m_liveListing = false; // the list is read again for its live rows
+    bool m_splitsKept = false;  // the splitters' sizes came from the settings
+    CsvTimes m_csvTimes = CsvTimes::Report;
 };
 
 } // namespace ampertrace

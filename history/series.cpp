@@ -51,6 +51,14 @@ void Series::appendSeries(const Series &later)
     m_flags.insert(m_flags.end(), later.m_flags.begin(), later.m_flags.end());
     for (const std::size_t b : later.m_breaks)
         m_breaks.push_back(b + offset);
+    if (later.m_decimals)
+        noteDecimals(*later.m_decimals);
+}
+
+void Series::noteDecimals(int decimals)
+{
+    if (!m_decimals || decimals > *m_decimals)
+        m_decimals = decimals;
 }
 
 std::vector<Series::Run> Series::runsBetween(std::size_t first, std::size_t last) const

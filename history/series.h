@@ -65,6 +65,13 @@ public:
 
     RawReadings raw() const { return {m_times, m_values, m_flags}; }
 
+    // The most digits after the point of a reading as the meter showed it,
+    // counted in the base unit (5 for 0.01 mV steps, as 0.00001 V; -3 for
+    // 1 kΩ steps): the finest resolution among the readings. None before
+    // the first reading with a value.
+    std::optional<int> decimals() const { return m_decimals; }
+    void noteDecimals(int decimals);
+
     // Brings the levels up to every reading appended so far.
     void updateLevels() { m_levels.extend(raw()); }
     // The figures of readings [first, last), from the levels.
@@ -82,6 +89,7 @@ private:
     std::vector<std::int32_t> m_numbers;
     std::vector<std::uint8_t> m_flags;
     std::vector<std::size_t> m_breaks; // indices of readings that start a run, 0 first
+    std::optional<int> m_decimals;
     Levels m_levels;
 };
 

@@ -115,6 +115,16 @@ void SessionData::append(const SessionRow &row)
         m_firstMs = row.utcMs;
     }
     m_series[index].append(row.utcMs, base, row.number, flags);
+    if (!(flags & kReadingOverload)) {
+        // The digits after the point as shown, in the base unit: 153.47 mV
+        // is 0.15347 V, five.
+        const std::size_t point = row.data.find('.');
+        int shown = 0;
+        for (std::size_t i = point == std::string_view::npos ? row.data.size() : point + 1;
+             i < row.data.size() && row.data[i] >= '0' && row.data[i] <= '9'; ++i)
+            ++shown;
+        m_series[index].noteDecimals(shown - m_lastUnitExponent);
+    }
     m_previous = Previous{row.utcMs, index};
     ++m_count;
     m_lastNumber = row.number;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace ampertrace
 {
@@ -221,18 +223,75 @@ std::vector<TimeTick> timeTicks(std::int64_t fromMs, std::int64_t toMs, const Ti
     ticks.reserve(moments.size());
     const bool clockLabels = step.nominalMs() < kDayMs;
     const bool crossesMidnight = localDateText(fromMs) != localDateText(toMs);
+    // Changes of the offset near enough to the span for a tick in it to
+    // lie within their length of them (a change is at most a few hours).
+    struct Change {
+        std::int64_t atMs;
+        std::int64_t lengthMs;
+    };
+    std::vector<Change> changes;
+    if (clockLabels && !moments.empty())
+        for (const std::int64_t at : offsetChanges(fromMs - kDayMs, toMs + kDayMs))
+            changes.push_back({at, std::llabs(utcOffsetMs(at) - utcOffsetMs(at - 1))});
     std::string previousDate;
     for (const std::int64_t at : moments) {
-        TimeTick tick{at, tickLabel(at, step), {}};
+        TimeTick tick{at, tickLabel(at, step), {}, false, false};
+        // The clock repeats the hour after a change back and skips the one
+        // before a change forward: its times there say which offset they are in.
+        for (const Change &change : changes)
+            if (at >= change.atMs - change.lengthMs && at < change.atMs + change.lengthMs) {
+                tick.label += " " + utcOffsetText(localTimeOf(at).offsetSeconds);
+                tick.offsetShown = true;
+                break;
+            }
         if (clockLabels && crossesMidnight) {
             std::string date = localDateText(at);
-            if (date != previousDate)
+            if (date != previousDate) {
+                tick.newDay = !previousDate.empty();
                 tick.dateLabel = date;
+            }
             previousDate = std::move(date);
         }
         ticks.push_back(std::move(tick));
     }
     return ticks;
+}
+
+std::string utcOffsetText(long offsetSeconds)
+{
+    // Offsets lie within a day: two digits of hours.
+    const int minutes = static_cast<int>(std::min(std::labs(offsetSeconds) / 60, 24L * 60 - 1));
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return text;
+}
+
+std::vector<std::optional<int>> placeAxisTexts(const std::vector<AxisText> &texts, int left,
+                                               int right, int gap)
+{
+    std::vector<std::optional<int>> placed(texts.size());
+    std::vector<std::size_t> kept; // indices of the texts kept so far, in order
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const AxisText &text = texts[i];
+        // Centred under its tick, then moved in from either edge; a text
+        // wider than the room starts at the left edge.
+        int start = static_cast<int>(std::lround(text.centre - text.width / 2.0));
+        start = std::max(left, std::min(start, right - text.width));
+        const auto touches = [&](std::size_t before) {
+            return start < *placed[before] + texts[before].width + gap;
+        };
+        while (!kept.empty() && touches(kept.back()) && text.prevails &&
+               !texts[kept.back()].prevails) {
+            placed[kept.back()].reset();
+            kept.pop_back();
+        }
+        if (!kept.empty() && touches(kept.back()))
+            continue;
+        placed[i] = start;
+        kept.push_back(i);
+    }
+    return placed;
 }
 
 } // namespace ampertrace

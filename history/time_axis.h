@@ -1,10 +1,13 @@
 // The time axis: round steps from a millisecond to years, chosen for the
 // span and the width in view, and the ticks of a step at round local
 // wall-clock times (whole hours of the local clock across a change of
-// daylight saving, midnights for days, Mondays for weeks), with their texts.
+// daylight saving, midnights for days, Mondays for weeks), with their texts;
+// and where those texts go along the axis without being cut or covering
+// one another.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,11 +42,36 @@ struct TimeTick {
     std::int64_t utcMs = 0;
     std::string label;     // the clock time, or the date for steps of days and more
     std::string dateLabel; // the date below it, where one is shown
+    // The date marks a new day (not only the first tick's day).
+    bool newDay = false;
+    // The label ends with the offset from UTC.
+    bool offsetShown = false;
 };
 
 // The ticks of `step` in [fromMs, toMs]. Under steps of a day the date is
 // shown on the first tick and on the first tick of each new day, where the
-// span crosses midnight.
+// span crosses midnight. Where the wall clock repeats an hour or skips one
+// (a change of daylight saving), the clock times within that much of the
+// change carry their offset from UTC: "02:30 +02:00", "02:00 +01:00".
 std::vector<TimeTick> timeTicks(std::int64_t fromMs, std::int64_t toMs, const TimeStep &step);
+
+// The offset from UTC as a clock text: "+02:00", "-04:30", "+00:00".
+std::string utcOffsetText(long offsetSeconds);
+
+// A text along the axis: its tick's position and its width, in pixels.
+struct AxisText {
+    double centre = 0;
+    int width = 0;
+    // Wins over the text before it where the two would touch (the date of a
+    // new day over the first tick's date).
+    bool prevails = false;
+};
+
+// Where each text starts: centred under its tick, moved in to lie whole
+// within [left, right], and left out (none) where it would come closer than
+// `gap` to the text kept before it; a text that prevails pushes out the
+// one before it instead, unless that one prevails too.
+std::vector<std::optional<int>> placeAxisTexts(const std::vector<AxisText> &texts, int left,
+                                               int right, int gap = 4);
 
 } // namespace ampertrace

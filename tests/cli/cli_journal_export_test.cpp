@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 namespace ampertrace
@@ -129,6 +130,59 @@ TEST_F(JournalExport, ASpanByTimeOrByNumberIncludesBothEnds)
     run = journalCommand({"export", id, "--csv", none.string(), "--from", "soon", "--journal",
                           journalPath().string()});
     EXPECT_EQ(run.status, 2);
+}
+
+TEST_F(JournalExport, IsoTimeGivesEachReadingItsOwnTimeToTheMillisecond)
+{
+    // 40 readings a second: the report's whole seconds give 40 rows one time.
+    Journal journal;
+    ASSERT_TRUE(journal.open(journalPath()));
+    const std::int64_t start = kStart + 86400000;
+    testing::SessionMaker fast(journal, start);
+    for (int i = 1; i <= 120; ++i)
+        fast.add(start + 25 * i, testing::voltsFrame(1.0 + 0.0001 * i));
+    fast.end(start + 4000);
+    std::vector<JournalRecord> fastRecords;
+    ASSERT_TRUE(journal.records(fast.id(), fastRecords));
+    const std::string session = std::to_string(fast.id());
+
+    const ExportRun asReport =
+        journalCommand({"export", session, "--csv", "-", "--journal", journalPath().string()});
+    const ExportRun iso = journalCommand(
+        {"export", session, "--csv", "-", "--iso-time", "--journal", journalPath().string()});
+    ASSERT_EQ(asReport.status, 0) << asReport.err;
+    ASSERT_EQ(iso.status, 0) << iso.err;
+    // The report's form stays the default.
+    std::string expected(kCsvHeaderLine);
+    std::string expectedIso(kCsvHeaderLine);
+    std::set<std::string> reportTimes;
+    for (const JournalRecord &r : fastRecords) {
+        appendCsvRow(expected, DataRecord{r.number, r.value, r.function, r.time, r.unit, r.data});
+        appendCsvRow(expectedIso, DataRecord{r.number, r.value, r.function, isoLocalTime(r.utcMs),
+                                             r.unit, r.data});
+        reportTimes.insert(r.time);
+    }
+    EXPECT_TRUE(asReport.out == expected);
+    EXPECT_LE(reportTimes.size(), 5u) << "whole seconds";
+    EXPECT_TRUE(iso.out == expectedIso) << iso.out.substr(0, 300);
+    EXPECT_NE(iso.out.find("\"" + isoLocalTime(start + 25) + "\""), std::string::npos);
+    EXPECT_NE(iso.out.find("\"" + isoLocalTime(start + 50) + "\""), std::string::npos);
+
+    // The span and the ISO times together.
+    const ExportRun span =
+        journalCommand({"export", session, "--csv", "-", "--iso-time", "--from", "#10", "--to",
+                        "#12", "--journal", journalPath().string()});
+    ASSERT_EQ(span.status, 0) << span.err;
+    EXPECT_EQ(std::count(span.out.begin(), span.out.end(), '\n'), 4);
+
+    // Only the CSV takes it.
+    for (const char *format : {"--report", "--jsonl"}) {
+        const ExportRun refused = journalCommand(
+            {"export", session, format, "-", "--iso-time", "--journal", journalPath().string()});
+        EXPECT_EQ(refused.status, 2) << format;
+        EXPECT_NE(refused.err.find("--iso-time goes with --csv"), std::string::npos) << refused.err;
+        EXPECT_TRUE(refused.out.empty());
+    }
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "history/history_window.h"
 #include "history/local_time.h"
 #include "history/statistics.h"
+#include "history/time_axis.h"
 #include "journal/session_lock.h"
+#include "log/iso_time.h"
 #include "tests/history/history_test_support.h"
 #include "tests/support/alarm_recording.h"
 #include "tests/support/event_wait.h"
@@ -16,6 +18,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +29,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -94,6 +101,45 @@ void hover(QWidget &widget, QPoint at)
     QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &move);
+}
+
+// The markers' letters where the layout puts them: a tag of the markers'
+// colour at the top of the first lane beside each line, its letter in white;
+// the earlier marker's on the left of its line, the later one's on the right.
+void expectMarkerTags(const QImage &image, const ChartLayout &layout, const ChartScene &scene,
+                      const char *where)
+{
+    SCOPED_TRACE(where);
+    ASSERT_TRUE(scene.markerA && scene.markerB);
+    ASSERT_EQ(layout.markerTags.size(), 2u);
+    const QRect &plot = layout.lanes.front().plot;
+    for (const MarkerTag &tag : layout.markerTags) {
+        const std::int64_t at = tag.letter == 'A' ? *scene.markerA : *scene.markerB;
+        const int x = static_cast<int>(std::lround(xOfTime(plot, scene, at)));
+        const bool earlier = at == std::min(*scene.markerA, *scene.markerB);
+        EXPECT_EQ(earlier ? tag.rect.right() < x : tag.rect.left() > x, true) << tag.letter;
+        EXPECT_EQ(tag.rect.top(), plot.top() + 1);
+        int white = 0;
+        int marker = 0;
+        for (int yy = tag.rect.top(); yy <= tag.rect.bottom(); ++yy)
+            for (int xx = tag.rect.left(); xx <= tag.rect.right(); ++xx) {
+                const QColor c(image.pixel(xx, yy));
+                white += c.lightness() > 200 ? 1 : 0;
+                marker += c == ChartColours::markers() ? 1 : 0;
+            }
+        const int area = tag.rect.width() * tag.rect.height();
+        EXPECT_GT(marker, area / 2) << tag.letter;
+        EXPECT_GT(white, 6) << tag.letter << ": its letter";
+    }
+    // "A" and "B" differ: their white pixels do too.
+    const auto letterPixels = [&](const QRect &r) {
+        std::vector<bool> bits;
+        for (int yy = r.top(); yy <= r.bottom(); ++yy)
+            for (int xx = r.left(); xx <= r.right(); ++xx)
+                bits.push_back(QColor(image.pixel(xx, yy)).lightness() > 200);
+        return bits;
+    };
+    EXPECT_NE(letterPixels(layout.markerTags[0].rect), letterPixels(layout.markerTags[1].rect));
 }
 
 TEST_F(HistoryWindowTest, KeysZoomAndPanAroundTheViewAndHomeShowsTheWhole)
@@ -232,16 +278,16 @@ TEST_F(HistoryWindowTest, TheSpikeShowsOnScreenAndTheListSaysWhatEachSessionIs)
     ASSERT_EQ(list->topLevelItemCount(), 2);
     const QTreeWidgetItem *newest = list->topLevelItem(0);
     const QTreeWidgetItem *older = list->topLevelItem(1);
-    EXPECT_EQ(newest->text(0), QString::number(id));
-    EXPECT_EQ(newest->text(3), QStringLiteral("20000"));
-    EXPECT_EQ(newest->text(5), QStringLiteral("real"));
-    EXPECT_EQ(newest->text(6), QStringLiteral("recorder"));
-    EXPECT_EQ(newest->text(7), QStringLiteral("clean"));
-    EXPECT_EQ(older->text(4), QStringLiteral("/dev/pts/7"));
-    EXPECT_EQ(older->text(5), QStringLiteral("SIMULATED"));
-    EXPECT_EQ(older->text(6), QStringLiteral("program"));
-    EXPECT_EQ(older->text(7), QStringLiteral("cleared"));
-    EXPECT_EQ(older->text(2), QStringLiteral("10 min 00 s"));
+    // Two lines a row: start and duration, readings and how it ended, port
+    // and what the readings are with what recorded them.
+    EXPECT_EQ(newest->text(SessionList::SessionColumn).toStdString(), std::to_string(id));
+    EXPECT_EQ(newest->text(SessionList::ReadingsColumn).toStdString(), "20000\nclean");
+    EXPECT_EQ(newest->text(SessionList::PortColumn).section(u'\n', 1).toStdString(),
+              "real, recorder");
+    EXPECT_EQ(older->text(SessionList::PortColumn).toStdString(), "/dev/pts/7\nSIMULATED, program");
+    EXPECT_EQ(older->text(SessionList::ReadingsColumn).toStdString(), "1\ncleared");
+    EXPECT_EQ(older->text(SessionList::StartColumn).toStdString(),
+              localDateTimeText(kStart - 3600000, ClockPrecision::Seconds) + "\n10 min 00 s");
     EXPECT_EQ(list->currentItem(), newest);
 
     // On screen: the spike's column reaches the spike's row.
@@ -278,9 +324,10 @@ TEST_F(HistoryWindowTest, QuantitiesAreOfferedWithTheirCountsAndLimitsCanBeTyped
 
     auto *quantities = child<QComboBox>(*window, "quantityBox");
     ASSERT_EQ(quantities->count(), 2);
-    EXPECT_EQ(quantities->itemText(0), QStringLiteral("\u03A9 (30 readings)"));
-    EXPECT_EQ(quantities->itemText(1), QStringLiteral("V (50 readings)"));
-    EXPECT_EQ(quantities->currentIndex(), 1) << "the quantity with most readings first";
+    // The quantity with most readings first, shown.
+    EXPECT_EQ(quantities->itemText(0).toStdString(), "V (50 readings)");
+    EXPECT_EQ(quantities->itemText(1).toStdString(), "\u03A9 (30 readings)");
+    EXPECT_EQ(quantities->currentIndex(), 0);
     EXPECT_EQ(window->shownSeries()->quantity(), "V");
     HistoryChart &chart = window->chart();
     // 150 mV and 1.5 V on one axis in volts.
@@ -299,10 +346,82 @@ TEST_F(HistoryWindowTest, QuantitiesAreOfferedWithTheirCountsAndLimitsCanBeTyped
     EXPECT_FALSE(chart.scene().lanes.front().limits);
     EXPECT_TRUE(low->text().isEmpty());
 
-    quantities->setCurrentIndex(0);
-    emit quantities->activated(0);
+    quantities->setCurrentIndex(1);
+    emit quantities->activated(1);
     EXPECT_EQ(window->shownSeries()->quantity(), "\u03A9");
     EXPECT_EQ(chart.layout().lanes.front().axis.unit, "k\u03A9");
+}
+
+TEST_F(HistoryWindowTest, AxisLimitsThatAreNoValuesOfTheLaneAreRefusedWithTheReason)
+{
+    SessionMaker maker(journal, kStart);
+    for (int i = 1; i <= 50; ++i)
+        maker.add(kStart + i * 500, i % 2 ? voltsFrame(1.5) : voltsFrame(0.15, true));
+    maker.end(kStart + 26000);
+    const auto window = openWindow(maker.id());
+    HistoryChart &chart = window->chart();
+    auto *low = child<QLineEdit>(*window, "lowLimit");
+    auto *high = child<QLineEdit>(*window, "highLimit");
+    auto *message = child<QLabel>(*window, "limitsMessage");
+    const auto type = [&](const char *from, const char *to) {
+        low->setText(QString::fromUtf8(from));
+        high->setText(QString::fromUtf8(to));
+        emit high->editingFinished();
+    };
+    type("0.1", "2");
+    ASSERT_TRUE(chart.scene().lanes.front().limits);
+    EXPECT_FALSE(message->isVisible());
+
+    struct Case {
+        const char *from;
+        const char *to;
+        const char *said; // empty: taken
+        std::optional<ValueRange> axis;
+    };
+    const Case cases[] = {
+        {"abc", "2", "\u201Cabc\u201D is not a value in V, so the axis stays as it was", {}},
+        {"5 A", "2", "\u201C5 A\u201D is not a value in V", {}},
+        {"0.1", "5 mA", "\u201C5 mA\u201D is not a value in V", {}},
+        {"2", "0.1", "The axis from 2.0000 V to 100.00 mV would go downwards", {}},
+        {"150 mV", "1.5 V", "", ValueRange{0.15, 1.5}},
+        {"1,5", "2 V", "", ValueRange{1.5, 2.0}},
+        {"", "", "", std::nullopt},
+    };
+    std::optional<ValueRange> before = ValueRange{0.1, 2.0};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        type(c.from, c.to);
+        const std::optional<ValueRange> &limits = chart.scene().lanes.front().limits;
+        const bool refused = *c.said != '\0';
+        EXPECT_EQ(message->isVisible(), refused);
+        if (refused) {
+            EXPECT_TRUE(message->text().startsWith(QString::fromUtf8(c.said)))
+                << message->text().toStdString();
+            // The axis stays as it was.
+            ASSERT_EQ(limits.has_value(), before.has_value());
+            if (limits) {
+                EXPECT_DOUBLE_EQ(limits->low, before->low);
+                EXPECT_DOUBLE_EQ(limits->high, before->high);
+            }
+            continue;
+        }
+        ASSERT_EQ(limits.has_value(), c.axis.has_value());
+        if (limits) {
+            EXPECT_DOUBLE_EQ(limits->low, c.axis->low);
+            EXPECT_DOUBLE_EQ(limits->high, c.axis->high);
+        }
+        before = limits;
+        if (c.axis) {
+            type("0.1", "2");
+            before = ValueRange{0.1, 2.0};
+        }
+    }
+    // Another quantity's text is refused in its own words.
+    type("1 k\u03A9", "2");
+    EXPECT_TRUE(message->text().contains(QStringLiteral("not a value in V")));
+    QTest::mouseClick(child<QPushButton>(*window, "fitButton"), Qt::LeftButton);
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_FALSE(chart.scene().lanes.front().limits);
 }
 
 TEST_F(HistoryWindowTest, ASessionBeingRecordedGrowsInPlaceAndTheViewFollowsIt)
@@ -318,8 +437,17 @@ TEST_F(HistoryWindowTest, ASessionBeingRecordedGrowsInPlaceAndTheViewFollowsIt)
     const auto window = openWindow(maker.id());
     ASSERT_TRUE(window->isLive());
     auto *list = child<QTreeWidget>(*window, "sessionList");
-    EXPECT_EQ(list->topLevelItem(0)->text(7), QStringLiteral("LIVE"));
+    const auto readingsCell = [&] {
+        return list->topLevelItem(0)->text(SessionList::ReadingsColumn).toStdString();
+    };
+    EXPECT_EQ(readingsCell(), "1000\nLIVE");
     HistoryChart &chart = window->chart();
+    // A refusal under the axis' fields stays while the session grows, and
+    // so does what was typed.
+    auto *low = child<QLineEdit>(*window, "lowLimit");
+    low->setText(QStringLiteral("abc"));
+    emit low->editingFinished();
+    ASSERT_TRUE(child<QLabel>(*window, "limitsMessage")->isVisible());
 
     // The whole session in view: it stays whole as it grows.
     for (int i = 0; i < 20; ++i)
@@ -329,6 +457,14 @@ TEST_F(HistoryWindowTest, ASessionBeingRecordedGrowsInPlaceAndTheViewFollowsIt)
     EXPECT_EQ(chart.view(), (ViewSpan{window->sessionData()->firstMs(), t}));
     EXPECT_EQ(child<QComboBox>(*window, "quantityBox")->itemText(0),
               QStringLiteral("V (1020 readings)"));
+    // Its row in the list grows with it, without F5.
+    EXPECT_EQ(readingsCell(), "1020\nLIVE");
+    EXPECT_TRUE(child<QLabel>(*window, "limitsMessage")->isVisible());
+    EXPECT_EQ(low->text().toStdString(), "abc");
+    low->clear();
+    emit low->editingFinished();
+    EXPECT_EQ(list->topLevelItem(0)->text(SessionList::StartColumn).section(u'\n', 1).toStdString(),
+              durationText(t - kStart));
 
     // Zoomed in at the newest reading: the view moves along with it.
     chart.setView({t - 30000, t});
@@ -357,8 +493,46 @@ TEST_F(HistoryWindowTest, ASessionBeingRecordedGrowsInPlaceAndTheViewFollowsIt)
     maker.end(t + 500);
     recorder.release(true);
     ASSERT_TRUE(waitUntil([&] { return !window->isLive(); }, 2000));
-    ASSERT_TRUE(
-        waitUntil([&] { return list->topLevelItem(0)->text(7) == QStringLiteral("clean"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return readingsCell() == "1032\nclean"; }, 3000));
+}
+
+TEST_F(HistoryWindowTest, TheRowOfAnotherRecordersSessionGrowsInTheListToo)
+{
+    SessionMaker shown(journal, kStart);
+    for (int i = 1; i <= 10; ++i)
+        shown.add(kStart + i * 500, voltsFrame(1.0));
+    shown.end(kStart + 6000);
+    // A second meter's recorder writes the same journal meanwhile.
+    const std::int64_t started = utcNowMs() - 60000;
+    SessionMaker other(journal, started);
+    std::int64_t t = started;
+    for (int i = 0; i < 100; ++i)
+        other.add(t += 500, voltsFrame(0.5));
+    other.commit();
+    SessionLock recorder;
+    ASSERT_TRUE(recorder.take(journalPath(), other.id()));
+    const auto window = openWindow(shown.id());
+    auto *list = child<SessionList>(*window, "sessionList");
+    const auto cell = [&](int column) {
+        const QTreeWidgetItem *row = list->itemOf(other.id());
+        return row ? row->text(column).toStdString() : std::string("no row");
+    };
+    EXPECT_EQ(cell(SessionList::ReadingsColumn), "100\nLIVE");
+    list->setCurrentItem(list->itemOf(shown.id()));
+
+    for (int i = 0; i < 50; ++i)
+        other.add(t += 500, voltsFrame(0.5));
+    other.commit();
+    EXPECT_TRUE(waitUntil([&] { return cell(SessionList::ReadingsColumn) == "150\nLIVE"; }, 5000))
+        << cell(SessionList::ReadingsColumn);
+    EXPECT_EQ(cell(SessionList::StartColumn), localDateTimeText(started, ClockPrecision::Seconds) +
+                                                  "\n" + durationText(t - started));
+    // The list was brought up to date in place: the pick stays.
+    EXPECT_EQ(SessionList::sessionOf(list->currentItem()), shown.id());
+    other.end(t + 500);
+    recorder.release(true);
+    EXPECT_TRUE(waitUntil([&] { return cell(SessionList::ReadingsColumn) == "150\nclean"; }, 5000))
+        << cell(SessionList::ReadingsColumn);
 }
 
 TEST_F(HistoryWindowTest, AnUnknownSessionOrAnUnreadableJournalIsToldInABox)
@@ -405,9 +579,14 @@ TEST_F(HistoryWindowTest, ADamagedSessionIsShownWithANoteOfWhatCannotBeReadAndTh
     auto *list = child<QTreeWidget>(window, "sessionList");
     ASSERT_TRUE(waitUntil([&] { return list->topLevelItemCount() == 2; }, 5000))
         << "every session that can be read is listed";
-    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("100"));
-    EXPECT_EQ(list->topLevelItem(1)->text(0), QString::number(damagedId));
-    EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("?"));
+    EXPECT_EQ(list->topLevelItem(0)->text(SessionList::ReadingsColumn).section(u'\n', 0, 0),
+              QStringLiteral("100"));
+    EXPECT_EQ(list->topLevelItem(1)->text(SessionList::SessionColumn), QString::number(damagedId));
+    EXPECT_EQ(list->topLevelItem(1)->text(SessionList::ReadingsColumn).section(u'\n', 0, 0),
+              QStringLiteral("?"));
+    EXPECT_EQ(list->topLevelItem(1)->text(SessionList::StartColumn).section(u'\n', 1, 1),
+              QStringLiteral("?"))
+        << "nor can its duration be told";
 
     window.openSession(damagedId);
     ASSERT_TRUE(waitUntil([&] { return !window.isLoading(); }, 20000));
@@ -459,6 +638,7 @@ TEST_F(HistoryWindowTest, ABoxWaitsWhileAnotherIsOpenOneAtATime)
 
 TEST_F(HistoryWindowTest, MarkersBoundTheStatisticsWhichEqualTheLevelsFigures)
 {
+    const testing::ScopedTimeZone zone("UTC"); // the session within one day
     const testing::GeneratedSession g = testing::generateSession(20000, kStart, 9000);
     const std::int64_t id = testing::writeGenerated(journal, g);
     const auto window = openWindow(id);
@@ -473,8 +653,10 @@ TEST_F(HistoryWindowTest, MarkersBoundTheStatisticsWhichEqualTheLevelsFigures)
     const Series &volts = *window->shownSeries();
     const SpanStatistics whole = statisticsOf(volts, 0, volts.size());
     EXPECT_EQ(window->statistics().front().figures.count, whole.count);
-    EXPECT_EQ(table->item(0, 1)->text(), QString::number(whole.count));
-    EXPECT_EQ(table->item(0, 2)->text(), QString::number(whole.overloads));
+    // A lane's figures down its column.
+    EXPECT_EQ(table->item(StatisticsTable::ReadingsRow, 0)->text(), QString::number(whole.count));
+    EXPECT_EQ(table->item(StatisticsTable::OverloadsRow, 0)->text(),
+              QString::number(whole.overloads));
 
     // Two clicks place A and B; the span between them is shaded and counted.
     const int y = plot.center().y();
@@ -488,18 +670,21 @@ TEST_F(HistoryWindowTest, MarkersBoundTheStatisticsWhichEqualTheLevelsFigures)
     EXPECT_EQ(window->statisticsSpan(), (ViewSpan{a, b}));
     EXPECT_TRUE(spanText->text().startsWith(QStringLiteral("Between the markers: ")));
     const QImage shot = chart.grab().toImage();
-    EXPECT_EQ(QColor(shot.pixel(plot.left() + 400, plot.top() + 3)), ChartColours::markedSpan());
-    EXPECT_NE(QColor(shot.pixel(plot.left() + 100, plot.top() + 3)), ChartColours::markedSpan());
+    EXPECT_EQ(QColor(shot.pixel(plot.left() + 400, plot.top() + 30)), ChartColours::markedSpan());
+    EXPECT_NE(QColor(shot.pixel(plot.left() + 100, plot.top() + 30)), ChartColours::markedSpan());
+    expectMarkerTags(shot, chart.layout(), chart.scene(), "window");
     const SpanStatistics between = statisticsBetween(volts, a, b);
     const SpanStatistics &shown = window->statistics().front().figures;
     EXPECT_EQ(shown.count, between.count);
     EXPECT_EQ(shown.min, between.min);
     EXPECT_EQ(shown.max, between.max);
-    EXPECT_EQ(table->item(0, 3)->text().toStdString(), valueWithUnit(*between.mean, "V"));
-    EXPECT_EQ(table->item(0, 6)->text(), QStringLiteral("%1 (#%2)")
-                                             .arg(QString::fromStdString(localDateTimeText(
-                                                 between.min->utcMs, ClockPrecision::Milliseconds)))
-                                             .arg(between.min->number));
+    EXPECT_EQ(table->item(StatisticsTable::MeanRow, 0)->text().toStdString(),
+              valueWithUnit(*between.mean, "V"));
+    // The span lies in one day, which its text names: times of day alone.
+    ASSERT_EQ(localDateText(a), localDateText(b));
+    EXPECT_EQ(table->item(StatisticsTable::MinAtRow, 0)->text().toStdString(),
+              localClockText(between.min->utcMs, ClockPrecision::Milliseconds) + " (#" +
+                  std::to_string(between.min->number) + ")");
 
     // Dragging B moves it, and the statistics follow; the view stays.
     const ViewSpan viewBefore = chart.view();
@@ -586,9 +771,9 @@ TEST_F(HistoryWindowTest, TheViewAndTheReadingsOfTheSpanAreExported)
     std::vector<QString> asked;
     HistoryPrompts prompts;
     QString next;
-    prompts.saveFile = [&](const QString &title, const QString &) {
+    prompts.saveFile = [&](const QString &title, const QStringList &, int selected) {
         asked.push_back(title);
-        return std::optional(next);
+        return std::optional(ChosenFile{next, selected});
     };
     prompts.pictureSize = [](QSize) { return std::optional(QSize(640, 360)); };
     window->setPrompts(prompts);
@@ -599,6 +784,9 @@ TEST_F(HistoryWindowTest, TheViewAndTheReadingsOfTheSpanAreExported)
     window->findChild<QAction *>(QStringLiteral("exportPngAction"))->trigger();
     const QImage png(next);
     EXPECT_EQ(png.size(), QSize(640, 360));
+    ChartScene exported = chart.scene();
+    exported.header = sceneHeader(exported, {id});
+    expectMarkerTags(png, layoutChart(exported, QRect(0, 0, 640, 360)), exported, "PNG");
     next = folder + QStringLiteral("/view.svg");
     window->findChild<QAction *>(QStringLiteral("exportSvgAction"))->trigger();
     const std::string svg = testing::readFile(next.toStdString());
@@ -648,6 +836,330 @@ TEST_F(HistoryWindowTest, TheViewAndTheReadingsOfTheSpanAreExported)
     EXPECT_TRUE(window->messageBox()->text().startsWith(QStringLiteral("The picture could not")));
 }
 
+TEST_F(HistoryWindowTest, ExportedFilesTakeTheFormatAndTheExtensionOfTheFilterChosen)
+{
+    const testing::GeneratedSession g = testing::generateSession(600, kStart, 300);
+    const std::int64_t id = testing::writeGenerated(journal, g);
+    const auto window = openWindow(id);
+    const QString folder = QString::fromStdString(m_folder.string()) + u'/';
+    struct Asked {
+        QStringList filters;
+        int selected = 0;
+    };
+    std::vector<Asked> asked;
+    ChosenFile answer;
+    std::vector<QString> replaceAsked;
+    bool replace = false;
+    HistoryPrompts prompts;
+    prompts.saveFile = [&](const QString &, const QStringList &filters, int selected) {
+        asked.push_back({filters, selected});
+        return std::optional(answer);
+    };
+    prompts.pictureSize = [](QSize) { return std::optional(QSize(400, 240)); };
+    prompts.replaceFile = [&](const QString &path) {
+        replaceAsked.push_back(path);
+        return replace;
+    };
+    window->setPrompts(prompts);
+    const auto start = [](const QString &path) {
+        return testing::readFile(path.toStdString()).substr(0, 8);
+    };
+    const std::string png = "\x89PNG\r\n\x1a\n";
+
+    struct Case {
+        const char *action;
+        int offered;      // the filter offered first
+        const char *name; // as chosen
+        int filter;       // chosen
+        const char *written;
+        std::string begins;
+    };
+    const Case cases[] = {
+        // The name gets the extension of the format chosen...
+        {"exportPngAction", 0, "view", 0, "view.png", png},
+        // ...and the format is the filter's, whatever the entry of the menu.
+        {"exportPngAction", 0, "doc", 2, "doc.pdf", "%PDF-"},
+        {"exportPdfAction", 2, "chart.svg", 2, "chart.svg.pdf", "%PDF-"},
+        {"exportSvgAction", 1, "vector", 1, "vector.svg", "<?xml"},
+        {"exportSvgAction", 1, "Upper.SVG", 1, "Upper.SVG", "<?xml"},
+        {"exportCsvAction", 0, "span", 0, "span.csv", "\"NO.\",\"F"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = {folder + QString::fromUtf8(c.name), c.filter};
+        window->findChild<QAction *>(QString::fromLatin1(c.action))->trigger();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().selected, c.offered);
+        EXPECT_EQ(start(folder + QString::fromUtf8(c.written)).substr(0, c.begins.size()),
+                  c.begins);
+        if (std::string(c.written) != c.name) {
+            EXPECT_FALSE(QFileInfo::exists(folder + QString::fromUtf8(c.name)));
+        }
+    }
+    // Pictures are offered in each of the three formats.
+    EXPECT_EQ(asked.front().filters.size(), 3);
+    EXPECT_TRUE(replaceAsked.empty()) << "no file was there";
+    answer = {folder + QStringLiteral("stats"), 0};
+    QTest::mouseClick(child<QPushButton>(*window, "saveStatisticsButton"), Qt::LeftButton);
+    EXPECT_EQ(start(folder + QStringLiteral("stats.json")).substr(0, 1), "{");
+
+    // A file under the name completed with its extension is replaced only
+    // when the user agrees: the dialog asked about the name chosen.
+    testing::writeFile(m_folder / "kept.png", "mine");
+    answer = {folder + QStringLiteral("kept"), 0};
+    window->findChild<QAction *>(QStringLiteral("exportPngAction"))->trigger();
+    ASSERT_EQ(replaceAsked.size(), 1u);
+    EXPECT_EQ(replaceAsked.front(), folder + QStringLiteral("kept.png"));
+    EXPECT_EQ(testing::readFile((m_folder / "kept.png").string()), "mine");
+    replace = true;
+    window->findChild<QAction *>(QStringLiteral("exportPngAction"))->trigger();
+    EXPECT_EQ(start(folder + QStringLiteral("kept.png")), png);
+}
+
+// Runs `act` on the modal dialog of type T once it is open (within 5 s).
+template <typename T> void onModal(QObject *context, std::function<void(T &)> act)
+{
+    auto *poll = new QTimer(context);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, tries, act] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            act(*dialog);
+        } else if (++*tries > 250) {
+            poll->deleteLater();
+        }
+    });
+    poll->start(20);
+}
+
+TEST_F(HistoryWindowTest, TheFileDialogWritesTheFormatOfTheFilterPickedInIt)
+{
+    const testing::GeneratedSession g = testing::generateSession(300, kStart, 100);
+    const auto window = openWindow(testing::writeGenerated(journal, g));
+    HistoryPrompts prompts; // the toolkit's own file dialog
+    prompts.pictureSize = [](QSize) { return std::optional(QSize(400, 240)); };
+    window->setPrompts(prompts);
+    const QString folder = QString::fromStdString(m_folder.string());
+    QStringList offered;
+    onModal<QFileDialog>(window.get(), [&](QFileDialog &dialog) {
+        offered = dialog.nameFilters();
+        // The user picks the PDF filter in the dialog and types a bare name.
+        if (auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+            types->setCurrentIndex(2);
+            emit types->activated(2);
+            emit types->textActivated(types->itemText(2));
+        }
+        dialog.setDirectory(folder);
+        if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(QStringLiteral("picked"));
+        static_cast<QDialog &>(dialog).accept(); // as the Save button does
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    window->findChild<QAction *>(QStringLiteral("exportPngAction"))->trigger();
+    EXPECT_EQ(offered.size(), 3);
+    EXPECT_EQ(testing::readFile((m_folder / "picked.pdf").string()).substr(0, 5), "%PDF-");
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "picked"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "picked.png"));
+}
+
+TEST_F(HistoryWindowTest, ASessionShownAlreadyIsNoSecondLaneAndDerivedLanesPairTwoLanes)
+{
+    SessionMaker volts(journal, kStart);
+    for (int i = 1; i <= 40; ++i)
+        volts.add(kStart + i * 500, voltsFrame(1.2345));
+    volts.end(kStart + 21000);
+    SessionMaker amps(journal, kStart + 100);
+    for (int i = 1; i <= 40; ++i)
+        amps.add(kStart + 100 + i * 500, testing::meterFrame(FunctionCode::HighCurrent, 0, 2003));
+    amps.end(kStart + 21000);
+    const auto window = openWindow(volts.id());
+    auto *list = child<SessionList>(*window, "sessionList");
+    auto *addLane = window->findChild<QAction *>(QStringLiteral("addLaneAction"));
+    ASSERT_NE(addLane, nullptr);
+
+    // A click showed the session: Ctrl+L on it adds no second copy, and says why.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->itemOf(volts.id())).center());
+    ASSERT_EQ(SessionList::sessionOf(list->currentItem()), volts.id());
+    addLane->trigger();
+    EXPECT_FALSE(window->isLoading());
+    EXPECT_EQ(window->laneCount(), 1u);
+    EXPECT_TRUE(child<QLabel>(*window, "statusLabel")
+                    ->text()
+                    .startsWith(QStringLiteral("Session %1 is shown already").arg(volts.id())));
+    // Another session, picked with the keys, joins; once only.
+    list->setCurrentItem(list->itemOf(amps.id()));
+    addLane->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }, 5000));
+    EXPECT_EQ(window->laneCount(), 2u);
+    addLane->trigger();
+    EXPECT_EQ(window->laneCount(), 2u);
+
+    // The derived lane's dialog: never a lane with itself, and the result by name.
+    std::vector<std::string> seconds;
+    std::vector<std::string> results;
+    onModal<QDialog>(window.get(), [&](QDialog &dialog) {
+        bool looked = false;
+        // The dialog is closed whatever the checks find.
+        [&] {
+            auto *first = dialog.findChild<QComboBox *>(QStringLiteral("derivedFirst"));
+            auto *operation = dialog.findChild<QComboBox *>(QStringLiteral("derivedOperation"));
+            auto *second = dialog.findChild<QComboBox *>(QStringLiteral("derivedSecond"));
+            auto *result = dialog.findChild<QLabel *>(QStringLiteral("derivedResult"));
+            ASSERT_TRUE(first && operation && second && result);
+            ASSERT_EQ(first->count(), 2);
+            for (int i = 0; i < 2; ++i) {
+                first->setCurrentIndex(i);
+                ASSERT_EQ(second->count(), 1);
+                EXPECT_NE(second->itemText(0), first->currentText());
+                seconds.push_back(second->itemText(0).toStdString());
+                results.push_back(result->text().toStdString());
+            }
+            first->setCurrentIndex(0);
+            operation->setCurrentIndex(1);
+            results.push_back(result->text().toStdString());
+            looked = true;
+        }();
+        if (looked)
+            dialog.accept();
+        else
+            dialog.reject();
+    });
+    QTest::mouseClick(child<QPushButton>(*window, "derivedLaneButton"), Qt::LeftButton);
+    const std::string voltsLane = "Session " + std::to_string(volts.id()) + ": V";
+    const std::string ampsLane = "Session " + std::to_string(amps.id()) + ": A";
+    EXPECT_EQ(seconds, (std::vector<std::string>{ampsLane, voltsLane}));
+    EXPECT_EQ(results,
+              (std::vector<std::string>{"V \u00D7 A in W", "A \u00D7 V in W", "V / A in \u03A9"}));
+    ASSERT_EQ(window->laneCount(), 3u);
+    EXPECT_EQ(window->laneSeries(2)->quantity(), "\u03A9");
+}
+
+// The fields of the rows of a CSV file as the program writes it, header left out.
+std::vector<std::vector<std::string>> csvRows(const std::string &text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::size_t at = text.find("\r\n"); // the header's end
+    while (at != std::string::npos && at + 2 < text.size()) {
+        at += 2;
+        const std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            break;
+        std::vector<std::string> fields;
+        std::string line = text.substr(at, end - at);
+        for (std::size_t from = 0;;) {
+            const std::size_t comma = line.find(',', from);
+            std::string field = line.substr(from, comma - from);
+            if (field.size() >= 2 && field.front() == '"')
+                field = field.substr(1, field.size() - 2);
+            fields.push_back(field);
+            if (comma == std::string::npos)
+                break;
+            from = comma + 1;
+        }
+        rows.push_back(std::move(fields));
+        at = end;
+    }
+    return rows;
+}
+
+TEST_F(HistoryWindowTest, CsvTimesAsTheReportOrInIsoWithMillisecondsTheChoiceKept)
+{
+    // 40 readings a second.
+    SessionMaker maker(journal, kStart);
+    for (int i = 1; i <= 200; ++i)
+        maker.add(kStart + i * 25, voltsFrame(1.0 + 0.0001 * i));
+    maker.end(kStart + 6000);
+    std::vector<JournalRecord> records;
+    ASSERT_TRUE(journal.records(maker.id(), records));
+    const QString folder = QString::fromStdString(m_folder.string()) + u'/';
+    std::vector<int> offered;
+    int picked = 0;
+    HistoryPrompts prompts;
+    prompts.saveFile = [&](const QString &, const QStringList &filters, int selected) {
+        EXPECT_EQ(filters.size(), 2);
+        offered.push_back(selected);
+        return std::optional(ChosenFile{folder + QStringLiteral("times%1").arg(picked), picked});
+    };
+    prompts.replaceFile = [](const QString &) { return true; };
+    {
+        const auto window = openWindow(maker.id());
+        window->setPrompts(prompts);
+        auto *csv = window->findChild<QAction *>(QStringLiteral("exportCsvAction"));
+        csv->trigger();
+        // By default as the data window's files: the report's form.
+        const auto report = csvRows(testing::readFile((m_folder / "times0.csv").string()));
+        ASSERT_EQ(report.size(), records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            ASSERT_EQ(report[i][4], records[i].time) << i;
+        picked = 1;
+        csv->trigger();
+        EXPECT_EQ(window->csvTimes(), CsvTimes::Iso);
+        window->close();
+    }
+    // ISO 8601 with milliseconds and the offset: every reading its own time.
+    const auto iso = csvRows(testing::readFile((m_folder / "times1.csv").string()));
+    ASSERT_EQ(iso.size(), records.size());
+    std::set<std::string> distinct;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(iso[i][4], isoLocalTime(records[i].utcMs)) << i;
+        ASSERT_EQ(iso[i][0], std::to_string(records[i].number));
+        distinct.insert(iso[i][4]);
+    }
+    EXPECT_EQ(distinct.size(), records.size());
+    EXPECT_EQ(QDateTime::fromString(QString::fromStdString(iso.front()[4]), Qt::ISODateWithMs)
+                  .toMSecsSinceEpoch(),
+              records.front().utcMs);
+    // The choice is kept for the next window.
+    const auto again = openWindow(maker.id());
+    EXPECT_EQ(again->csvTimes(), CsvTimes::Iso);
+    again->setPrompts(prompts);
+    again->findChild<QAction *>(QStringLiteral("exportCsvAction"))->trigger();
+    EXPECT_EQ(offered, (std::vector<int>{0, 0, 1}));
+}
+
+TEST_F(HistoryWindowTest, DerivedCsvValuesCarryTheResolutionOfTheirLanes)
+{
+    // 1.2345 V steps (4 decimals) and 2.003 A steps (3 decimals), the
+    // current 100 ms after the voltage and changing, so that its
+    // interpolated values have many more digits.
+    SessionMaker volts(journal, kStart);
+    for (int i = 1; i <= 60; ++i)
+        volts.add(kStart + i * 500, voltsFrame(1.2345 + 0.0007 * i));
+    volts.end(kStart + 31000);
+    SessionMaker amps(journal, kStart + 100);
+    for (int i = 1; i <= 60; ++i)
+        amps.add(kStart + 100 + i * 500,
+                 testing::meterFrame(FunctionCode::HighCurrent, 0, 2003 + 7 * (i % 5)));
+    amps.end(kStart + 31000);
+    const auto window = openWindow(volts.id());
+    window->addSessionLane(amps.id());
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }, 5000));
+    ASSERT_TRUE(window->addDerivedLane(0, 1, DerivedOperation::Multiply));
+    const Series &watts = *window->laneSeries(2);
+    EXPECT_EQ(window->laneSeries(0)->decimals(), 4);
+    EXPECT_EQ(window->laneSeries(1)->decimals(), 3);
+    EXPECT_EQ(watts.decimals(), 4);
+    ASSERT_TRUE(window->exportCsv(QString::fromStdString((m_folder / "lanes.csv").string())));
+    const auto rows = csvRows(testing::readFile((m_folder / "lanes-3-W.csv").string()));
+    ASSERT_EQ(rows.size(), watts.size());
+    int rounded = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string &value = rows[i][2];
+        const std::size_t point = value.find('.');
+        EXPECT_LE(point == std::string::npos ? 0 : value.size() - point - 1, 4u) << value;
+        EXPECT_DOUBLE_EQ(std::stod(value), std::round(watts.value(i) * 1e4) / 1e4) << i;
+        rounded += std::stod(value) != watts.value(i) ? 1 : 0;
+    }
+    EXPECT_GT(rounded, 10) << "the products had more digits to lose";
+    // The lanes of readings keep the readings as they were recorded.
+    const auto voltRows =
+        csvRows(testing::readFile((m_folder / "lanes-1-session1-V.csv").string()));
+    ASSERT_FALSE(voltRows.empty());
+    EXPECT_EQ(voltRows.front()[2], "1.2352");
+}
+
 TEST_F(HistoryWindowTest, TheWindowResizesMaximisesAndKeepsItsSize)
 {
     SessionMaker maker(journal, kStart);
@@ -663,6 +1175,181 @@ TEST_F(HistoryWindowTest, TheWindowResizesMaximisesAndKeepsItsSize)
     EXPECT_EQ(again->size(), QSize(900, 560));
     again->showMaximized();
     EXPECT_TRUE(waitUntil([&] { return again->isMaximized(); }, 2000));
+}
+
+// Every widget of the window that shows a text, with its text whole: never
+// narrower than its text needs.
+std::vector<std::string> cutTexts(const HistoryWindow &window)
+{
+    std::vector<std::string> cut;
+    for (const char *name :
+         {"laneBox", "quantityBox", "derivedLaneButton", "removeLaneButton", "fitButton",
+          "exportButton", "copyStatisticsButton", "saveStatisticsButton"}) {
+        const auto *widget = window.findChild<QWidget *>(QString::fromLatin1(name));
+        if (!widget || !widget->isVisible() || widget->width() < widget->sizeHint().width())
+            cut.push_back(name);
+    }
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty() &&
+            label->width() < label->sizeHint().width())
+            cut.push_back(label->text().toStdString());
+    return cut;
+}
+
+// The columns of a view fit beside one another in it, each as wide as its texts.
+void expectColumnsWhole(const QAbstractItemView &view, const QHeaderView &header, const char *what)
+{
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible()) << what;
+    int total = 0;
+    for (int c = 0; c < header.count(); ++c) {
+        EXPECT_GE(header.sectionSize(c), view.sizeHintForColumn(c)) << what << " column " << c;
+        total += header.sectionSize(c);
+    }
+    EXPECT_LE(total, view.viewport()->width()) << what;
+}
+
+TEST_F(HistoryWindowTest, AtItsDefaultSizeEverythingShowsWholeAndSmallerItStaysWhole)
+{
+    // Two meters, one of them the virtual one on a bridge with a long name,
+    // and the power of the two: three lanes.
+    SessionInfo simulated = SessionMaker::defaultInfo();
+    simulated.simulated = true;
+    simulated.source = kProgramSource;
+    simulated.port = "/dev/serial/by-id/usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_"
+                     "0001-if00-port0";
+    constexpr int kReadings = 4000;
+    SessionMaker volts(journal, kStart, simulated);
+    for (int i = 1; i <= kReadings; ++i)
+        volts.add(kStart + i * 500, voltsFrame(1.0 + 0.0001 * (i % 300)));
+    volts.end(kStart + kReadings * 500 + 500);
+    SessionMaker amps(journal, kStart + 200);
+    for (int i = 1; i <= kReadings; ++i)
+        amps.add(kStart + 200 + i * 500,
+                 testing::meterFrame(FunctionCode::HighCurrent, 0, 2000 + i % 7));
+    amps.end(kStart + kReadings * 500 + 700);
+    const auto window = openWindow(volts.id(), false);
+    window->addSessionLane(amps.id());
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }, 5000));
+    ASSERT_TRUE(window->addDerivedLane(0, 1, DerivedOperation::Multiply));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(window->size(), QSize(1150, 760)) << "the default size";
+    auto *list = child<SessionList>(*window, "sessionList");
+    auto *table = child<QTableWidget>(*window, "statisticsTable");
+    const auto checkWhole = [&](const char *size) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(cutTexts(*window), std::vector<std::string>{});
+        expectColumnsWhole(*table, *table->horizontalHeader(), "statistics");
+        EXPECT_EQ(table->columnCount(), 3);
+    };
+    checkWhole("default");
+    expectColumnsWhole(*list, *list->header(), "sessions");
+    // Every figure of the three lanes shows, none behind a scroll bar.
+    EXPECT_FALSE(table->verticalScrollBar()->isVisible());
+    // The long port shortened in the middle, whole in the tooltip; the
+    // simulated readings said as such.
+    const QTreeWidgetItem *simulatedRow = list->itemOf(volts.id());
+    ASSERT_NE(simulatedRow, nullptr);
+    const QString portCell = simulatedRow->text(SessionList::PortColumn);
+    EXPECT_TRUE(portCell.startsWith(QStringLiteral("/dev/ser"))) << portCell.toStdString();
+    EXPECT_TRUE(portCell.section(u'\n', 0, 0).contains(QChar(0x2026))) << portCell.toStdString();
+    EXPECT_EQ(portCell.section(u'\n', 1).toStdString(), "SIMULATED, program");
+    EXPECT_TRUE(simulatedRow->toolTip(SessionList::PortColumn)
+                    .startsWith(QString::fromStdString(simulated.port)));
+    // The chart has most of the room.
+    EXPECT_GE(window->chart().height(), 280);
+    EXPECT_GE(window->chart().width(), 600);
+
+    // Made small, it goes no smaller than its texts need, and that is
+    // still a small window.
+    window->resize(500, 350);
+    // Once the layouts have settled, as the user sees it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    EXPECT_LE(window->width(), 960);
+    EXPECT_LE(window->height(), 640);
+    checkWhole("small");
+    // The list still shows which session and when, whole.
+    EXPECT_GE(list->viewport()->width(), list->header()->sectionSize(SessionList::SessionColumn) +
+                                             list->header()->sectionSize(SessionList::StartColumn));
+}
+
+// The stretches of columns of `image` that hold a dark pixel in rows
+// [top, bottom): one a text, where its letters lie at most `joined` pixels
+// apart.
+std::vector<std::pair<int, int>> textRuns(const QImage &image, int top, int bottom, int joined)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < image.width(); ++x) {
+        bool dark = false;
+        for (int y = std::max(0, top); y < std::min(bottom, image.height()) && !dark; ++y)
+            dark = QColor(image.pixel(x, y)).lightness() < 128;
+        if (!dark)
+            continue;
+        if (!runs.empty() && x - runs.back().second <= joined)
+            runs.back().second = x;
+        else
+            runs.push_back({x, x});
+    }
+    return runs;
+}
+
+TEST(HistoryPicture, TheTimeAxisTextsStayWholeInsideThePictureAndApart)
+{
+    const testing::ScopedTimeZone zone("UTC");
+    struct Case {
+        const char *what;
+        std::int64_t fromMs;
+        std::int64_t toMs;
+        QSize size;
+    };
+    const std::int64_t midnight = *utcOfLocal(2026, 12, 8);
+    const Case cases[] = {
+        // The last tick at the right edge: its text moved in, not cut.
+        {"seconds ending on a tick", midnight - 3600000 + 15000, midnight - 3600000 + 90000,
+         QSize(900, 420)},
+        {"minutes ending on a tick", midnight + 3600000, midnight + 3 * 3600000, QSize(640, 360)},
+        // Across midnight at a step whose ticks lie closer than a date is wide.
+        {"dates across midnight", midnight - 20 * 60000, midnight + 10 * 3600000, QSize(1600, 900)},
+        {"dates across midnight, narrow", midnight - 50 * 60000, midnight + 5 * 3600000,
+         QSize(700, 400)},
+    };
+    const QFontMetrics metrics(chartFont());
+    const int dateWidth = metrics.horizontalAdvance(QStringLiteral("2026-12-08"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<testing::FrameRow> rows;
+        for (std::int64_t t = c.fromMs; t <= c.toMs; t += (c.toMs - c.fromMs) / 500)
+            rows.push_back({t, voltsFrame(1.0 + 0.1 * std::sin(static_cast<double>(t) / 1e6))});
+        const SessionData data = testing::sessionOfFrames(rows);
+        ChartScene scene;
+        scene.fromMs = c.fromMs;
+        scene.toMs = c.toMs;
+        scene.lanes.push_back(laneOfSession(data, data.series().front()));
+        std::string bytes;
+        std::string failure;
+        ASSERT_TRUE(renderPlot(scene, c.size, PlotFormat::Png, bytes, failure)) << failure;
+        const QImage image = QImage::fromData(QByteArray::fromStdString(bytes));
+        ASSERT_EQ(image.size(), c.size);
+        const QRect plot = layoutChart(scene, QRect(QPoint(0, 0), c.size)).lanes.back().plot;
+        const int line = metrics.height();
+        const int labelTop = plot.bottom() + 2;
+        // The clock times: none reaches the picture's edge (cut there).
+        const std::vector<std::pair<int, int>> times =
+            textRuns(image, labelTop + 4, labelTop + 4 + line, 3);
+        ASSERT_GE(times.size(), 3u);
+        EXPECT_GT(times.front().first, 0);
+        EXPECT_LT(times.back().second, c.size.width() - 1);
+        // The dates: each whole and apart from the next, never two run together.
+        const std::vector<std::pair<int, int>> dates =
+            textRuns(image, labelTop + 4 + line, labelTop + 4 + 2 * line, 3);
+        ASSERT_EQ(dates.empty(), localDateText(c.fromMs) == localDateText(c.toMs));
+        for (const auto &[left, right] : dates) {
+            EXPECT_LE(right - left + 1, dateWidth + 2) << left;
+            EXPECT_LT(right, c.size.width() - 1);
+        }
+    }
 }
 
 // A recorder's session with a limit of 1 V that its readings fall below
@@ -793,7 +1480,9 @@ TEST_F(HistoryWindowTest, AlarmsAreMarksOnTheTimeAxisInTheWindowAndItsPictures)
     std::vector<QString> asked;
     HistoryPrompts prompts;
     QString next;
-    prompts.saveFile = [&](const QString &, const QString &) { return std::optional(next); };
+    prompts.saveFile = [&](const QString &, const QStringList &, int selected) {
+        return std::optional(ChosenFile{next, selected});
+    };
     prompts.pictureSize = [](QSize) { return std::optional(QSize(900, 420)); };
     window->setPrompts(prompts);
     const QString folder = QString::fromStdString(m_folder.string());

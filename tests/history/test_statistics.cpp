@@ -307,6 +307,58 @@ TEST(DerivedLane, WithoutOverlapThereIsNothingAndOverloadsStayOverloads)
     EXPECT_EQ(statisticsOf(power.series(), 0, 3).overloads, 2);
 }
 
+TEST(DerivedLane, ProductsAndQuotientsAreNamedByWhatTheyAre)
+{
+    using Op = DerivedOperation;
+    struct Case {
+        Op op;
+        const char *first;
+        const char *second;
+        const char *quantity;
+    };
+    const Case cases[] = {
+        {Op::Multiply, "V", "A", "W"},       {Op::Multiply, "A", "V", "W"},
+        {Op::Divide, "V", "A", "\u03A9"},    {Op::Divide, "V", "\u03A9", "A"},
+        {Op::Multiply, "A", "\u03A9", "V"},  {Op::Multiply, "\u03A9", "A", "V"},
+        {Op::Multiply, "A", "A", "A\u00B2"}, {Op::Multiply, "V", "Hz", "V\u00B7Hz"},
+        {Op::Divide, "A", "V", "A/V"},       {Op::Divide, "V", "V", "V/V"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(derivedQuantity(c.op, c.first, c.second), c.quantity)
+            << c.first << (c.op == Op::Multiply ? " x " : " / ") << c.second;
+}
+
+TEST(DerivedLane, ItsValuesCarryTheFinerResolutionOfItsLanes)
+{
+    // The decimals of a lane are those the meter showed, in the base unit:
+    // 2.2000 V four, 220.00 mV as volts five, 2.000 A three.
+    struct Case {
+        std::vector<testing::FrameRow> rows;
+        std::optional<int> decimals;
+    };
+    const Case lanes[] = {
+        {{{kStart, testing::voltsFrame(1.2345)}, {kStart + 500, testing::voltsFrame(1.2)}}, 4},
+        {{{kStart, testing::voltsFrame(1.2)}, {kStart + 500, testing::voltsFrame(0.15, true)}}, 5},
+        {{{kStart, amps22(2.003)}}, 3},
+        {{{kStart, testing::overloadedFrame(FunctionCode::Voltage, 0)}}, std::nullopt},
+    };
+    for (const Case &c : lanes)
+        EXPECT_EQ(sessionOfFrames(c.rows).series().front().decimals(), c.decimals);
+
+    const std::pair<double, int> rounded[] = {{2.47270351, 4}, {0.000123456, 6}, {1234567.0, -3}};
+    const double expected[] = {2.4727, 0.000123, 1235000.0};
+    for (std::size_t i = 0; i < std::size(rounded); ++i)
+        EXPECT_DOUBLE_EQ(roundedToDecimals(rounded[i].first, rounded[i].second), expected[i]);
+
+    const SessionData volts = sessionOfFrames(
+        {{kStart, testing::voltsFrame(1.2345)}, {kStart + 1000, testing::voltsFrame(1.2351)}});
+    const SessionData amps =
+        sessionOfFrames({{kStart - 300, amps22(2.003)}, {kStart + 1300, amps22(2.011)}});
+    DerivedSeries power(DerivedOperation::Multiply, volts.series().front(), amps.series().front());
+    power.update(true);
+    EXPECT_EQ(power.series().decimals(), 4);
+}
+
 TEST(DerivedLane, ALiveSecondLaneIsWaitedForThenTakenIn)
 {
     SessionData volts;

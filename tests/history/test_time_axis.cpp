@@ -96,7 +96,9 @@ TEST(TimeAxis, AcrossTheChangesOfDaylightSavingTicksFollowTheWallClock)
     // Spring: 02:00 becomes 03:00 on 2026-03-29.
     const std::vector<TimeTick> spring =
         timeTicks(berlin(2026, 3, 29, 0, 30), berlin(2026, 3, 29, 5, 30), TimeStep{Unit::Hour, 1});
-    EXPECT_EQ(labels(spring), (std::vector<std::string>{"01:00", "03:00", "04:00", "05:00"}));
+    // The hour either side of the skip says which offset it is in.
+    EXPECT_EQ(labels(spring),
+              (std::vector<std::string>{"01:00 +01:00", "03:00 +02:00", "04:00", "05:00"}));
     EXPECT_EQ(spring[1].utcMs - spring[0].utcMs, 3600000);
     // A six-hour step on that day: midnight, 06:00, 12:00, 18:00, five hours apart once.
     const std::vector<TimeTick> quarters =
@@ -108,15 +110,72 @@ TEST(TimeAxis, AcrossTheChangesOfDaylightSavingTicksFollowTheWallClock)
     const std::int64_t autumnFrom = berlin(2026, 10, 25, 1, 30);
     const std::vector<TimeTick> autumn =
         timeTicks(autumnFrom, autumnFrom + 4 * 3600000, TimeStep{Unit::Hour, 1});
-    EXPECT_EQ(labels(autumn), (std::vector<std::string>{"02:00", "02:00", "03:00", "04:00"}));
+    EXPECT_EQ(labels(autumn),
+              (std::vector<std::string>{"02:00 +02:00", "02:00 +01:00", "03:00", "04:00"}));
     for (std::size_t i = 1; i < autumn.size(); ++i)
         EXPECT_EQ(autumn[i].utcMs - autumn[i - 1].utcMs, 3600000);
+    // Half hours: every time the clock shows twice carries its offset, the
+    // times around it none.
+    const std::vector<TimeTick> halves =
+        timeTicks(autumnFrom, autumnFrom + 3 * 3600000, TimeStep{Unit::Minute, 30});
+    EXPECT_EQ(labels(halves),
+              (std::vector<std::string>{"01:30", "02:00 +02:00", "02:30 +02:00", "02:00 +01:00",
+                                        "02:30 +01:00", "03:00", "03:30"}));
+    // Seconds in the hour that comes twice, and far from any change none.
+    const std::vector<TimeTick> seconds =
+        timeTicks(berlin(2026, 10, 25, 2, 59, 58), berlin(2026, 10, 25, 2, 59, 58) + 2000,
+                  TimeStep{Unit::Second, 1});
+    EXPECT_EQ(labels(seconds),
+              (std::vector<std::string>{"02:59:58 +02:00", "02:59:59 +02:00", "02:00:00 +01:00"}));
+    for (const TimeTick &t :
+         timeTicks(berlin(2026, 10, 24, 2), berlin(2026, 10, 24, 4), TimeStep{Unit::Minute, 30}))
+        EXPECT_FALSE(t.offsetShown) << t.label;
     // Days around a change are 23 and 25 hours long; the ticks are midnights.
     const std::vector<TimeTick> days =
         timeTicks(berlin(2026, 3, 28, 12), berlin(2026, 3, 30, 12), TimeStep{Unit::Day, 1});
     ASSERT_EQ(days.size(), 2u);
     EXPECT_EQ(days[1].utcMs - days[0].utcMs, 23 * 3600000);
     EXPECT_EQ(localClockText(days[1].utcMs, ClockPrecision::Seconds), "00:00:00");
+}
+
+TEST(TimeAxis, OffsetsAreWrittenAsClockTexts)
+{
+    const std::pair<long, const char *> cases[] = {
+        {7200, "+02:00"}, {3600, "+01:00"}, {0, "+00:00"}, {-16200, "-04:30"}, {19800, "+05:30"},
+    };
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(utcOffsetText(seconds), text) << seconds;
+}
+
+TEST(TimeAxis, TextsAlongTheAxisStayWholeAndApart)
+{
+    using Placed = std::vector<std::optional<int>>;
+    struct Case {
+        const char *what;
+        std::vector<AxisText> texts;
+        Placed expected;
+    };
+    // An axis from 0 to 600, texts 4 apart at least.
+    const Case cases[] = {
+        {"centred under their ticks", {{100, 40}, {300, 40}, {500, 40}}, {80, 280, 480}},
+        {"the last tick at the right edge: moved in, whole", {{300, 60}, {598, 60}}, {270, 540}},
+        {"the first tick at the left edge: moved in", {{1, 60}, {300, 60}}, {0, 270}},
+        {"one that would touch the one before: left out",
+         {{100, 60}, {140, 60}, {200, 60}},
+         {70, std::nullopt, 170}},
+        {"moved in at the edge onto the one before: left out",
+         {{520, 60}, {595, 60}},
+         {490, std::nullopt}},
+        {"a new day's date pushes out the first tick's date",
+         {{5, 70}, {60, 70, true}, {400, 70, true}},
+         {std::nullopt, 25, 365}},
+        {"two new days too close: the earlier one stays",
+         {{100, 70, true}, {150, 70, true}},
+         {65, std::nullopt}},
+        {"wider than the axis: from the left edge", {{300, 700}}, {0}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(placeAxisTexts(c.texts, 0, 600, 4), c.expected) << c.what;
 }
 
 TEST(TimeAxis, ZonesWithHalfHourOffsetsGetRoundLocalTimes)
