@@ -21,7 +21,8 @@ constexpr int kLaneGap = 10;
 constexpr int kRightMargin = 14;
 constexpr int kTopMargin = 8;
 constexpr int kTickLength = 4;
-constexpr int kOverloadMark = 5;
+constexpr int kOverloadMark = 5; // half the width of an overload's bar
+constexpr int kOverloadBar = 4;  // its height
 // Marks that would cover one another stand on each other, this many high at most.
 constexpr int kAlarmMarkRows = 3;
 
@@ -326,25 +327,24 @@ void paintTrace(QPainter &painter, const LanePlot &lane)
 
 void paintOverloads(QPainter &painter, const LanePlot &lane)
 {
-    // An overload has no value to draw: a mark at the edge it lies beyond,
-    // the top for OL, the bottom for -OL, pointing into the chart.
+    // An overload has no value to draw: a short red bar along the edge it
+    // lies beyond, the top for OL, the bottom for -OL. A bar, so that an
+    // -OL is never taken for an alarm's triangle at the bottom of the lane.
     painter.setPen(Qt::NoPen);
     painter.setBrush(ChartColours::overload());
-    const auto marks = [&](const std::vector<int> &columns, double edge, double inward) {
+    const auto marks = [&](const std::vector<int> &columns, int edge, int inward) {
         int last = -100;
         for (const int column : columns) {
             if (column - last < 2)
                 continue;
             last = column;
-            const double x = lane.plot.left() + column + 0.5;
-            const QPointF triangle[3] = {QPointF(x - kOverloadMark, edge),
-                                         QPointF(x + kOverloadMark, edge),
-                                         QPointF(x, edge + inward * (kOverloadMark + 2))};
-            painter.drawPolygon(triangle, 3);
+            const int x = lane.plot.left() + column;
+            const int y = inward > 0 ? edge : edge - kOverloadBar + 1;
+            painter.drawRect(QRect(x - kOverloadMark, y, 2 * kOverloadMark + 1, kOverloadBar));
         }
     };
     marks(lane.trace.overloadColumns, lane.plot.top(), 1);
-    marks(lane.trace.overloadBelowColumns, lane.plot.bottom() + 1, -1);
+    marks(lane.trace.overloadBelowColumns, lane.plot.bottom(), -1);
     painter.setBrush(Qt::NoBrush);
 }
 

@@ -322,10 +322,13 @@ TEST_F(JournalPlot, ANegativeOverloadIsMarkedAtTheBottomEdgeAndAnOverloadAtTheTo
             if (at < scene.fromMs || at > scene.toMs)
                 continue;
             EXPECT_TRUE(redNear(at, bottom)) << "-OL at the bottom edge, " << at;
+            EXPECT_FALSE(redNear(at, bottom - 2))
+                << "a bar along the edge, not a triangle like an alarm's, " << at;
             EXPECT_FALSE(redNear(at, top)) << "-OL never at the top edge, " << at;
         }
         for (const std::int64_t at : plusAt) {
             EXPECT_TRUE(redNear(at, top)) << "OL at the top edge";
+            EXPECT_FALSE(redNear(at, top + 2)) << "a bar along the edge";
             EXPECT_FALSE(redNear(at, bottom)) << "OL never at the bottom edge";
         }
     }
