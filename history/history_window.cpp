@@ -4,9 +4,10 @@
 #include "history/local_time.h"
 #include "journal/journal.h"
 #include "journal/journal_path.h"
+#include "log/csv_stream.h"
 #include "log/iso_time.h"
 #include "log/log_writers.h"
-#include "log/replacing_file.h"
+#include "log/streamed_output.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,48 +75,6 @@ std::string fileWord(std::string_view quantity)
         word += (std::isalnum(static_cast<unsigned char>(c)) != 0) ? c : '-';
     return word;
 }
-
-// Writes `lines` as they come into a file that replaces `path` once whole.
-class CsvFile
-{
-public:
-    // Readings of the virtual meter say so on the first line, as every CSV file does.
-    WriteResult open(const std::filesystem::path &path, bool simulated)
-    {
-        WriteResult opened = m_file.open(path);
-        if (opened) {
-            m_buffer = simulated ? std::string(kSimulatedMarkLine) : std::string();
-            m_buffer += kCsvHeaderLine;
-        }
-        return opened;
-    }
-    void add(const DataRecord &record)
-    {
-        appendCsvRow(m_buffer, record);
-        if (m_buffer.size() > 65536)
-            flush();
-    }
-    WriteResult finish()
-    {
-        flush();
-        return m_failed ? m_failure : m_file.commit();
-    }
-
-private:
-    void flush()
-    {
-        if (!m_failed && !m_buffer.empty()) {
-            m_failure = m_file.write(toSystemCodePage(m_buffer));
-            m_failed = !m_failure;
-        }
-        m_buffer.clear();
-    }
-
-    ReplacingFile m_file;
-    std::string m_buffer;
-    WriteResult m_failure = WriteResult::success();
-    bool m_failed = false;
-};
 
 } // namespace
 
@@ -1171,10 +1130,11 @@ bool HistoryWindow::exportCsv(const QString &path, CsvTimes times)
         }
         const std::size_t first = series.firstAtOrAfter(span.fromMs);
         const std::size_t last = series.firstAfter(span.toMs);
-        CsvFile file;
         const bool simulated = lane.data->summary.info.simulated ||
                                (lane.second && lane.second->summary.info.simulated);
-        WriteResult result = file.open(pathFromUtf8(target.toStdString()), simulated);
+        StreamedOutput output(pathFromUtf8(target.toStdString()));
+        CsvStream csv(output, times, simulated);
+        WriteResult result = output.result();
         if (result && first < last) {
             // The journal's own records of the lane's readings: their texts as recorded.
             const std::int64_t session = lane.data->summary.id;
@@ -1189,8 +1149,7 @@ bool HistoryWindow::exportCsv(const QString &path, CsvTimes times)
                         return; // another quantity's reading
                     DataRecord record;
                     record.number = r.number;
-                    record.time =
-                        times == CsvTimes::Iso ? isoLocalTime(r.utcMs) : std::move(r.time);
+                    record.time = std::move(r.time);
                     if (lane.derived) {
                         record.function =
                             derivedName(lane.derived->operation(), lane.derived->first().quantity(),
@@ -1207,13 +1166,15 @@ bool HistoryWindow::exportCsv(const QString &path, CsvTimes times)
                         record.value = r.value;
                         record.data = std::move(r.data);
                     }
-                    file.add(record);
+                    csv.add(std::move(record), r.utcMs);
                 });
             if (!read)
                 result = WriteResult::failure(read.text);
         }
-        if (result)
-            result = file.finish();
+        if (result) {
+            csv.flush();
+            result = output.finish();
+        }
         if (!result) {
             tell(QStringLiteral("The readings could not be exported.\n%1").arg(qs(result.error)));
             return false;

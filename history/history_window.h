@@ -22,6 +22,7 @@
 #include "history/session_loader.h"
 #include "history/statistics.h"
 #include "history/statistics_table.h"
+#include "log/csv_stream.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -73,12 +74,6 @@ struct HistoryPrompts {
         saveFile;
     std::function<std::optional<QSize>(QSize suggested)> pictureSize;
     std::function<bool(const QString &path)> replaceFile;
-};
-
-// How the history's CSV files write the time of each reading.
-enum class CsvTimes {
-    Report, // as the data window's files: the report's date and whole seconds
-    Iso,    // ISO 8601 with milliseconds and the UTC offset
 };
 
 class HistoryWindow : public QMainWindow
