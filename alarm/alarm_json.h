@@ -1,7 +1,8 @@
 // Alarms as other systems and people read them: each change of state as one
 // JSON object (the journal's event, the broker's event message, the input of
-// the command run on an alarm) and as a line of text, and the state of every
-// limit as one JSON object (the broker's retained alarm message).
+// the command run on an alarm), read back from the journal, and as a line of
+// text, and the state of every limit as one JSON object (the broker's
+// retained alarm message).
 #pragma once
 
 #include "alarm/alarm_monitor.h"
@@ -20,6 +21,15 @@ namespace ampertrace
 //  "from":"normal","state":"active-unacknowledged"}
 // Numbers are in the quantity's base unit.
 std::string alarmEventJson(const AlarmEvent &event);
+
+// The event of `json`, as the journal keeps it for the history and `journal
+// show`: "event", "number", "quantity", "bound", "limit", "value" (a number,
+// or null for an overload) and "state" must be there; "from", "utc_ms" and
+// "overload" (false, "positive" or "negative"; true in older journals, for
+// the meter's OL) are taken when there; other fields are passed over. A text
+// that is not such an object (cut short, another shape, a field of the wrong
+// kind or an unknown name) gives none, never a guess.
+std::optional<AlarmEvent> parseAlarmEventJson(std::string_view json);
 
 // {"time":ISO 8601 of `utcMs`,"alarms":[{"quantity":"V","low":3,"high":null,
 //  "deadband_percent":1,"state":"normal","bound":null,"value":3.3,

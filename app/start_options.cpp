@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -79,8 +78,8 @@ StartOptions parseStartOptions(const std::vector<std::string> &arguments)
         } else if (argument == "-v" || argument == "--version") {
             options.action = StartOptions::Action::Version;
             return options;
-        } else if (std::string refused;
-                   takePublishOption(arguments, i, options.publish, refused) != OptionTaken::No) {
+        } else if (std::string refused; takeSharedOption(arguments, i, options, options.publish,
+                                                         refused) != OptionTaken::No) {
             if (!refused.empty())
                 return failure(refused);
         } else if (argument == "--no-virtual-meter") {
@@ -96,24 +95,6 @@ StartOptions parseStartOptions(const std::vector<std::string> &arguments)
                 if (id || next == "last")
                     options.history = arguments[++i];
             }
-        } else if (argument == "--no-journal") {
-            options.journal = false;
-        } else if (argument == "--journal" || argument == "--journal-keep-days") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
-                return failure("option " + argument + " needs a value");
-            const std::string &value = arguments[++i];
-            if (argument == "--journal") {
-                options.journalPath = value;
-                continue;
-            }
-            int days = 0;
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), days);
-            if (error != std::errc() || end != value.data() + value.size() || days < 0 ||
-                days > 100000)
-                return failure("--journal-keep-days needs a number of days (0 keeps all), not \"" +
-                               value + "\"");
-            options.journalKeepDays = days;
         } else if (listed(kToolkitFlags, argument)) {
             options.toolkitArguments.push_back(argument);
         } else if (listed(kToolkitOptionsWithValue, optionName(argument))) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "publish/publish_options.h"
+#include "recording/shared_options.h"
 
 #include <functional>
 #include <optional>
@@ -12,18 +13,18 @@
 namespace ampertrace
 {
 
-struct StartOptions {
+// The journal's options (journal, journalPath, journalKeepDays) as the
+// recorder takes them too.
+struct StartOptions : JournalOptions {
     enum class Action { Run, Help, Version, Error };
+
+    // The command line has the journal on (at the default place unless
+    // --journal PATH); a window made without one, as in tests, has it off.
+    StartOptions() { journal = false; }
 
     Action action = Action::Run;
     std::string port;         // a port name or device path to open instead of the look-up
     bool virtualMeter = true; // start one when no meter bridge is present at all
-    // The journal: every reading kept in a file as it comes. The command line
-    // has it on (at the default place unless --journal PATH); a window made
-    // without one, as in tests, has it off.
-    bool journal = false;
-    std::string journalPath;   // empty: the default place
-    int journalKeepDays = 30;  // ended sessions older than this go at start-up; 0 keeps all
     PublishOptions publish;    // readings to an MQTT broker
     // The same checked, with the credentials read (by the program's entry,
     // once, before any window opens); a window given only `publish` prepares it itself.

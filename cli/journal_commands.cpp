@@ -8,7 +8,6 @@
 #include "cli/journal_stats.h"
 #include "decoder/decode_frame.h"
 #include "decoder/reading_json.h"
-#include "history/alarm_event_json.h"
 #include "journal/journal.h"
 #include "journal/journal_path.h"
 #include "log/iso_time.h"

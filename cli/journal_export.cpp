@@ -1,15 +1,16 @@
 #include "cli/journal_export.h"
 
+#include "log/csv_stream.h"
 #include "log/exit_codes.h"
-#include "log/iso_time.h"
 #include "log/log_writers.h"
 #include "log/reading_log.h"
 #include "log/record_json.h"
-#include "log/replacing_file.h"
 #include "log/save_path_prompt.h"
+#include "log/streamed_output.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -19,9 +20,9 @@ namespace ampertrace
 namespace
 {
 
-// Pieces of the file go out at this size: memory stays the same however long
-// the session is.
-constexpr std::size_t kChunkBytes = 256 * 1024;
+// Pieces of the JSON lines go out at the CSV's size: memory stays the same
+// however long the session is.
+constexpr std::size_t kChunkBytes = CsvStream::kPieceBytes;
 
 bool inSpan(const JournalRecord &r, const ExportRequest &request)
 {
@@ -31,49 +32,6 @@ bool inSpan(const JournalRecord &r, const ExportRequest &request)
     return (!request.from || key(*request.from) >= request.from->value) &&
            (!request.to || key(*request.to) <= request.to->value);
 }
-
-// Where the pieces go: standard output, or a file that replaces the target once whole.
-class Output
-{
-public:
-    Output(const std::string &target, std::ostream &out) : m_toOut(target == "-"), m_out(out)
-    {
-        if (!m_toOut)
-            m_result = m_file.open(pathFromUtf8(target));
-    }
-    void write(std::string &piece)
-    {
-        if (!m_result || piece.empty())
-            return;
-        if (m_toOut) {
-            m_out << piece;
-            if (!m_out)
-                m_result = WriteResult::failure("standard output cannot be written");
-        } else {
-            m_result = m_file.write(toSystemCodePage(piece));
-        }
-        piece.clear();
-    }
-    WriteResult finish()
-    {
-        if (!m_result)
-            return m_result;
-        if (m_toOut) {
-            m_out.flush();
-            return m_out ? WriteResult::success()
-                         : WriteResult::failure("standard output cannot be written");
-        }
-        return m_file.commit();
-    }
-    bool ok() const { return static_cast<bool>(m_result); }
-    const WriteResult &result() const { return m_result; }
-
-private:
-    bool m_toOut;
-    std::ostream &m_out;
-    ReplacingFile m_file;
-    WriteResult m_result = WriteResult::success();
-};
 
 DataRecord dataRecordOf(JournalRecord &&r)
 {
@@ -111,7 +69,13 @@ int exportSession(Journal &journal, const ExportRequest &request, const StampClo
         }
         return true;
     };
-    const auto finish = [&](Output &output) {
+    // Standard output, or a file that replaces the target once whole.
+    const auto outputOf = [&] {
+        return request.target == "-"
+                   ? std::make_unique<StreamedOutput>(out)
+                   : std::make_unique<StreamedOutput>(pathFromUtf8(request.target));
+    };
+    const auto finish = [&](StreamedOutput &output) {
         const WriteResult written = output.finish();
         if (!written) {
             // The writer's text names the file already.
@@ -154,44 +118,42 @@ int exportSession(Journal &journal, const ExportRequest &request, const StampClo
         if (request.simulated)
             log->markSimulated();
         std::string bytes = textReportContent(*log, kDataLoggerTitle, clock.now());
-        Output output(request.target, out);
-        output.write(bytes);
-        return finish(output);
+        const std::unique_ptr<StreamedOutput> output = outputOf();
+        output->write(bytes);
+        return finish(*output);
     }
 
-    // The CSV export's rows (through the program's own CSV writer) or JSON
-    // lines, streamed from the journal.
-    Output output(request.target, out);
+    // The CSV export's rows (through the CSV writer the history's export
+    // shares) or JSON lines, streamed from the journal.
+    const std::unique_ptr<StreamedOutput> output = outputOf();
+    std::optional<CsvStream> csv;
+    if (request.format == ExportFormat::Csv)
+        csv.emplace(*output, request.isoTime ? CsvTimes::Iso : CsvTimes::Report, request.simulated);
     std::string piece;
-    if (request.format == ExportFormat::Csv) {
-        if (request.simulated)
-            piece = kSimulatedMarkLine;
-        piece += kCsvHeaderLine;
-    }
     std::int64_t count = 0;
     const bool read = eachRecord([&](JournalRecord &&r) {
-        if (!output.ok() || !inSpan(r, request))
+        if (!output->ok() || !inSpan(r, request))
             return;
         ++count;
-        if (request.format == ExportFormat::Csv) {
+        if (csv) {
             const std::int64_t utcMs = r.utcMs;
-            DataRecord record = dataRecordOf(std::move(r));
-            if (request.isoTime)
-                record.time = isoLocalTime(utcMs);
-            appendCsvRow(piece, record);
-        } else
-            piece += recordJsonLine(request.session, r.number, r.utcMs, r.function, r.data, r.value,
-                                    r.unit, r.frame, request.simulated);
+            csv->add(dataRecordOf(std::move(r)), utcMs);
+            return;
+        }
+        piece += recordJsonLine(request.session, r.number, r.utcMs, r.function, r.data, r.value,
+                                r.unit, r.frame, request.simulated);
         if (piece.size() >= kChunkBytes)
-            output.write(piece);
+            output->write(piece);
     });
     if (!read)
         return kExitFailure;
     // Nothing in the span: nothing is written, and a file stays as it was.
     if (count == 0 && span)
         return noneInSpan();
-    output.write(piece);
-    return finish(output);
+    if (csv)
+        csv->flush();
+    output->write(piece);
+    return finish(*output);
 }
 
 } // namespace ampertrace

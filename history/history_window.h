@@ -12,16 +12,29 @@
 // window can be resized and maximised and keeps its size; at its default
 // size every column, box and button shows whole, and it goes no smaller
 // than they need.
+//
+// The window lays out and connects its pieces, each of a job of its own:
+// the session list and the reading of it (session_list.h,
+// session_list_reader.h), the chart (chart_widget.h), the lane and quantity
+// boxes (lane_controls.h), the value axis as typed (axis_limits.h), the
+// statistics table (statistics_table.h), the exports and their questions
+// (picture_export.h, csv_export.h, export_prompts.h), the derived lane's
+// question (derived_lane_dialog.h), the lanes following a recording
+// (live_follow.h), and what it keeps between runs (history_settings.h).
 #pragma once
 
 #include "history/chart_widget.h"
 #include "history/derived_series.h"
+#include "history/export_prompts.h"
 #include "history/file_painter.h"
+#include "history/history_lane.h"
+#include "history/live_follow.h"
 #include "history/session_list.h"
 #include "history/session_listing.h"
 #include "history/session_loader.h"
 #include "history/statistics.h"
 #include "history/statistics_table.h"
+#include "log/csv_stream.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -30,56 +43,26 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
+#include <vector>
 
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMessageBox;
 class QProgressBar;
-class QPushButton;
 class QSplitter;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace ampertrace
 {
 
-// What the window needs of the program that records: the journal it reads,
-// and the session the program records into now (0 for none). The recorder
-// writing the same journal is found by the sessions' locks.
-struct RecordingJournal {
-    std::filesystem::path path;
-    std::function<std::int64_t()> recordingSession = [] { return std::int64_t{0}; };
-};
-
-// A file chosen to save to, and which of the offered filters it was chosen under.
-struct ChosenFile {
-    QString path;
-    int filter = 0;
-};
-
-// The window's questions: a file to save to (among `filters`, the one at
-// `selected` offered first), the size of a picture, whether to replace a
-// file that exists under a name the window completed with its extension.
-// Left empty, the toolkit's file dialog and boxes.
-struct HistoryPrompts {
-    std::function<std::optional<ChosenFile>(const QString &title, const QStringList &filters,
-                                            int selected)>
-        saveFile;
-    std::function<std::optional<QSize>(QSize suggested)> pictureSize;
-    std::function<bool(const QString &path)> replaceFile;
-};
-
-// How the history's CSV files write the time of each reading.
-enum class CsvTimes {
-    Report, // as the data window's files: the report's date and whole seconds
-    Iso,    // ISO 8601 with milliseconds and the UTC offset
-};
+class AxisLimits;
+class CsvExport;
+class HistorySettings;
+class LaneControls;
+class PictureExport;
+class SessionEventList;
+class SessionListReader;
+class StatisticsPanel;
 
 class HistoryWindow : public QMainWindow
 {
@@ -87,7 +70,7 @@ class HistoryWindow : public QMainWindow
 
 public:
     // Refreshes of a session being recorded, and of the progress of a load.
-    static constexpr int kLiveRefreshMs = 500;
+    static constexpr int kLiveRefreshMs = LiveFollow::kRefreshMs;
     static constexpr int kProgressMs = 50;
 
     explicit HistoryWindow(RecordingJournal journal, QWidget *parent = nullptr);
@@ -130,7 +113,7 @@ public:
     std::size_t laneCount() const { return m_lanes.size(); }
     const Series *laneSeries(std::size_t lane) const;
     bool isLoading() const { return m_loadingId.has_value(); }
-    bool isLive() const { return m_liveTimer.isActive(); }
+    bool isLive() const { return m_live->isActive(); }
     HistoryChart &chart() const { return *m_chart; }
     const RecordingJournal &journal() const { return m_journal; }
     // The message box last shown, while it is open.
@@ -139,9 +122,9 @@ public:
     ViewSpan statisticsSpan() const;
     // The figures shown, one per lane and quantity.
     using StatisticsRow = LaneStatistics;
-    const std::vector<StatisticsRow> &statistics() const { return m_statistics; }
+    const std::vector<StatisticsRow> &statistics() const;
     // The CSV export's way of writing times, as last chosen (kept in the settings).
-    CsvTimes csvTimes() const { return m_csvTimes; }
+    CsvTimes csvTimes() const;
 
 signals:
     // A session finished loading (or failed to).
@@ -153,41 +136,20 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct Lane {
-        std::shared_ptr<SessionData> data; // the session's, or the first source's of a derived lane
-        std::size_t series = 0;
-        std::shared_ptr<DerivedSeries> derived;
-        std::shared_ptr<SessionData> second; // the second source's session of a derived lane
-        std::size_t firstLane = 0;           // the lanes a derived one came from
-        std::size_t secondLane = 0;
-        std::optional<ValueRange> limits;
-        bool live = false;
-        // What of the session could not be read (a damaged journal), and why.
-        QStringList missing;
-        QString missingReason;
-        // The quantities of a session's lane, the one with most readings
-        // first, as the quantity box offers them (indices into the series).
-        std::vector<std::size_t> quantityOrder() const;
-
-        const Series &shown() const;
-        std::string name() const;
-    };
-
     void buildControls();
     void loaded(const SessionLoad &load, bool asLane);
     void startLoad(std::int64_t id, bool asLane);
-    void listed(const SessionListing &listing);
+    void listed(const SessionListing &listing, bool again);
     void showProgress();
-    void refreshLive();
-    void watchRecording();
-    void stopLive();
+    // What following a recording found: the view follows it.
+    void followed(bool grew, bool eventsChanged, bool ended);
     void updateBounds();
     void updateScene();
     void updateLaneBox();
     void updateQuantities();
     // The counts in the lane and quantity boxes as a recording grows.
     void updateCounts();
-    void quantityPicked(int index);
+    void quantityPicked(std::size_t series);
     void lanePicked(int index);
     void limitsTyped();
     void updateTexts();
@@ -195,46 +157,27 @@ private:
     void updateStatistics();
     // The list of the picked session's events, and a pick in it.
     void updateEventList();
-    void eventPicked(const QTreeWidgetItem *item);
+    void eventPicked(std::int64_t atMs);
     void askDerivedLane();
-    void askExport(PlotFormat format);
-    void askCsv();
     void askStatisticsFile();
-    // Asks for a file among `filters`; the path ends with the extension of
-    // the filter chosen (added where it did not), and a file that exists
-    // under a name completed so is replaced only when the user agrees.
-    std::optional<ChosenFile> askSaveFile(const QString &title, const QStringList &filters,
-                                          int selected);
-    // Tells under the axis' fields why what they hold cannot be the axis (empty: hides it).
-    void tellLimits(const QString &text);
-    // The session list's sessions being recorded: read again now and then.
-    void refreshLiveList();
     void tell(const QString &text);
     void showWaitingMessage();
     void updateMissingNote();
-    bool sessionIsRecording(const SessionSummary &summary) const;
-    std::vector<std::int64_t> laneSessions() const;
 
     RecordingJournal m_journal;
-    HistoryPrompts m_prompts;
     QSplitter *m_splitter = nullptr;
     QSplitter *m_chartSplitter = nullptr;
     QSplitter *m_listSplitter = nullptr;
     SessionList *m_sessions = nullptr;
-    QTreeWidget *m_events = nullptr;
+    SessionEventList *m_events = nullptr;
     QLabel *m_span = nullptr;
-    QComboBox *m_laneBox = nullptr;
-    QComboBox *m_quantity = nullptr;
-    QLineEdit *m_low = nullptr;
-    QLineEdit *m_high = nullptr;
-    QPushButton *m_fit = nullptr;
-    QLabel *m_limitsMessage = nullptr;
+    LaneControls *m_laneControls = nullptr;
+    AxisLimits *m_axisLimits = nullptr;
     QProgressBar *m_progress = nullptr;
     HistoryChart *m_chart = nullptr;
     QLabel *m_readout = nullptr;
     QLabel *m_status = nullptr;
-    QLabel *m_statisticsSpan = nullptr;
-    StatisticsTable *m_statisticsTable = nullptr;
+    StatisticsPanel *m_statisticsPanel = nullptr;
     QPointer<QMessageBox> m_message;
     QString m_waitingMessage; // told while another box was open: shown once it is answered
     QLabel *m_missing = nullptr;
@@ -243,23 +186,18 @@ private:
     std::optional<std::int64_t> m_loadingId;
     bool m_loadingLane = false;
     QTimer m_progressTimer;
-    std::vector<Lane> m_lanes;
+    std::vector<HistoryLane> m_lanes;
     std::size_t m_currentLane = 0;
-    std::vector<StatisticsRow> m_statistics;
 
-    QTimer m_liveTimer;
-    QTimer m_watchTimer;    // this program starting a session of its own
-    QTimer m_liveListTimer; // rows of sessions being recorded grow
-    SessionReader m_liveReader;
-    std::int64_t m_seenRecording = 0;
-
-    std::thread m_lister;
-    bool m_listing = false;
     bool m_openNewestWhenListed = false;
     std::vector<ListedSession> m_listed;
-    bool m_liveListing = false; // the list is read again for its live rows
-    bool m_splitsKept = false;  // the splitters' sizes came from the settings
-    CsvTimes m_csvTimes = CsvTimes::Report;
+
+    std::unique_ptr<ExportPrompts> m_prompts;
+    std::unique_ptr<PictureExport> m_pictures;
+    std::unique_ptr<CsvExport> m_csv;
+    std::unique_ptr<HistorySettings> m_settings;
+    std::unique_ptr<LiveFollow> m_live;
+    std::unique_ptr<SessionListReader> m_listReader;
 };
 
 } // namespace ampertrace

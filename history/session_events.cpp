@@ -1,7 +1,6 @@
 #include "history/session_events.h"
 
 #include "alarm/alarm_json.h"
-#include "history/alarm_event_json.h"
 
 namespace ampertrace
 {

@@ -100,15 +100,14 @@ bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &opt
     std::optional<double> deadband;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
-        const bool needsValue = arg == "--jsonl" || arg == "--csv" || arg == "--journal" ||
-                                arg == "--count" || arg == "--duration" || arg == "--rotate" ||
-                                arg == "--journal-keep-days" || arg == "--alarm" ||
+        const bool needsValue = arg == "--jsonl" || arg == "--csv" || arg == "--count" ||
+                                arg == "--duration" || arg == "--rotate" || arg == "--alarm" ||
                                 arg == "--alarm-deadband" || arg == "--on-alarm";
         if (needsValue && (i + 1 >= args.size() || args[i + 1].empty())) {
             error = "option " + arg + " needs a value";
             return false;
         }
-        switch (takePublishOption(args, i, options.publish, error)) {
+        switch (takeSharedOption(args, i, options, options.publish, error)) {
         case OptionTaken::Yes:
             continue;
         case OptionTaken::Error:
@@ -118,21 +117,6 @@ bool parseRecordOptions(const std::vector<std::string> &args, RecordOptions &opt
         }
         if (arg == "--virtual") {
             options.virtualMeter = true;
-        } else if (arg == "--no-journal") {
-            options.journal = false;
-        } else if (arg == "--journal") {
-            options.journalPath = args[++i];
-        } else if (arg == "--journal-keep-days") {
-            const std::string &value = args[++i];
-            int days = 0;
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), days);
-            if (ec != std::errc() || end != value.data() + value.size() || days < 0 ||
-                days > 100000) {
-                error = "--journal-keep-days needs a number of days (0 keeps all), not \"" + value +
-                        "\"";
-                return false;
-            }
-            options.journalKeepDays = days;
         } else if (arg == "--append") {
             options.append = true;
         } else if (arg == "--jsonl") {

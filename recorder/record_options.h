@@ -5,6 +5,7 @@
 #include "link/port_names.h"
 #include "publish/publish_options.h"
 #include "recording/rotating_file.h"
+#include "recording/shared_options.h"
 
 #include <chrono>
 #include <optional>
@@ -17,12 +18,11 @@ namespace ampertrace
 // How long a command of --on-alarm may run before it is ended.
 inline constexpr std::chrono::milliseconds kOnAlarmTimeLimit{10000};
 
-struct RecordOptions {
+// The journal's options (journal, journalPath, journalKeepDays) as the
+// program takes them too.
+struct RecordOptions : JournalOptions {
     std::string port;          // a device path or COMn; empty: the bridge look-up
     bool virtualMeter = false; // read a virtual meter, on purpose
-    bool journal = true;
-    std::string journalPath;  // empty: the default place
-    int journalKeepDays = 30; // ended sessions older than this go at the start; 0 keeps all
     // Append to output files another run wrote (of the same kind, real or
     // simulated); without it such a file is left alone and a new one started beside it.
     bool append = false;

@@ -15,6 +15,7 @@
 //   `ampertrace-cli journal stats` of the whole session;
 // - a second million-reading lane (a current over the same days) and a
 //   derived lane (W = V x A): repaints with three lanes;
+// - the window's CSV export of the whole session, in both forms of time;
 // - `ampertrace-cli journal export --csv` of the whole session: its time and
 //   its peak memory beside a session a tenth as long (constant memory).
 #include "bench/history/big_session.h"
@@ -282,6 +283,26 @@ int main(int argc, char **argv)
         std::printf("  this process with the window open: %.0f MB resident (peak %.0f MB)\n\n",
                     static_cast<double>(bench::processMemoryKb()) / 1024,
                     static_cast<double>(bench::processMemoryKb("VmHWM:")) / 1024);
+    }
+
+    // The window's CSV export of the whole session, in both forms of time.
+    {
+        window.chart().showWhole();
+        const QString csv = QString::fromStdString((folder / "history-window.csv").string());
+        std::printf("the window's CSV export of the whole session:\n");
+        for (const auto &[times, what] :
+             {std::pair{CsvTimes::Report, "times as the report writes them"},
+              std::pair{CsvTimes::Iso, "ISO 8601 times"}}) {
+            std::vector<double> ms;
+            for (int run = 0; run < 3; ++run) {
+                const auto start = Clock::now();
+                if (!window.exportCsv(csv, times))
+                    return 1;
+                ms.push_back(msSince(start));
+            }
+            printSpread(what, ms);
+        }
+        std::printf("\n");
     }
     window.close();
 

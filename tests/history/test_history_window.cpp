@@ -4,6 +4,7 @@
 // limits, a session that grows while it is shown, alarms as marks on the time
 // axis and in the list of events, and failures in a box.
 #include "alarm/alarm_json.h"
+#include "cli/journal_export.h"
 #include "history/history_window.h"
 #include "history/local_time.h"
 #include "history/statistics.h"
@@ -39,6 +40,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace ampertrace
 {
@@ -1117,6 +1120,49 @@ TEST_F(HistoryWindowTest, CsvTimesAsTheReportOrInIsoWithMillisecondsTheChoiceKep
     again->setPrompts(prompts);
     again->findChild<QAction *>(QStringLiteral("exportCsvAction"))->trigger();
     EXPECT_EQ(offered, (std::vector<int>{0, 0, 1}));
+}
+
+TEST_F(HistoryWindowTest, TheCsvOfAWholeSessionIsTheFileJournalExportWrites)
+{
+    // A session with overloads, two ranges and the port lost and back, and
+    // one of the virtual meter: the window's export of the whole view and
+    // `ampertrace-cli journal export --csv` write the same bytes, in both
+    // forms of time.
+    const std::int64_t real =
+        testing::writeGenerated(journal, testing::generateSession(3000, kStart, 1200));
+    SessionInfo virtualMeter = SessionMaker::defaultInfo();
+    virtualMeter.simulated = true;
+    SessionMaker simulated(journal, kStart + 3600000, virtualMeter);
+    for (int i = 1; i <= 400; ++i)
+        simulated.add(kStart + 3600000 + i * 250,
+                      i % 97 == 0 ? testing::overloadedFrame(FunctionCode::Voltage, 0)
+                                  : voltsFrame(1.0 + 0.0003 * i));
+    simulated.end(kStart + 3600000 + 101000);
+    const FixedStampClock clock({"2026-03-30", "12:00:00"});
+    for (const auto &[id, isSimulated] :
+         {std::pair{real, false}, std::pair{simulated.id(), true}}) {
+        const auto window = openWindow(id);
+        ASSERT_EQ(window->statisticsSpan().fromMs, window->chart().bounds().fromMs);
+        for (const CsvTimes times : {CsvTimes::Report, CsvTimes::Iso}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "session " << id << ", ISO " << (times == CsvTimes::Iso));
+            const std::filesystem::path shown = m_folder / "window.csv";
+            const std::filesystem::path exported = m_folder / "cli.csv";
+            ASSERT_TRUE(window->exportCsv(QString::fromStdString(shown.string()), times));
+            ExportRequest request;
+            request.session = id;
+            request.simulated = isSimulated;
+            request.target = exported.string();
+            request.isoTime = times == CsvTimes::Iso;
+            std::ostringstream out;
+            std::ostringstream err;
+            ASSERT_EQ(exportSession(journal, request, clock, out, err), 0) << err.str();
+            const std::string file = testing::readFile(exported.string());
+            EXPECT_EQ(testing::readFile(shown.string()), file);
+            EXPECT_EQ(file.rfind(std::string(kSimulatedMarkLine), 0) == 0, isSimulated);
+            EXPECT_NE(file.find(",.OL,"), std::string::npos) << "the overloads as shown";
+        }
+    }
 }
 
 TEST_F(HistoryWindowTest, DerivedCsvValuesCarryTheResolutionOfTheirLanes)

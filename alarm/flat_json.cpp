@@ -1,26 +1,12 @@
-#include "history/alarm_event_json.h"
+#include "alarm/flat_json.h"
 
-#include "alarm/alarm_limit.h"
-
-#include <charconv>
 #include <cmath>
-#include <cstdint>
-#include <map>
-#include <string>
-#include <variant>
 
 namespace ampertrace
 {
 
 namespace
 {
-
-// A value of a flat object: null, true or false, a number (its text, read
-// as the field needs it) or a string.
-struct NumberText {
-    std::string_view text;
-};
-using FlatValue = std::variant<std::nullptr_t, bool, NumberText, std::string>;
 
 class FlatObjectParser
 {
@@ -29,9 +15,9 @@ public:
 
     // Every field of the object, or none when the text is not one flat
     // object with nothing after it.
-    std::optional<std::map<std::string, FlatValue, std::less<>>> parse()
+    std::optional<FlatJsonObject> parse()
     {
-        std::map<std::string, FlatValue, std::less<>> fields;
+        FlatJsonObject fields;
         skipSpace();
         if (!take('{'))
             return std::nullopt;
@@ -46,7 +32,7 @@ public:
                 if (!take(':'))
                     return std::nullopt;
                 skipSpace();
-                std::optional<FlatValue> v = value();
+                std::optional<FlatJsonValue> v = value();
                 if (!v || !fields.emplace(std::move(name), std::move(*v)).second)
                     return std::nullopt; // not a value, or a name given twice
                 skipSpace();
@@ -83,28 +69,28 @@ private:
             ++m_at;
     }
 
-    std::optional<FlatValue> value()
+    std::optional<FlatJsonValue> value()
     {
         switch (peek()) {
         case '"': {
             std::string s;
             if (!string(s))
                 return std::nullopt;
-            return FlatValue(std::move(s));
+            return FlatJsonValue(std::move(s));
         }
         case 'n':
-            return takeWord("null") ? std::optional<FlatValue>(nullptr) : std::nullopt;
+            return takeWord("null") ? std::optional<FlatJsonValue>(nullptr) : std::nullopt;
         case 't':
-            return takeWord("true") ? std::optional<FlatValue>(true) : std::nullopt;
+            return takeWord("true") ? std::optional<FlatJsonValue>(true) : std::nullopt;
         case 'f':
-            return takeWord("false") ? std::optional<FlatValue>(false) : std::nullopt;
+            return takeWord("false") ? std::optional<FlatJsonValue>(false) : std::nullopt;
         default:
             return number();
         }
     }
 
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-    std::optional<FlatValue> number()
+    std::optional<FlatJsonValue> number()
     {
         const std::size_t start = m_at;
         take('-');
@@ -118,7 +104,7 @@ private:
             if (!digits(false))
                 return std::nullopt;
         }
-        return FlatValue(NumberText{m_text.substr(start, m_at - start)});
+        return FlatJsonValue(JsonNumberText{m_text.substr(start, m_at - start)});
     }
     bool digits(bool integerPart)
     {
@@ -238,23 +224,28 @@ private:
     std::size_t m_at = 0;
 };
 
-using Fields = std::map<std::string, FlatValue, std::less<>>;
+} // namespace
 
-const FlatValue *field(const Fields &fields, std::string_view name)
+std::optional<FlatJsonObject> parseFlatJsonObject(std::string_view text)
+{
+    return FlatObjectParser(text).parse();
+}
+
+const FlatJsonValue *jsonField(const FlatJsonObject &fields, std::string_view name)
 {
     const auto found = fields.find(name);
     return found == fields.end() ? nullptr : &found->second;
 }
 
-const std::string *textOf(const Fields &fields, std::string_view name)
+const std::string *jsonText(const FlatJsonObject &fields, std::string_view name)
 {
-    const FlatValue *v = field(fields, name);
+    const FlatJsonValue *v = jsonField(fields, name);
     return v ? std::get_if<std::string>(v) : nullptr;
 }
 
-std::optional<double> doubleOf(const FlatValue &v)
+std::optional<double> jsonDouble(const FlatJsonValue &v)
 {
-    const NumberText *n = std::get_if<NumberText>(&v);
+    const JsonNumberText *n = std::get_if<JsonNumberText>(&v);
     if (!n)
         return std::nullopt;
     double value = 0;
@@ -263,108 +254,6 @@ std::optional<double> doubleOf(const FlatValue &v)
     if (error != std::errc() || end != n->text.data() + n->text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-template <typename Integer> std::optional<Integer> integerOf(const FlatValue &v)
-{
-    const NumberText *n = std::get_if<NumberText>(&v);
-    if (!n)
-        return std::nullopt;
-    Integer value = 0;
-    const auto [end, error] =
-        std::from_chars(n->text.data(), n->text.data() + n->text.size(), value);
-    if (error != std::errc() || end != n->text.data() + n->text.size())
-        return std::nullopt; // a fraction, an exponent, or out of range
-    return value;
-}
-
-template <typename Enum, std::size_t N>
-std::optional<Enum> namedAs(const std::string *name, const Enum (&values)[N],
-                            const char *(*nameOf)(Enum))
-{
-    if (!name)
-        return std::nullopt;
-    for (const Enum value : values)
-        if (*name == nameOf(value))
-            return value;
-    return std::nullopt;
-}
-
-constexpr AlarmEvent::Kind kKinds[] = {AlarmEvent::Kind::Raised, AlarmEvent::Kind::Acknowledged,
-                                       AlarmEvent::Kind::Cleared};
-constexpr AlarmBound kBounds[] = {AlarmBound::Low, AlarmBound::High};
-constexpr AlarmState kStates[] = {AlarmState::Normal, AlarmState::Active, AlarmState::Acknowledged,
-                                  AlarmState::ClearedUnacknowledged};
-
-} // namespace
-
-std::optional<AlarmEvent> parseAlarmEventJson(std::string_view json)
-{
-    const std::optional<Fields> fields = FlatObjectParser(json).parse();
-    if (!fields)
-        return std::nullopt;
-    const std::optional<AlarmEvent::Kind> kind =
-        namedAs(textOf(*fields, "event"), kKinds, alarmEventKindName);
-    const std::optional<AlarmBound> bound =
-        namedAs(textOf(*fields, "bound"), kBounds, alarmBoundName);
-    const std::optional<AlarmState> state =
-        namedAs(textOf(*fields, "state"), kStates, alarmStateName);
-    const std::string *quantity = textOf(*fields, "quantity");
-    const FlatValue *number = field(*fields, "number");
-    const FlatValue *limit = field(*fields, "limit");
-    const FlatValue *value = field(*fields, "value");
-    if (!kind || !bound || !state || !quantity || quantity->empty() || !number || !limit || !value)
-        return std::nullopt;
-
-    AlarmEvent event;
-    event.kind = *kind;
-    event.bound = *bound;
-    event.to = *state;
-    event.quantity = *quantity;
-    const std::optional<std::int32_t> n = integerOf<std::int32_t>(*number);
-    const std::optional<double> l = doubleOf(*limit);
-    if (!n || !l)
-        return std::nullopt;
-    event.number = *n;
-    event.limit = *l;
-    if (!std::holds_alternative<std::nullptr_t>(*value)) {
-        event.value = doubleOf(*value);
-        if (!event.value)
-            return std::nullopt;
-    }
-    // Which overload: "positive" or "negative"; journals of before the two
-    // were told apart say true, which was the meter's OL.
-    if (const FlatValue *overload = field(*fields, "overload")) {
-        if (const bool *flag = std::get_if<bool>(overload)) {
-            event.overload = *flag ? Overload::Positive : Overload::None;
-        } else {
-            const std::string *word = std::get_if<std::string>(overload);
-            if (word && *word == overloadName(Overload::Positive))
-                event.overload = Overload::Positive;
-            else if (word && *word == overloadName(Overload::Negative))
-                event.overload = Overload::Negative;
-            else
-                return std::nullopt;
-        }
-    } else if (!event.value) {
-        event.overload = Overload::Positive;
-    }
-    if (event.value)
-        event.overload = Overload::None;
-    if (const FlatValue *from = field(*fields, "from")) {
-        const std::optional<AlarmState> s =
-            namedAs(std::get_if<std::string>(from), kStates, alarmStateName);
-        if (!s)
-            return std::nullopt;
-        event.from = *s;
-    }
-    if (const FlatValue *utc = field(*fields, "utc_ms")) {
-        const std::optional<std::int64_t> ms = integerOf<std::int64_t>(*utc);
-        if (!ms)
-            return std::nullopt;
-        event.utcMs = *ms;
-    }
-    return event;
 }
 
 } // namespace ampertrace
